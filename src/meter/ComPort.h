@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+// The device behind "COM<n>": the entry of that name (any letter case) in the folder "ports" under
+// the data folder when there is one; otherwise COM1..16 are /dev/ttyUSB0..15, COM17..32 are
+// /dev/ttyACM0..15 and COM33 and up are /dev/ttyS0 and up.
+std::string ComPortDevice(int port, const std::string& dataRoot);
+
+}  // namespace tessel

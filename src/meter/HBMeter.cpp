@@ -1,0 +1,61 @@
+#include "meter/HBMeter.h"
+
+#include "meter/MeterNotifier.h"
+#include "meter/RecordText.h"
+#include "meter/Tlog.h"
+
+namespace tessel {
+
+CHBMeter::CHBMeter(std::unique_ptr<SerialPort> comm, std::string rawLogPath, TickSource ticks)
+    : comm_(std::move(comm)), rawLogPath_(std::move(rawLogPath)) {
+  comm_->SetReceiveHandler(
+      [this](const char* buffer, std::uint16_t length) { CommReceiveData(buffer, length); });
+  procThread_ = std::make_unique<TProcThread>(*this, std::move(ticks));
+}
+
+CHBMeter::~CHBMeter() {
+  procThread_.reset();
+  if (comm_->PortOpen()) comm_->StopComm();
+}
+
+void CHBMeter::SetCommParams(std::uint8_t port, std::uint32_t baudRate, TParity parity,
+                             TByteSize byteSize, TStopBits stopBits) {
+  if (port != 0) comm_->SetCommPort(port);
+  comm_->SetLineSettings(baudRate, parity, byteSize, stopBits);
+}
+
+void CHBMeter::SetActive(bool active) {
+  if (active) {
+    procThread_->SetPaused(true);
+    ClearBuffers();
+    comm_->StartComm();
+    procThread_->SetPaused(false);
+  } else {
+    comm_->StopComm();
+    procThread_->SetPaused(true);
+  }
+}
+
+void CHBMeter::ClearBuffers() {
+  rawQueue_.Clear();
+  recordQueue_.Clear();
+  receiveBuffer_.Clear();
+}
+
+void CHBMeter::CommReceiveData(const char* buffer, std::uint16_t length) {
+  receiveBuffer_.Receive(std::string_view(buffer, length), rawQueue_);
+}
+
+void CHBMeter::ParseRecord(const std::string& raw) {
+  Tlog(rawLogPath_).Write(raw, true);
+  if (auto record = ParseRecordText(raw)) {
+    recordQueue_.Push(std::move(*record));
+    ++recordCount_;
+  }
+}
+
+void CHBMeter::Post(unsigned message, std::int64_t wParam, std::int64_t lParam) {
+  if (MeterNotifier* owner = ownerHandle_) owner->PostMeterMessage(message, wParam, lParam);
+}
+
+}  // namespace tessel

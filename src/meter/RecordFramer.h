@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "meter/MeterQueues.h"
+
+namespace tessel {
+
+// Cuts the meter's byte stream into raw records: at every CR LF CR LF, then once per chunk at
+// CR LF NUL. Line breaks in front of a record are dropped. Linear in the bytes received: bytes
+// already searched are not searched again and the buffer is compacted only when half of it is
+// spent.
+class RecordFramer {
+ public:
+  void Receive(std::string_view chunk, TBufQuery& records);
+  void Clear();
+
+  // Bytes received and not yet cut into a record.
+  std::string_view Pending() const { return std::string_view(buffer_).substr(head_); }
+
+ private:
+  void StripLeadingLineBreaks();
+  void Cut(std::size_t end, TBufQuery& records);
+  void Compact();
+
+  std::string buffer_;
+  std::size_t head_ = 0;       // start of the pending bytes
+  std::size_t searched4_ = 0;  // no CR LF CR LF starts in [head_, searched4_)
+  std::size_t searched3_ = 0;  // no CR LF NUL starts in [head_, searched3_)
+};
+
+}  // namespace tessel

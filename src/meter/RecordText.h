@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "meter/MeterRecord.h"
+
+namespace tessel {
+
+// Splits at each Sep; a text ending in Sep gives no empty last item, and each Sep that directly
+// follows another gives an empty item.
+std::vector<std::string> SplitText(std::string_view text, std::string_view sep);
+
+// Reorders a D-M-Y or M-D-Y date (tag in any letter case) to year-month-day by position.
+std::string NormalizeDate(std::string_view datePart, std::string_view order);
+
+// 1 to 6 for "CHOL:", "HDL:", "TRIG:", "CHOL/HDL:", "LDL:", "CHD:" when the label's first
+// occurrence starts at the line's first or second character; -1 otherwise.
+int LabelIndex(std::string_view line);
+
+// The record a raw record gives, or nothing when it has fewer than three lines.
+std::optional<TMeterRecord> ParseRecordText(std::string_view raw);
+
+}  // namespace tessel

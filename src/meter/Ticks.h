@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace tessel {
+
+// A millisecond counter that wraps at 2^32; differences are taken modulo 2^32.
+using TickSource = std::function<std::uint32_t()>;
+
+std::uint32_t SystemTicks();
+
+}  // namespace tessel

@@ -1,0 +1,47 @@
+#include "platform/LocalInstance.h"
+
+#include <unistd.h>
+
+#include <QLocalSocket>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kTimeoutMs = 1000;
+constexpr char kRaiseRequest[] = "raise\n";
+
+}  // namespace
+
+LocalInstance::LocalInstance(const QString& applicationTitle)
+    : name_(applicationTitle + QStringLiteral(".") + QString::number(::getuid())) {
+  // An abstract socket name leaves no file behind when a copy crashes.
+  server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+}
+
+bool LocalInstance::Raise() {
+  QLocalSocket socket;
+  socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+  socket.connectToServer(name_);
+  if (!socket.waitForConnected(kTimeoutMs)) return false;
+  socket.write(kRaiseRequest);
+  socket.waitForBytesWritten(kTimeoutMs);
+  socket.disconnectFromServer();
+  return true;
+}
+
+void LocalInstance::Listen(std::function<void()> onRaise) {
+  // Should two copies start at the same moment, the one that loses the name has already been told
+  // by Raise that no copy was running; it then simply runs without answering later copies.
+  if (!server_.listen(name_)) return;
+  QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this, onRaise] {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onRaise] {
+        if (socket->readAll().contains('\n')) onRaise();
+      });
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+}
+
+}  // namespace tessel

@@ -1,0 +1,184 @@
+#include "shell/IniFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "shell/CaseInsensitivePath.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The section name of a "[name]" line, or nothing for other lines.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  const auto trimmed = Trim(line);
+  if (trimmed.size() < 2 || trimmed.front() != '[') return std::nullopt;
+  const auto close = trimmed.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(trimmed.substr(1, close - 1));
+}
+
+struct KeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::optional<KeyValue> SplitKeyValue(std::string_view line) {
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyValue{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
+  bool negative = false;
+  bool hex = false;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    hex = true;
+  } else {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+      negative = text[0] == '-';
+      text.remove_prefix(1);
+    }
+    if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X')) {
+      text.remove_prefix(1);
+      hex = true;
+    }
+  }
+  if (text.empty()) return std::nullopt;
+  // Hexadecimal covers all 32 bits (FFFFFFFF is -1); decimal must lie within the signed range.
+  const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    const int digit = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (digit < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+    if (value > limit) return std::nullopt;
+  }
+  const auto bits = static_cast<std::uint32_t>(negative ? 0 - value : value);
+  return static_cast<std::int32_t>(bits);
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::vector<std::string> IniFile::ReadLines(bool& crlf) const {
+  std::vector<std::string> lines;
+  crlf = true;
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return lines;
+  bool sawLine = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool endsWithCr = !line.empty() && line.back() == '\r';
+    if (endsWithCr) line.pop_back();
+    if (!sawLine) crlf = endsWithCr;
+    sawLine = true;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+  bool crlf = false;
+  bool inSection = false;
+  for (const auto& line : ReadLines(crlf)) {
+    if (const auto name = SectionName(line)) {
+      inSection = EqualsIgnoreCase(*name, section);
+    } else if (inSection) {
+      const auto pair = SplitKeyValue(line);
+      if (pair && EqualsIgnoreCase(pair->key, key)) {
+        return std::string(pair->value.substr(0, kMaxValueLength));
+      }
+    }
+  }
+  return std::string(defaultValue);
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) const {
+  return ParseProfileInteger(ReadString(section, key, "")).value_or(defaultValue);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  bool crlf = true;
+  auto lines = ReadLines(crlf);
+  const std::string entry = std::string(key) + "=" + std::string(value);
+
+  // Find the section, the key inside it, and the line after the section's last non-blank line.
+  std::optional<std::size_t> sectionEnd;
+  bool inSection = false;
+  bool written = false;
+  for (std::size_t i = 0; i < lines.size() && !written; ++i) {
+    if (const auto name = SectionName(lines[i])) {
+      if (inSection) break;
+      inSection = EqualsIgnoreCase(*name, section);
+      if (inSection) sectionEnd = i + 1;
+    } else if (inSection) {
+      const auto pair = SplitKeyValue(lines[i]);
+      if (pair && EqualsIgnoreCase(pair->key, key)) {
+        lines[i] = entry;
+        written = true;
+      } else if (!Trim(lines[i]).empty()) {
+        sectionEnd = i + 1;
+      }
+    }
+  }
+  if (!written && sectionEnd) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*sectionEnd), entry);
+  } else if (!written) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+  }
+
+  // Written beside the file and renamed over it, so a failed write never leaves half a file.
+  const std::string failure = "Unable to write to " + path_;
+  struct stat existing {};
+  const bool exists = ::stat(path_.c_str(), &existing) == 0;
+  if (exists && (!S_ISREG(existing.st_mode) || ::access(path_.c_str(), W_OK) != 0)) {
+    throw std::runtime_error(failure);
+  }
+  const std::string temp = path_ + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    const char* eol = crlf ? "\r\n" : "\n";
+    for (const auto& line : lines)
+      out << line << eol;
+    out.flush();
+    if (!out) {
+      std::remove(temp.c_str());
+      throw std::runtime_error(failure);
+    }
+  }
+  if (exists) ::chmod(temp.c_str(), existing.st_mode & 07777);
+  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw std::runtime_error(failure);
+  }
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+}  // namespace tessel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+// A profile file: "[section]" lines open sections, "key=value" lines give values. Names match
+// without regard to letter case; a missing file, section or key reads as the default.
+class IniFile {
+ public:
+  static constexpr std::size_t kMaxValueLength = 2047;
+
+  explicit IniFile(std::string path);
+
+  const std::string& FileName() const { return path_; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                           std::int32_t defaultValue) const;
+
+  // Replaces the key's value or adds it (and its section) while keeping every other line.
+  // Throws std::runtime_error "Unable to write to <path>" when the file cannot be written.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+ private:
+  std::vector<std::string> ReadLines(bool& crlf) const;
+
+  std::string path_;
+};
+
+// The integer forms of a profile value: "0x1F", "$1F", "x1F", "-$10", "42", "-3". Empty when the
+// text does not convert completely or the value does not fit in 32 bits.
+std::optional<std::int32_t> ParseProfileInteger(std::string_view text);
+
+}  // namespace tessel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+// True when the lock file is held by a running process. A lock file that no process holds is left
+// over from a run that ended abnormally: it is removed and the test reports false.
+bool DatabaseLockExists(const std::string& lockPath);
+
+// Holds the lock file for as long as the database is open; removes it on release.
+class DatabaseLock {
+ public:
+  // Throws std::system_error when the file cannot be created or another process holds it.
+  explicit DatabaseLock(std::string lockPath);
+  ~DatabaseLock();
+
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace tessel

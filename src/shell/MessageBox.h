@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+enum class BoxIcon { None, Information, Warning, Error, Question };
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No };
+
+// A modal message to the user; the core asks through this so that tests can answer.
+class MessageBox {
+ public:
+  virtual ~MessageBox() = default;
+  virtual BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                         BoxButtons buttons) = 0;
+};
+
+}  // namespace tessel

@@ -1,0 +1,29 @@
+#include "shell/Settings.h"
+
+#include "shell/IniFile.h"
+
+namespace tessel {
+
+void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
+  const IniFile ini(appDir + kSettingsFileName);
+  option.Title = ini.ReadString("APPEARANCE", "Title", "VEXA Diabetes Management System");
+  option.IconFile = ini.ReadString("APPEARANCE", "Icon", "Image\\VexaLogo.ico");
+  option.LogoFile = ini.ReadString("APPEARANCE", "Logo", "Image\\VexaLogo.bmp");
+  option.BackgroundFile = ini.ReadString("APPEARANCE", "Background", "Image\\MainbkGround.jpg");
+  option.Company = ini.ReadString("APPEARANCE", "Company", "VEXA LABS CO., LTD");
+  option.AboutTitle = ini.ReadString("APPEARANCE", "Title", "VEXA Diabetes Management System");
+  option.LanguageID = ini.ReadInteger("LANGUAGE", "LanguageID", 1);
+  option.Comm.Port = ini.ReadInteger("COMM", "Port", 1);
+  option.Comm.BaudRate = ini.ReadInteger("COMM", "BaudRate", 9600);
+  option.Comm.Parity = ini.ReadString("COMM", "Parity", "None");
+  option.Comm.ByteSize = ini.ReadString("COMM", "ByteSize", "_8");
+  option.Comm.StopBit = ini.ReadString("COMM", "StopBit", "_1");
+}
+
+void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {
+  IniFile ini(appDir + kSettingsFileName);
+  ini.WriteInteger("LANGUAGE", "LanguageID", option.LanguageID);
+  ini.WriteInteger("COMM", "Port", option.Comm.Port);
+}
+
+}  // namespace tessel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessel {
+
+// The serial block of the settings file. Only Port is used: the meter always runs at 9600 8N1.
+struct TCommOption {
+  std::int32_t Port = 1;
+  std::int32_t BaudRate = 9600;
+  std::string Parity = "None";
+  std::string ByteSize = "_8";
+  std::string StopBit = "_1";
+};
+
+// Units, scale and other meter settings, filled from the database.
+struct TMeterSetting {};
+
+struct TGlobalOption {
+  std::string Title;
+  std::string AboutTitle;
+  std::string IconFile;
+  std::string LogoFile;
+  std::string Company;
+  std::string BackgroundFile;
+  std::int32_t LanguageID = 1;
+  TMeterSetting MeterSetting;
+  TCommOption Comm;
+};
+
+inline constexpr const char* kSettingsFileName = "APP.INI";
+
+// Reads every key of the settings file in appDir into option; the meter block stays as it is.
+void LoadAppSettings(const std::string& appDir, TGlobalOption& option);
+
+// Writes the language number and the port back. Throws "Unable to write to <path>".
+void SaveAppSettings(const std::string& appDir, const TGlobalOption& option);
+
+}  // namespace tessel

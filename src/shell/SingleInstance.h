@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+class MessageBox;
+
+// Reaches a copy of the program that is already running.
+class RunningCopy {
+ public:
+  virtual ~RunningCopy() = default;
+  // Asks the running copy to restore or raise its window; false when no copy answers.
+  virtual bool Raise() = 0;
+};
+
+// True when this copy must end at once: another process holds the database (the user is told), or a
+// running copy was found and raised (nothing is shown).
+bool IsAnotherInstanceRunning(const std::string& lockPath, RunningCopy& copy, MessageBox& box);
+
+}  // namespace tessel

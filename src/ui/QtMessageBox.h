@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/MessageBox.h"
+
+namespace tessel {
+
+// Message boxes as modal QMessageBox dialogs owned by the application.
+class QtMessageBox : public MessageBox {
+ public:
+  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                 BoxButtons buttons) override;
+};
+
+}  // namespace tessel

@@ -1,0 +1,47 @@
+#include "meter/HexDump.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "meter/Tlog.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(HexDumpText, ByteExact) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"\r\n", "0D 0A \r\n \r\n"},
+      {"ID\r\n\r\n", "49 44 0D 0A \r\n I  D  \r\n0D 0A \r\n \r\n"},
+      {"AB", "41 42 "},
+      {"A\0B\r\nC"s, "41 00 42 0D 0A \r\n A  \0  B  \r\n43 "s},
+      {"\xff\r\r\n", "FF 0D 0D 0A \r\n \xff  \r  \r\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HexDumpText(c.in), c.out) << c.in;
+}
+
+TEST(Tlog, AppendsDumpsWithNothingBetween) {
+  test::TempDir dir;
+  const std::string path = (dir.Path() / "CHOLRaw.txt").string();
+  Tlog(path).Write("A\r\n\0"s, true);
+  Tlog(path).Write("B\r\n\r\n", true);
+  EXPECT_EQ(test::ReadFile(path), "41 0D 0A \r\n A  \r\n00 42 0D 0A \r\n B  \r\n0D 0A \r\n \r\n")
+      << "after CR LF NUL the next dump continues the line of the 00 pair";
+  Tlog(path).Write("plain", false);
+  EXPECT_EQ(test::ReadFile(path).substr(test::ReadFile(path).size() - 5), "plain");
+}
+
+TEST(Tlog, UnwritableFileRaises) {
+  test::TempDir dir;
+  EXPECT_THROW(Tlog((dir.Path() / "missing" / "CHOLRaw.txt").string()), std::system_error);
+}
+
+}  // namespace
+}  // namespace tessel

@@ -1,0 +1,100 @@
+#include "meter/RecordFramer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessel {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> Drain(TBufQuery& queue) {
+  std::vector<std::string> records;
+  for (std::string raw; queue.Pop(raw);)
+    records.push_back(raw);
+  return records;
+}
+
+struct FramingCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  std::vector<std::string> records;
+  std::string pending;
+};
+
+TEST(RecordFramer, CutsRecordsAsTheMeterEndsThem) {
+  const std::vector<FramingCase> cases = {
+      {"only line breaks", {"\r\n\r\n\r\n"s}, {}, ""},
+      {"one record", {"A\r\nB\r\n\r\n"s}, {"A\r\nB\r\n\r\n"s}, ""},
+      {"two records in one chunk", {"A\r\n\r\nB\r\n\r\n"s}, {"A\r\n\r\n"s, "B\r\n\r\n"s}, ""},
+      {"split inside the terminator", {"A\r\nB\r"s, "\n\r"s, "\n"s}, {"A\r\nB\r\n\r\n"s}, ""},
+      {"line breaks before and after", {"\r\n\r\nA\r\n\r\n\r\n\r\nB"s}, {"A\r\n\r\n"s}, "B"},
+      {"short terminator", {"A\r\n\0"s}, {"A\r\n\0"s}, ""},
+      {"short piece joined to a full record", {"A\r\n\0B\r\n\r\n"s}, {"A\r\n\0B\r\n\r\n"s}, ""},
+      {"short record keeps what follows, line breaks included",
+       {"A\r\n\0\r\nB"s},
+       {"A\r\n\0"s},
+       "\r\nB"},
+      {"one short cut per chunk", {"A\r\n\0B\r\n\0"s}, {"A\r\n\0"s}, "B\r\n\0"s},
+      {"short cut after full records", {"A\r\n\r\nB\r\n\0C"s}, {"A\r\n\r\n"s, "B\r\n\0"s}, "C"},
+      {"a lone CR stays", {"\r"s}, {}, "\r"},
+      {"every byte value kept", {"\xff\x01\0\x7f\r\n\r\n"s}, {"\xff\x01\0\x7f\r\n\r\n"s}, ""},
+  };
+  for (const auto& c : cases) {
+    RecordFramer framer;
+    TBufQuery queue;
+    for (const auto& chunk : c.chunks)
+      framer.Receive(chunk, queue);
+    EXPECT_EQ(Drain(queue), c.records) << c.name;
+    EXPECT_EQ(std::string(framer.Pending()), c.pending) << c.name;
+  }
+}
+
+TEST(RecordFramer, AnySplitOfAStreamGivesTheSameRecords) {
+  const std::string stream =
+      "\r\n2026-03-05 09:41\r\nID: 1\r\nCHOL: 5.17\r\n\r\n\r\nX\r\n\r\n05-03-2026(D-M-Y) "
+      "10:02\r\nID: "
+      "2\r\n\r\n"s;
+  RecordFramer whole;
+  TBufQuery expectedQueue;
+  whole.Receive(stream, expectedQueue);
+  const auto expected = Drain(expectedQueue);
+  ASSERT_EQ(expected.size(), 3u);
+
+  for (std::size_t first = 0; first <= stream.size(); ++first) {
+    for (std::size_t second = first; second <= stream.size(); second += 3) {
+      RecordFramer framer;
+      TBufQuery queue;
+      framer.Receive(stream.substr(0, first), queue);
+      framer.Receive(stream.substr(first, second - first), queue);
+      framer.Receive(stream.substr(second), queue);
+      ASSERT_EQ(Drain(queue), expected) << "split at " << first << " and " << second;
+      ASSERT_TRUE(framer.Pending().empty());
+    }
+  }
+}
+
+TEST(RecordFramer, ClearDropsPendingBytes) {
+  RecordFramer framer;
+  TBufQuery queue;
+  framer.Receive("A\r\nB", queue);
+  framer.Clear();
+  framer.Receive("\r\n\r\n", queue);
+  EXPECT_TRUE(Drain(queue).empty());
+  EXPECT_TRUE(framer.Pending().empty());
+}
+
+TEST(RecordFramer, LongRecordInSmallChunksIsCutOnce) {
+  const std::string record = std::string(1 << 20, 'x') + "\r\n\r\n";
+  RecordFramer framer;
+  TBufQuery queue;
+  for (std::size_t at = 0; at < record.size(); at += 128) {
+    framer.Receive(std::string_view(record).substr(at, 128), queue);
+  }
+  EXPECT_EQ(Drain(queue), std::vector<std::string>{record});
+}
+
+}  // namespace
+}  // namespace tessel

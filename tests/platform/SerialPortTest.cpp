@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <vector>
+
+#include "SocatPair.h"
+#include "meter/HBMeter.h"
+#include "meter/HexDump.h"
+#include "meter/RecordText.h"
+#include "platform/QtMeterNotifier.h"
+#include "platform/QtSerialComm.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+struct Received {
+  unsigned message;
+  std::int64_t wParam, lParam;
+  bool onGuiThread;
+};
+
+class Receiver : public QObject {
+ public:
+  std::vector<Received> received;
+
+ protected:
+  void customEvent(QEvent* event) override {
+    if (event->type() != MeterEvent::EventType()) return;
+    const auto* meterEvent = static_cast<MeterEvent*>(event);
+    received.push_back({meterEvent->Message(), meterEvent->WParam(), meterEvent->LParam(),
+                        QThread::currentThread() == QCoreApplication::instance()->thread()});
+  }
+};
+
+// Runs the event loop until done() or a few seconds have passed.
+template <typename Done>
+void ProcessEventsUntil(Done done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(dir.Path() / "ports"); }
+
+  std::unique_ptr<CHBMeter> MakeMeter() {
+    auto meter = std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(dir.Path().string()),
+                                            (dir.Path() / "CHOLRaw.txt").string());
+    meter->SetCommParams(3, 9600, TParity::None, TByteSize::_8, TStopBits::_1);
+    meter->SetOwnerHandle(&notifier);
+    return meter;
+  }
+
+  test::TempDir dir;
+  Receiver receiver;
+  QtMeterNotifier notifier{&receiver};
+};
+
+TEST_F(SerialPortTest, RecordsSplitAcrossChunksArriveWholeOnTheGuiThread) {
+  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+  std::filesystem::create_symlink(pair.A(), dir.Path() / "ports" / "com3");
+  auto meter = MakeMeter();
+  meter->SetActive(true);
+  ASSERT_TRUE(meter->Comm().PortOpen()) << meter->Comm().PortOpenError();
+
+  const std::string sample = std::string(SAMPLES_DIR) + "/transfer-3.txt";
+  QProcess sim;
+  sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair.B()), "--chunk", "1-7",
+                             "--pace-ms", "3", QString::fromStdString(sample)});
+  ProcessEventsUntil([&] { return meter->RecordCount() == 3 && receiver.received.size() >= 7; });
+  sim.waitForFinished();
+  EXPECT_EQ(sim.exitCode(), 0);
+
+  ASSERT_EQ(receiver.received.size(), 7u);
+  EXPECT_EQ(receiver.received[0].message, WM_METER_TRANSFER);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(receiver.received[1 + 2 * i].message, WM_METER_COUNTS);
+    EXPECT_EQ(receiver.received[2 + 2 * i].message, WM_METER_RECORDS);
+    EXPECT_EQ(receiver.received[2 + 2 * i].lParam, static_cast<std::int64_t>(i + 1));
+  }
+  for (const auto& r : receiver.received)
+    EXPECT_TRUE(r.onGuiThread);
+
+  // The same records as one whole read of the file gives, each dumped to the raw log in order.
+  const auto raws = SplitText(test::ReadFile(sample), "\r\n\r\n");
+  ASSERT_EQ(raws.size(), 3u);
+  std::string expectedLog;
+  for (const auto& raw : raws) {
+    const auto expected = ParseRecordText(raw + "\r\n\r\n");
+    TMeterRecord record;
+    ASSERT_TRUE(meter->RecordQueue().Pop(record));
+    EXPECT_EQ(record, *expected);
+    expectedLog += HexDumpText(raw + "\r\n\r\n");
+  }
+  EXPECT_EQ(test::ReadFile(dir.Path() / "CHOLRaw.txt"), expectedLog);
+  meter->SetActive(false);
+  EXPECT_FALSE(meter->Comm().PortOpen());
+}
+
+TEST_F(SerialPortTest, FailedOpeningsAreRecordedNotRaised) {
+  auto meter = MakeMeter();
+  std::filesystem::create_symlink(dir.Path() / "nothing", dir.Path() / "ports" / "COM3");
+  meter->SetActive(true);
+  EXPECT_FALSE(meter->Comm().PortOpen());
+  EXPECT_EQ(meter->Comm().PortOpenError(), "Error opening serial port");
+  EXPECT_FALSE(meter->Paused()) << "the driver goes on as opened";
+
+  test::WriteFile(dir.Path() / "plain", "not a device");
+  std::filesystem::remove(dir.Path() / "ports" / "COM3");
+  std::filesystem::create_symlink(dir.Path() / "plain", dir.Path() / "ports" / "COM3");
+  meter->SetActive(true);
+  EXPECT_FALSE(meter->Comm().PortOpen());
+  EXPECT_EQ(meter->Comm().PortOpenError(), "File handle is not a comm handle ");
+}
+
+}  // namespace
+}  // namespace tessel

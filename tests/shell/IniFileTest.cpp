@@ -1,0 +1,108 @@
+#include "shell/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+TEST(ProfileInteger, ConvertsOnlyWholeTextsThatFit) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } cases[] = {
+      {"0x10", 16},
+      {"0X1f", 31},
+      {"$10", 16},
+      {"x10", 16},
+      {"X10", 16},
+      {"-$10", -16},
+      {"+7", 7},
+      {"-3", -3},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"$FFFFFFFF", -1},
+      {"2147483648", {}},
+      {"$100000000", {}},
+      {"12abc", {}},
+      {"", {}},
+      {"0x", {}},
+      {"-", {}},
+      {"$", {}},
+      {"0x-5", {}},
+      {"1 2", {}},
+      {"1.5", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseProfileInteger(c.text), c.value) << c.text;
+}
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::filesystem::path path = dir.Path() / "APP.INI";
+};
+
+TEST_F(IniFileTest, ReadsNamesWithoutRegardToCaseAndTrimsValues) {
+  test::WriteFile(path,
+                  "[other]\r\nTitle=wrong\r\n[ appearance ]\r\n  TITLE  =  Clinic A  \r\n"
+                  "Icon=\r\n[Comm]\r\nport = 0x10\r\nBaudRate=fast\r\n");
+  const IniFile ini(path.string());
+  EXPECT_EQ(ini.ReadString("APPEARANCE", "Title", "dflt"), "Clinic A");
+  EXPECT_EQ(ini.ReadString("APPEARANCE", "Icon", "dflt"), "");
+  EXPECT_EQ(ini.ReadString("APPEARANCE", "Logo", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("MISSING", "Title", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadInteger("COMM", "Port", 1), 16);
+  EXPECT_EQ(ini.ReadInteger("COMM", "BaudRate", 9600), 9600);
+  EXPECT_EQ(ini.ReadInteger("COMM", "StopBit", 5), 5);
+}
+
+TEST_F(IniFileTest, ReadsAtMost2047Characters) {
+  test::WriteFile(path, "[APPEARANCE]\nTitle=" + std::string(3000, 'T') + "\n");
+  EXPECT_EQ(IniFile(path.string()).ReadString("APPEARANCE", "Title", ""), std::string(2047, 'T'));
+}
+
+TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsNotCreated) {
+  EXPECT_EQ(IniFile(path.string()).ReadInteger("COMM", "Port", 1), 1);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
+  test::WriteFile(path,
+                  "; clinic settings\r\n[APPEARANCE]\r\nTitle=Clinic\r\n\r\n[comm]\r\nPORT=3\r\n"
+                  "BaudRate=9600\r\n\r\n[Extra]\r\nKeep=me\r\n");
+  IniFile ini(path.string());
+  ini.WriteInteger("COMM", "Port", 12);
+  ini.WriteInteger("LANGUAGE", "LanguageID", 1);
+  ini.WriteString("APPEARANCE", "Icon", "Image\\A.ico");
+  EXPECT_EQ(test::ReadFile(path),
+            "; clinic settings\r\n[APPEARANCE]\r\nTitle=Clinic\r\nIcon=Image\\A.ico\r\n\r\n"
+            "[comm]\r\nPort=12\r\nBaudRate=9600\r\n\r\n[Extra]\r\nKeep=me\r\n"
+            "[LANGUAGE]\r\nLanguageID=1\r\n");
+}
+
+TEST_F(IniFileTest, WritingCreatesTheFile) {
+  IniFile ini(path.string());
+  ini.WriteInteger("COMM", "Port", 5);
+  EXPECT_EQ(ini.ReadInteger("comm", "port", 1), 5);
+}
+
+TEST_F(IniFileTest, RefusedWriteNamesTheFile) {
+  std::filesystem::create_directory(path);  // a folder where the file should be
+  IniFile ini(path.string());
+  try {
+    ini.WriteInteger("COMM", "Port", 5);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path.string());
+  }
+  IniFile inMissingFolder((dir.Path() / "no" / "APP.INI").string());
+  EXPECT_THROW(inMissingFolder.WriteInteger("COMM", "Port", 5), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tessel

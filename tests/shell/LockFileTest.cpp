@@ -1,0 +1,148 @@
+#include "shell/LockFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "shell/MessageBox.h"
+#include "shell/SingleInstance.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+// Another process that takes the lock and keeps it until told to go.
+class LockHolder {
+ public:
+  // With crash, the holder ends without releasing its lock file, as a killed program would.
+  LockHolder(const std::string& path, bool crash) {
+    int ready[2], go[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(go), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      {
+        DatabaseLock lock(path);
+        char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(go[0], &byte, 1);
+        if (crash) ::_exit(0);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    go_ = go[1];
+  }
+  ~LockHolder() { Release(); }
+  void Release() {
+    if (go_ < 0) return;
+    ::close(go_);
+    go_ = -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+};
+
+class LockFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(dir.Path() / "Data"); }
+  test::TempDir dir;
+  std::string path = (dir.Path() / "Data" / "CHOLData1.ldb").string();
+};
+
+TEST_F(LockFileTest, NoFileMeansNoOtherCopy) {
+  EXPECT_FALSE(DatabaseLockExists(path));
+}
+
+TEST_F(LockFileTest, StaleFileIsRemoved) {
+  test::WriteFile(path, "");
+  EXPECT_FALSE(DatabaseLockExists(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(LockFileTest, FileHeldByARunningCopyStaysAndIsReported) {
+  LockHolder holder(path, false);
+  EXPECT_TRUE(DatabaseLockExists(path));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_THROW(DatabaseLock{path}, std::system_error);
+  holder.Release();
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a holder removes its file when it lets go";
+  EXPECT_FALSE(DatabaseLockExists(path));
+}
+
+TEST_F(LockFileTest, FileLeftByACrashedCopyIsRemoved) {
+  LockHolder holder(path, true);
+  holder.Release();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(DatabaseLockExists(path));
+  DatabaseLock mine(path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+class ScriptedCopy : public RunningCopy {
+ public:
+  explicit ScriptedCopy(bool running) : running_(running) {}
+  bool Raise() override {
+    ++asked;
+    return running_;
+  }
+  int asked = 0;
+
+ private:
+  bool running_;
+};
+
+class CountingBox : public MessageBox {
+ public:
+  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                 BoxButtons buttons) override {
+    ++shown;
+    lastText = text;
+    lastCaption = caption;
+    lastIcon = icon;
+    lastButtons = buttons;
+    return BoxAnswer::Ok;
+  }
+  int shown = 0;
+  std::string lastText, lastCaption;
+  BoxIcon lastIcon{};
+  BoxButtons lastButtons{};
+};
+
+TEST_F(LockFileTest, HeldDatabaseStopsASecondCopyWithAMessage) {
+  LockHolder holder(path, false);
+  ScriptedCopy copy(true);
+  CountingBox box;
+  EXPECT_TRUE(IsAnotherInstanceRunning(path, copy, box));
+  EXPECT_EQ(copy.asked, 0) << "the lock test comes first";
+  EXPECT_EQ(box.shown, 1);
+  EXPECT_EQ(box.lastText, "The program is being run by another user, please check it!");
+  EXPECT_EQ(box.lastCaption, "warning");
+  EXPECT_EQ(box.lastIcon, BoxIcon::Error);
+  EXPECT_EQ(box.lastButtons, BoxButtons::Ok);
+  holder.Release();
+}
+
+TEST_F(LockFileTest, RunningCopyIsRaisedSilently) {
+  CountingBox box;
+  ScriptedCopy running(true);
+  EXPECT_TRUE(IsAnotherInstanceRunning(path, running, box));
+  ScriptedCopy none(false);
+  EXPECT_FALSE(IsAnotherInstanceRunning(path, none, box));
+  EXPECT_EQ(box.shown, 0);
+}
+
+}  // namespace
+}  // namespace tessel

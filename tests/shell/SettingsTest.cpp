@@ -1,0 +1,61 @@
+#include "shell/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+TEST(Settings, NoFileGivesTheDefaults) {
+  test::TempDir dir;
+  TGlobalOption option;
+  option.Comm.Port = 9;
+  LoadAppSettings(dir.Dir(), option);
+  EXPECT_EQ(option.Title, "VEXA Diabetes Management System");
+  EXPECT_EQ(option.AboutTitle, "VEXA Diabetes Management System");
+  EXPECT_EQ(option.IconFile, "Image\\VexaLogo.ico");
+  EXPECT_EQ(option.LogoFile, "Image\\VexaLogo.bmp");
+  EXPECT_EQ(option.BackgroundFile, "Image\\MainbkGround.jpg");
+  EXPECT_EQ(option.Company, "VEXA LABS CO., LTD");
+  EXPECT_EQ(option.LanguageID, 1);
+  EXPECT_EQ(option.Comm.Port, 1);
+  EXPECT_EQ(option.Comm.BaudRate, 9600);
+  EXPECT_EQ(option.Comm.Parity, "None");
+  EXPECT_EQ(option.Comm.ByteSize, "_8");
+  EXPECT_EQ(option.Comm.StopBit, "_1");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "APP.INI"));
+}
+
+TEST(Settings, TitleIsReadForBothCaptionsAndBadNumbersGiveDefaults) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path() / "APP.INI", "[APPEARANCE]\nTitle=" + std::string(3000, 'x') +
+                                              "\n[LANGUAGE]\nLanguageID=abc\n[COMM]\nPort=$10\n");
+  TGlobalOption option;
+  LoadAppSettings(dir.Dir(), option);
+  EXPECT_EQ(option.Title, std::string(2047, 'x'));
+  EXPECT_EQ(option.AboutTitle, option.Title);
+  EXPECT_EQ(option.LanguageID, 1);
+  EXPECT_EQ(option.Comm.Port, 16);
+}
+
+TEST(Settings, SavingWritesLanguageAndPortOnly) {
+  test::TempDir dir;
+  TGlobalOption option;
+  option.Title = "not written";
+  option.LanguageID = 1;
+  option.Comm.Port = 4;
+  SaveAppSettings(dir.Dir(), option);
+  EXPECT_EQ(test::ReadFile(dir.Path() / "APP.INI"),
+            "[LANGUAGE]\r\nLanguageID=1\r\n[COMM]\r\nPort=4\r\n");
+
+  TGlobalOption reread;
+  LoadAppSettings(dir.Dir(), reread);
+  EXPECT_EQ(reread.Comm.Port, 4);
+  EXPECT_EQ(reread.Title, "VEXA Diabetes Management System");
+}
+
+}  // namespace
+}  // namespace tessel
