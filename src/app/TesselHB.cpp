@@ -1,10 +1,15 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 #include "platform/LocalInstance.h"
+#include "platform/QtTranslator.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/SingleInstance.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
 #include "ui/FrmMain.h"
 #include "ui/QtMessageBox.h"
 
@@ -28,14 +33,31 @@ int main(int argc, char* argv[]) {
   const AppPaths paths = InitAppPaths(exeFile, globalOption, box);
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
 
+  QtTranslator translator(paths.AppDir, QLocale::system());
+  QTranslator qtTexts;  // the standard buttons of message boxes
+  if (qtTexts.load(translator.Locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtTexts);
+  }
+  const UserTexts texts(translator, box);
+  TOperator currentOperator;
+
+  // The data module before the window and gone after it: the window uses its queries.
+  std::unique_ptr<TDM> dm;
   std::unique_ptr<TFrmMain> frmMain;
+  bool mustEnd = false;
   try {
+    dm = std::make_unique<TDM>(paths, texts, globalOption, currentOperator);
+    mustEnd = !dm->DataModuleCreate();
     frmMain = std::make_unique<TFrmMain>(paths, globalOption);
   } catch (const std::exception& error) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;
   }
   instance.Listen([&frmMain] { frmMain->BringToFront(); });
+  // The user has been told why; the program ends as soon as its event loop runs.
+  if (mustEnd)
+    QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
 
   frmMain->show();
   frmMain->repaint();

@@ -20,6 +20,10 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
   option.Comm.StopBit = ini.ReadString("COMM", "StopBit", "_1");
 }
 
+std::string ReadDatabasePassword(const std::string& appDir) {
+  return IniFile(appDir + kSettingsFileName).ReadString("DATABASE", "Password", "Rk4Tq8Wz2Pm");
+}
+
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {
   IniFile ini(appDir + kSettingsFileName);
   ini.WriteInteger("LANGUAGE", "LanguageID", option.LanguageID);

@@ -15,7 +15,17 @@ struct TCommOption {
 };
 
 // Units, scale and other meter settings, filled from the database.
-struct TMeterSetting {};
+struct TMeterSetting {
+  std::string Unit;
+  std::string Com;
+  float UnitScale = 0;
+  std::string DefaultUnit;
+  std::string DefaultMeterType;
+  std::string DefaultDll;
+  std::int32_t DefaultHighValue = 0;
+  std::int32_t DefaultLowValue = 0;
+  std::int32_t DefaultHypoValue = 0;
+};
 
 struct TGlobalOption {
   std::string Title;
@@ -33,6 +43,9 @@ inline constexpr const char* kSettingsFileName = "APP.INI";
 
 // Reads every key of the settings file in appDir into option; the meter block stays as it is.
 void LoadAppSettings(const std::string& appDir, TGlobalOption& option);
+
+// The key of the database: [DATABASE] Password, read when connecting and never written.
+std::string ReadDatabasePassword(const std::string& appDir);
 
 // Writes the language number and the port back. Throws "Unable to write to <path>".
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option);

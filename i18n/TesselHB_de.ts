@@ -1,0 +1,327 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en_US">
+<context>
+    <name>TesselHB</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>The program is being run by another user, please check it!</source>
+        <translation>Das Programm wird bereits von einem anderen Benutzer ausgeführt. Bitte prüfen Sie das!</translation>
+    </message>
+    <message>
+        <source>Error in create folder </source>
+        <translation>Fehler beim Anlegen des Ordners </translation>
+    </message>
+    <message>
+        <source>Unable to write to </source>
+        <translation>Schreiben nicht möglich: </translation>
+    </message>
+    <message>
+        <source>Database File</source>
+        <translation>Datenbankdatei</translation>
+    </message>
+    <message>
+        <source>Doesn't Exists!</source>
+        <translation>ist nicht vorhanden!</translation>
+    </message>
+    <message>
+        <source>Can't Connect To the Database</source>
+        <translation>Keine Verbindung zur Datenbank möglich</translation>
+    </message>
+    <message>
+        <source>Can't open the file </source>
+        <translation>Die Datei kann nicht geöffnet werden: </translation>
+    </message>
+    <message>
+        <source>Error in BugMessage</source>
+        <translation>Fehler beim Schreiben des Diagnoseprotokolls</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>vorm.</translation>
+    </message>
+    <message>
+        <source>PM</source>
+        <translation>nachm.</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <source>SUN</source>
+        <translation>So</translation>
+    </message>
+    <message>
+        <source>MON</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>TWE</source>
+        <translation>Di</translation>
+    </message>
+    <message>
+        <source>WED</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>THU</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>FRI</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>SAT</source>
+        <translation>Sa</translation>
+    </message>
+    <message>
+        <source>VEXA Diabetes Management System</source>
+        <translation>VEXA Diabetes-Managementsystem</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>VERSION</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Clear Data</source>
+        <translation>Daten löschen</translation>
+    </message>
+    <message>
+        <source>Export Excel</source>
+        <translation>Excel-Export</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Start downloading</source>
+        <translation>Download starten</translation>
+    </message>
+    <message>
+        <source>Clear the data in the grid</source>
+        <translation>Die Daten in der Tabelle löschen</translation>
+    </message>
+    <message>
+        <source>Export the data to the excel file</source>
+        <translation>Die Daten in eine Excel-Datei exportieren</translation>
+    </message>
+    <message>
+        <source>Exit the program</source>
+        <translation>Das Programm beenden</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>C&amp;lear Data</source>
+        <translation>Daten &amp;löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Export Excel</source>
+        <translation>&amp;Excel-Export</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Content...</source>
+        <translation>Inhalt...</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>Über...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Data List</source>
+        <translation>Datenliste</translation>
+    </message>
+    <message>
+        <source>History Data List</source>
+        <translation>Verlaufsdatenliste</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Comment|Numbers</source>
+        <translation>Kommentar|Zahlen</translation>
+    </message>
+    <message>
+        <source>Transfer start.</source>
+        <translation>Übertragung gestartet.</translation>
+    </message>
+    <message>
+        <source>Transfer done. Received </source>
+        <translation>Übertragung abgeschlossen. Empfangen: </translation>
+    </message>
+    <message>
+        <source>Processing </source>
+        <translation>Verarbeitung: </translation>
+    </message>
+    <message>
+        <source> rec.</source>
+        <translation> Datensätze</translation>
+    </message>
+    <message>
+        <source>Listening COM </source>
+        <translation>Empfang an COM </translation>
+    </message>
+    <message>
+        <source>Stoped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Start downloading...</source>
+        <translation>Download wird gestartet...</translation>
+    </message>
+    <message>
+        <source>Meter Device Connected</source>
+        <translation>Messgerät angeschlossen</translation>
+    </message>
+    <message>
+        <source>Data Cleared</source>
+        <translation>Daten gelöscht</translation>
+    </message>
+    <message>
+        <source>No Records!</source>
+        <translation>Keine Datensätze vorhanden!</translation>
+    </message>
+    <message>
+        <source>Are you sure to exit the program?</source>
+        <translation>Möchten Sie das Programm wirklich beenden?</translation>
+    </message>
+    <message>
+        <source>Are you sure to clear the data?</source>
+        <translation>Möchten Sie die Daten wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Please stop receiving first before you export the data!</source>
+        <translation>Bitte beenden Sie zuerst den Empfang, bevor Sie die Daten exportieren!</translation>
+    </message>
+    <message>
+        <source>Please stop receiving first before you clear the data!</source>
+        <translation>Bitte beenden Sie zuerst den Empfang, bevor Sie die Daten löschen!</translation>
+    </message>
+    <message>
+        <source>Export to Excel File</source>
+        <translation>In Excel-Datei exportieren</translation>
+    </message>
+    <message>
+        <source>Excel File</source>
+        <translation>Excel-Datei</translation>
+    </message>
+    <message>
+        <source>Export to Excel finished!</source>
+        <translation>Der Export nach Excel ist abgeschlossen!</translation>
+    </message>
+    <message>
+        <source>Microsoft Excel not installed!</source>
+        <translation>Microsoft Excel ist nicht installiert!</translation>
+    </message>
+    <message>
+        <source>The selected file is in use!</source>
+        <translation>Die ausgewählte Datei wird gerade verwendet!</translation>
+    </message>
+    <message>
+        <source>already exists, do you want to overwrite this file?</source>
+        <translation>ist bereits vorhanden. Möchten Sie diese Datei überschreiben?</translation>
+    </message>
+    <message>
+        <source>Write to Excel Error </source>
+        <translation>Fehler beim Schreiben nach Excel: </translation>
+    </message>
+    <message>
+        <source>Can not load pdf file. Please check if the pdf reader is installed!</source>
+        <translation>Die PDF-Datei kann nicht geöffnet werden. Bitte prüfen Sie, ob ein PDF-Betrachter installiert ist!</translation>
+    </message>
+    <message>
+        <source>Error Data</source>
+        <translation>Fehlerhafte Daten</translation>
+    </message>
+    <message>
+        <source>VEXA Labs Inc.</source>
+        <translation>VEXA Labs Inc.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,327 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en_US">
+<context>
+    <name>TesselHB</name>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program is being run by another user, please check it!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error in create folder </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to write to </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Doesn't Exists!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can't Connect To the Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can't open the file </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error in BugMessage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SUN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MON</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TWE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>THU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FRI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VEXA Diabetes Management System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Excel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start downloading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear the data in the grid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export the data to the excel file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit the program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;lear Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Export Excel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>History Data List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comment|Numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transfer start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transfer done. Received </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processing </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> rec.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listening COM </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stoped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start downloading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter Device Connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Cleared</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Records!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure to exit the program?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure to clear the data?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please stop receiving first before you export the data!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please stop receiving first before you clear the data!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to Excel File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Excel File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to Excel finished!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microsoft Excel not installed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The selected file is in use!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>already exists, do you want to overwrite this file?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write to Excel Error </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not load pdf file. Please check if the pdf reader is installed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VEXA Labs Inc.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,327 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en_US">
+<context>
+    <name>TesselHB</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>The program is being run by another user, please check it!</source>
+        <translation>程序正在被其他用户运行，请检查！</translation>
+    </message>
+    <message>
+        <source>Error in create folder </source>
+        <translation>创建文件夹出错：</translation>
+    </message>
+    <message>
+        <source>Unable to write to </source>
+        <translation>无法写入：</translation>
+    </message>
+    <message>
+        <source>Database File</source>
+        <translation>数据库文件</translation>
+    </message>
+    <message>
+        <source>Doesn't Exists!</source>
+        <translation>不存在！</translation>
+    </message>
+    <message>
+        <source>Can't Connect To the Database</source>
+        <translation>无法连接到数据库</translation>
+    </message>
+    <message>
+        <source>Can't open the file </source>
+        <translation>无法打开文件：</translation>
+    </message>
+    <message>
+        <source>Error in BugMessage</source>
+        <translation>写入调试日志时出错</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>上午</translation>
+    </message>
+    <message>
+        <source>PM</source>
+        <translation>下午</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>星期日</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>星期一</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>星期二</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>星期三</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>星期四</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>星期五</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>星期六</translation>
+    </message>
+    <message>
+        <source>SUN</source>
+        <translation>周日</translation>
+    </message>
+    <message>
+        <source>MON</source>
+        <translation>周一</translation>
+    </message>
+    <message>
+        <source>TWE</source>
+        <translation>周二</translation>
+    </message>
+    <message>
+        <source>WED</source>
+        <translation>周三</translation>
+    </message>
+    <message>
+        <source>THU</source>
+        <translation>周四</translation>
+    </message>
+    <message>
+        <source>FRI</source>
+        <translation>周五</translation>
+    </message>
+    <message>
+        <source>SAT</source>
+        <translation>周六</translation>
+    </message>
+    <message>
+        <source>VEXA Diabetes Management System</source>
+        <translation>VEXA 糖尿病管理系统</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Clear Data</source>
+        <translation>清除数据</translation>
+    </message>
+    <message>
+        <source>Export Excel</source>
+        <translation>导出 Excel</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>历史记录</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Start downloading</source>
+        <translation>开始下载</translation>
+    </message>
+    <message>
+        <source>Clear the data in the grid</source>
+        <translation>清除表格中的数据</translation>
+    </message>
+    <message>
+        <source>Export the data to the excel file</source>
+        <translation>将数据导出到 Excel 文件</translation>
+    </message>
+    <message>
+        <source>Exit the program</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>开始(&amp;S)</translation>
+    </message>
+    <message>
+        <source>C&amp;lear Data</source>
+        <translation>清除数据(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Export Excel</source>
+        <translation>导出 Excel(&amp;E)</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>退出(&amp;X)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Content...</source>
+        <translation>帮助内容...</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>关于(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>关于...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Data List</source>
+        <translation>数据列表</translation>
+    </message>
+    <message>
+        <source>History Data List</source>
+        <translation>历史数据列表</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>编号</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Comment|Numbers</source>
+        <translation>备注|数值</translation>
+    </message>
+    <message>
+        <source>Transfer start.</source>
+        <translation>传输开始。</translation>
+    </message>
+    <message>
+        <source>Transfer done. Received </source>
+        <translation>传输完成。已接收：</translation>
+    </message>
+    <message>
+        <source>Processing </source>
+        <translation>正在处理：</translation>
+    </message>
+    <message>
+        <source> rec.</source>
+        <translation> 条记录</translation>
+    </message>
+    <message>
+        <source>Listening COM </source>
+        <translation>正在监听 COM </translation>
+    </message>
+    <message>
+        <source>Stoped</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>Start downloading...</source>
+        <translation>正在开始下载...</translation>
+    </message>
+    <message>
+        <source>Meter Device Connected</source>
+        <translation>仪器已连接</translation>
+    </message>
+    <message>
+        <source>Data Cleared</source>
+        <translation>数据已清除</translation>
+    </message>
+    <message>
+        <source>No Records!</source>
+        <translation>没有记录！</translation>
+    </message>
+    <message>
+        <source>Are you sure to exit the program?</source>
+        <translation>确定要退出程序吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure to clear the data?</source>
+        <translation>确定要清除数据吗？</translation>
+    </message>
+    <message>
+        <source>Please stop receiving first before you export the data!</source>
+        <translation>请先停止接收，然后再导出数据！</translation>
+    </message>
+    <message>
+        <source>Please stop receiving first before you clear the data!</source>
+        <translation>请先停止接收，然后再清除数据！</translation>
+    </message>
+    <message>
+        <source>Export to Excel File</source>
+        <translation>导出到 Excel 文件</translation>
+    </message>
+    <message>
+        <source>Excel File</source>
+        <translation>Excel 文件</translation>
+    </message>
+    <message>
+        <source>Export to Excel finished!</source>
+        <translation>导出到 Excel 已完成！</translation>
+    </message>
+    <message>
+        <source>Microsoft Excel not installed!</source>
+        <translation>未安装 Microsoft Excel！</translation>
+    </message>
+    <message>
+        <source>The selected file is in use!</source>
+        <translation>所选文件正在使用中！</translation>
+    </message>
+    <message>
+        <source>already exists, do you want to overwrite this file?</source>
+        <translation>已存在，是否覆盖该文件？</translation>
+    </message>
+    <message>
+        <source>Write to Excel Error </source>
+        <translation>写入 Excel 时出错：</translation>
+    </message>
+    <message>
+        <source>Can not load pdf file. Please check if the pdf reader is installed!</source>
+        <translation>无法打开 PDF 文件。请检查是否已安装 PDF 阅读器！</translation>
+    </message>
+    <message>
+        <source>Error Data</source>
+        <translation>数据错误</translation>
+    </message>
+    <message>
+        <source>VEXA Labs Inc.</source>
+        <translation>VEXA Labs Inc.</translation>
+    </message>
+</context>
+</TS>

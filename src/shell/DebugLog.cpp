@@ -1,0 +1,35 @@
+#include "shell/DebugLog.h"
+
+#include "shell/CaseInsensitivePath.h"
+#include "shell/DateTimeText.h"
+#include "shell/Translation.h"
+
+namespace tessel {
+
+std::string DebugLogPath(const std::string& dataRoot) {
+  return ResolveCaseInsensitive(dataRoot, {"Data", "CHOL.dbg"});
+}
+
+bool DebugLog::DebugLogOpen(const std::string& path) {
+  file_.reset(std::fopen(path.c_str(), "ab"));
+  opened_ = file_ != nullptr;
+  if (!opened_) texts_.ErrorBox("Can't open the file " + path);
+  return opened_;
+}
+
+void DebugLog::WriteAt(const std::string& text, TDateTime when) {
+  if (!opened_) return;
+  // The entry ends in LF CR, then the text file's own line end CR LF.
+  const std::string entry = DateTimeToStr(when) + ":" + text + "\n\r\r\n";
+  // Each entry goes to disk at once, so a crash loses no entry already written.
+  if (std::fwrite(entry.data(), 1, entry.size(), file_.get()) != entry.size() ||
+      std::fflush(file_.get()) != 0) {
+    texts_.ErrorBox("Error in BugMessage");
+  }
+}
+
+void DebugLog::DebugLogClose() {
+  file_.reset();
+}
+
+}  // namespace tessel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "shell/DateTime.h"
+
+namespace tessel {
+
+class UserTexts;
+
+// The debug log "CHOL.dbg": time-stamped entries appended for the whole run.
+class DebugLog {
+ public:
+  explicit DebugLog(const UserTexts& texts) : texts_(texts) {}
+
+  // Opens the file for appending, creating it when missing. On failure tells the user
+  // "Can't open the file <path>" and returns false.
+  bool DebugLogOpen(const std::string& path);
+  // Appends "<date and time>:<text>" and the bytes 10, 13, 13, 10 when the log is open.
+  void Write(const std::string& text) { WriteAt(text, Now()); }
+  void WriteAt(const std::string& text, TDateTime when);
+  void DebugLogClose();
+  bool DebugLogOpened() const { return opened_; }
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  const UserTexts& texts_;
+  std::unique_ptr<std::FILE, Closer> file_;
+  bool opened_ = false;
+};
+
+// The debug log's place: the "Data" folder of the data folder.
+std::string DebugLogPath(const std::string& dataRoot);
+
+}  // namespace tessel

@@ -1,0 +1,35 @@
+#include "shell/Translation.h"
+
+namespace tessel {
+
+std::string UserTexts::LangText(const std::string& text) const {
+  std::string translated = translator_.Translate(text);
+  return translated.empty() ? text : translated;
+}
+
+int UserTexts::Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                    BoxButtons buttons) const {
+  switch (box_.Show(LangText(text), LangText(caption), icon, buttons)) {
+    case BoxAnswer::Yes:
+      return kYes;
+    case BoxAnswer::No:
+      return kNo;
+    case BoxAnswer::Ok:
+      break;
+  }
+  return kOk;
+}
+
+int UserTexts::ConfirmBox(const std::string& text) const {
+  return Show(text, "Warning", BoxIcon::Question, BoxButtons::YesNo);
+}
+
+int UserTexts::InfoBox(const std::string& text) const {
+  return Show(text, "Message", BoxIcon::Information, BoxButtons::Ok);
+}
+
+int UserTexts::ErrorBox(const std::string& text) const {
+  return Show(text, "Error", BoxIcon::Error, BoxButtons::Ok);
+}
+
+}  // namespace tessel

@@ -1,0 +1,153 @@
+#include "store/DataModule.h"
+
+#include <clocale>
+#include <exception>
+#include <filesystem>
+
+#include "shell/CaseInsensitivePath.h"
+#include "shell/DateTimeText.h"
+#include "shell/LockFile.h"
+#include "shell/Translation.h"
+#include "store/ConnectionString.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+// Statements are sent as their lines, each followed by CR LF.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string sql;
+  for (const auto& line : lines)
+    sql += line + "\r\n";
+  return sql;
+}
+
+std::string ResultSelect(const std::string& table, bool ordered) {
+  std::string sql = Lines({"Select * from " + table + " Where ", "(FPatientID= :PatientID )",
+                           "AND ", "(", "  ( (FDate >=:StartDate ) ", "     AND ",
+                           "     (FDate <=:EndDate)   )", "  OR ", " (:UseDateRange = 0)", " ) "});
+  if (ordered) sql += Lines({"ORDER BY  fDateTime, fMeterType"});
+  return sql;
+}
+
+void SetResultParameters(ResultSet& query) {
+  query.SetParameter("PatientID", std::int64_t{0});
+  query.SetParameter("StartDate", DateTimeToDbText(*TryEncodeDate(1900, 1, 1)));
+  query.SetParameter("EndDate", DateTimeToDbText(*TryEncodeDate(2100, 1, 1)));
+  // Declared as the text "0"; bound as a number because this engine does not convert a bound text
+  // to compare it with the number 0, and the date range is meant to stay unused.
+  query.SetParameter("UseDateRange", std::int64_t{0});
+}
+
+}  // namespace
+
+TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, TOperator& op)
+    : qryCheckData("qryCheckData", PatientInfoTable(),
+                   Lines({"SELECT * from Patient_info Where FProviderID=:ProviderID"})),
+      qryCheckDataEntry("qryCheckDataEntry", ResultLogTable(), ResultSelect("Result_Log", false)),
+      qryCheckDataEntryHis("qryCheckDataEntryHis", ResultLogHisTable(),
+                           ResultSelect("Result_Log_His", true)),
+      paths_(paths),
+      texts_(texts),
+      option_(option),
+      operator_(op),
+      debugLog_(texts) {
+  SetResultParameters(qryCheckDataEntry);
+  SetResultParameters(qryCheckDataEntryHis);
+}
+
+TDM::~TDM() {
+  DataModuleDestroy();
+}
+
+std::string TDM::DatabasePath() const {
+  return ResolveCaseInsensitive(paths_.DataRoot, {"data", "CHOLdata1.dat"});
+}
+
+bool TDM::DataModuleCreate() {
+  bool ok = debugLog_.DebugLogOpen(DebugLogPath(paths_.DataRoot));
+  ok = ConnectDatabase(DatabasePath()) && ok;
+  SetDateTimeFormats();
+  return ok;
+}
+
+void TDM::DataModuleDestroy() {
+  Disconnect();
+  debugLog_.DebugLogClose();
+}
+
+void TDM::Disconnect() {
+  qryCheckData.Close();
+  qryCheckDataEntry.Close();
+  qryCheckDataEntryHis.Close();
+  db_.reset();
+  lock_.reset();
+}
+
+bool TDM::ConnectDatabase(const std::string& path) {
+  if (!std::filesystem::exists(path)) {
+    texts_.Box().Show(
+        texts_.LangText("Database File") + " " + path + " " + texts_.LangText("Doesn't Exists!"),
+        texts_.LangText("Error"), BoxIcon::Warning, BoxButtons::Ok);
+    return false;
+  }
+  Disconnect();
+  const std::string connection = BuildConnectionString(path, ReadDatabasePassword(paths_.AppDir));
+  int step = 0;
+  try {
+    const auto target = ParseConnectionString(connection);
+    if (!target) throw DatabaseError("The connection string is not valid");
+    // The lock file lies beside the database file, under the name other copies look for.
+    lock_ = std::make_unique<DatabaseLock>(ResolveCaseInsensitive(
+        std::filesystem::path(target->path).parent_path().string(), {"CHOLData1.ldb"}));
+    db_ = std::make_unique<Database>(target->path, target->password);
+    step = 1;
+    qryCheckData.SetParameter("ProviderID", std::int64_t{-1000});
+    qryCheckData.Open(*db_);
+    step = 2;
+    qryCheckDataEntry.Open(*db_);
+    step = 3;
+    qryCheckDataEntryHis.Open(*db_);
+    step = 4;
+    LoadSystemInfo(*db_, option_.MeterSetting, operator_);
+    step = 5;
+  } catch (const std::exception& error) {
+    if (!db_) lock_.reset();
+    texts_.Box().Show("Can't Connect To the Database\r\nDataFile : " + path + "\r\n" +
+                          error.what() + "\r\nStep : " + std::to_string(step),
+                      "Error", BoxIcon::Warning, BoxButtons::Ok);
+    return false;
+  }
+  return true;
+}
+
+void TDM::SetDateTimeFormats() {
+  FormatSettings& settings = DateTimeConventions();
+  settings.dateSeparator = '/';
+  settings.longDateFormat = "mm/dd/yyyy";
+  settings.shortDateFormat = "mm/dd/yyyy";
+  settings.timeSeparator = ':';
+  settings.longTimeFormat = "hh:nn:ss";
+  settings.timeAMString = texts_.LangText("AM");
+  settings.timePMString = texts_.LangText("PM");
+  settings.decimalSeparator = *std::localeconv()->decimal_point;
+  const char* longNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                             "Thursday", "Friday", "Saturday"};
+  const char* shortNames[] = {"SUN", "MON", "TWE", "WED", "THU", "FRI", "SAT"};
+  for (std::size_t day = 0; day < 7; ++day) {
+    settings.longDayNames[day] = texts_.LangText(longNames[day]);
+    settings.shortDayNames[day] = texts_.LangText(shortNames[day]);
+  }
+}
+
+void TDM::qryCheckDataAfterPost() {
+  ReadPatientTargets(qryCheckData, operator_);
+}
+
+void TDM::ExecuteUpdate(const std::string& sql) {
+  if (!db_) throw DatabaseError("Cannot perform this operation on a closed database");
+  db_->Execute(sql);
+}
+
+}  // namespace tessel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/AppPaths.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
+#include "store/ResultSet.h"
+#include "store/SystemInfo.h"
+
+namespace tessel {
+
+class Database;
+class DatabaseLock;
+class UserTexts;
+
+// The data module: the debug log, the connection to the encrypted database, the queries on it and
+// the date and time conventions. One per program, on the GUI thread.
+class TDM {
+ public:
+  TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, TOperator& op);
+  ~TDM();
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  // Opens the debug log and the database and fixes the date and time conventions. False when the
+  // program must end (the user has been told why); everything is still attempted.
+  bool DataModuleCreate();
+  // Closes the database and the debug log.
+  void DataModuleDestroy();
+
+  // Connects to the database file at path and opens the queries. On failure tells the user, with
+  // the step that failed, and returns false.
+  bool ConnectDatabase(const std::string& path);
+  void SetDateTimeFormats();
+  // After a patient row is posted: its targets go to the operator.
+  void qryCheckDataAfterPost();
+
+  // Runs a statement that changes the database, such as clearing the results.
+  void ExecuteUpdate(const std::string& sql);
+
+  std::string DatabasePath() const;
+  DebugLog& Log() { return debugLog_; }
+
+  ResultSet qryCheckData;          // patients of provider -1000
+  ResultSet qryCheckDataEntry;     // results: appended rows are written as one batch
+  ResultSet qryCheckDataEntryHis;  // history, read only
+
+ private:
+  void Disconnect();
+
+  const AppPaths& paths_;
+  const UserTexts& texts_;
+  TGlobalOption& option_;
+  TOperator& operator_;
+  DebugLog debugLog_;
+  std::unique_ptr<DatabaseLock> lock_;
+  std::unique_ptr<Database> db_;
+};
+
+}  // namespace tessel

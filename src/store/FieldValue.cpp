@@ -1,0 +1,97 @@
+#include "store/FieldValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace tessel {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+std::string FloatText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+std::int32_t Narrow(std::int64_t value, const std::string& shown) {
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    throw std::runtime_error("'" + shown + "' is not a valid integer value");
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::string AsString(const FieldValue& value) {
+  return std::visit(
+      Overloaded{[](std::monostate) { return std::string(); },
+                 [](std::int64_t v) { return std::to_string(v); },
+                 [](double v) { return FloatText(v); }, [](const std::string& v) { return v; }},
+      value);
+}
+
+std::int32_t AsInteger(const FieldValue& value) {
+  return std::visit(
+      Overloaded{[](std::monostate) { return std::int32_t{0}; },
+                 [](std::int64_t v) { return Narrow(v, std::to_string(v)); },
+                 [](double v) { return Narrow(std::llround(v), FloatText(v)); },
+                 [](const std::string& v) {
+                   std::int64_t number = 0;
+                   const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), number);
+                   if (v.empty() || error != std::errc() || end != v.data() + v.size()) {
+                     throw std::runtime_error("'" + v + "' is not a valid integer value");
+                   }
+                   return Narrow(number, v);
+                 }},
+      value);
+}
+
+double AsFloat(const FieldValue& value) {
+  return std::visit(
+      Overloaded{[](std::monostate) { return 0.0; },
+                 [](std::int64_t v) { return static_cast<double>(v); }, [](double v) { return v; },
+                 [](const std::string& v) {
+                   double number = 0;
+                   const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), number);
+                   if (v.empty() || error != std::errc() || end != v.data() + v.size()) {
+                     throw std::runtime_error("'" + v + "' is not a valid floating point value");
+                   }
+                   return number;
+                 }},
+      value);
+}
+
+std::string DateTimeToDbText(TDateTime value) {
+  DateParts date;
+  TimeParts time;
+  DecodeDateTime(value, date, time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year, date.month,
+                date.day, time.hour, time.minute, time.second, time.millisecond);
+  return text;
+}
+
+bool DbTextToDateTime(const std::string& text, TDateTime& value) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+  const int read = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d", &year, &month, &day,
+                               &hour, &minute, &second, &millisecond);
+  if (read != 3 && read < 5) return false;
+  const auto date = TryEncodeDate(year, month, day);
+  const auto time = TryEncodeTime(hour, minute, second, millisecond);
+  if (!date || !time) return false;
+  value = *date + *time;
+  return true;
+}
+
+}  // namespace tessel

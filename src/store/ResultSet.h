@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/FieldValue.h"
+#include "store/Schema.h"
+
+namespace tessel {
+
+class Database;
+
+// A static, client-side result set over one table. Opening or re-querying reads a snapshot of the
+// rows the statement selects; later changes by others are not seen until the next re-query. Rows
+// appended and posted stay in the snapshot (shown, counted, exported) until the next re-query,
+// whether or not they match the statement, and reach the database together, in one transaction,
+// when the batch is written; the database numbers the auto-increment field then.
+class ResultSet {
+ public:
+  ResultSet(std::string name, TableDef table, std::string sql);
+
+  const std::string& Name() const { return name_; }
+  const std::vector<FieldDef>& Fields() const { return table_.fields; }
+  // The index of a field, matched without regard to case; -1 when there is none.
+  int FieldIndex(std::string_view name) const;
+
+  void SetParameter(const std::string& name, FieldValue value);
+
+  // Checks that the table has every field, then reads the snapshot. Throws DatabaseError.
+  void Open(Database& db);
+  void Requery();
+  void Close();
+  bool Active() const { return db_ != nullptr; }
+
+  // Rows in the snapshot, the one being appended included.
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  const FieldValue& Value(int row, int field) const;
+  const FieldValue& Value(int row, std::string_view field) const;
+
+  // Starts a new row at the end; its fields are set with SetValue until Post or Cancel.
+  void Append();
+  bool Appending() const { return appending_; }
+  void SetValue(int field, FieldValue value);
+  void SetValue(std::string_view field, FieldValue value);
+  void Post();
+  void Cancel();
+
+  // Posted rows not yet written.
+  int PendingCount() const;
+  // Writes every posted row in one transaction; on failure nothing is written and the rows stay
+  // pending. Throws DatabaseError.
+  void UpdateBatch();
+
+ private:
+  struct Row {
+    std::vector<FieldValue> values;
+    bool pending = false;
+  };
+
+  int CheckedIndex(std::string_view field) const;
+
+  std::string name_;
+  TableDef table_;
+  std::string sql_;
+  std::vector<std::pair<std::string, FieldValue>> parameters_;
+  Database* db_ = nullptr;
+  std::vector<Row> rows_;
+  bool appending_ = false;
+};
+
+}  // namespace tessel

@@ -1,0 +1,228 @@
+#include "store/Schema.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/CaseInsensitivePath.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+using enum FieldType;
+
+FieldDef TextField(std::string name, int size) {
+  return {std::move(name), FieldType::Text, size};
+}
+
+// The four columns of one analyte in the result table's order.
+void AddAnalyte(std::vector<FieldDef>& fields, const std::string& name) {
+  fields.push_back(TextField("f" + name + "_s", 20));
+  fields.push_back({"f" + name + "_v", Float});
+  fields.push_back(TextField("f" + name + "_Unit", 20));
+  fields.push_back(TextField("f" + name + "_Flag", 5));
+}
+
+std::vector<FieldDef> ResultHead(FieldType idType) {
+  return {{"fID", idType},
+          {"fProviderID", Integer},
+          {"fPatientID", Integer},
+          {"fMeterType", Integer},
+          TextField("fDateTime_String", 30),
+          {"fDateTime", DateTime},
+          {"fDate", DateTime},
+          {"fTime", DateTime},
+          TextField("fMeterID", 20)};
+}
+
+std::string SqlType(const FieldDef& field) {
+  switch (field.type) {
+    case AutoInc:
+      return "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case Integer:
+      return "INTEGER";
+    case SmallInt:
+      return "SMALLINT";
+    case Float:
+      return "FLOAT";
+    case DateTime:
+      return "DATETIME";
+    case FieldType::Text:
+      return "VARCHAR(" + std::to_string(field.size) + ")";
+  }
+  return "";
+}
+
+bool Contains(const std::string& upper, std::initializer_list<const char*> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](const char* word) { return upper.find(word) != std::string::npos; });
+}
+
+bool Compatible(const FieldDef& field, const std::string& declared, bool primaryKey) {
+  std::string upper = declared;
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  switch (field.type) {
+    case AutoInc:
+      return primaryKey && upper == "INTEGER";  // only such a column is numbered by the database
+    case Integer:
+    case SmallInt:
+      return Contains(upper, {"INT"});
+    case Float:
+      return Contains(upper, {"REAL", "FLOA", "DOUB", "NUM", "DEC"});
+    case DateTime:
+      return Contains(upper, {"DATE", "TIME"});
+    case FieldType::Text:
+      return Contains(upper, {"CHAR", "TEXT", "CLOB"});
+  }
+  return false;
+}
+
+}  // namespace
+
+const TableDef& ResultLogTable() {
+  static const TableDef table = [] {
+    TableDef t{"Result_Log", ResultHead(AutoInc)};
+    for (const char* analyte : {"CHOL", "HDL", "TRIG", "CHOL_HDL", "LDL"})
+      AddAnalyte(t.fields, analyte);
+    t.fields.push_back(TextField("fComment", 40));
+    t.fields.push_back(TextField("fCHD_s", 20));
+    t.fields.push_back({"fCHD_v", Float});
+    t.fields.push_back(TextField("fDate_String", 30));
+    t.fields.push_back(TextField("fTime_String", 20));
+    return t;
+  }();
+  return table;
+}
+
+const TableDef& ResultLogHisTable() {
+  static const TableDef table = [] {
+    TableDef t{"Result_Log_His", ResultHead(Integer)};
+    const char* analytes[] = {"CHOL", "HDL", "TRIG", "CHOL_HDL", "LDL"};
+    for (const char* a : analytes) {
+      t.fields.push_back(TextField(std::string("f") + a + "_s", 20));
+      t.fields.push_back({std::string("f") + a + "_v", Float});
+    }
+    t.fields.push_back(TextField("fComment", 40));
+    for (const char* a : analytes) {
+      t.fields.push_back(TextField(std::string("f") + a + "_Unit", 20));
+      t.fields.push_back(TextField(std::string("f") + a + "_Flag", 5));
+    }
+    t.fields.push_back(TextField("fCHD_s", 20));
+    t.fields.push_back({"fCHD_v", Float});
+    t.fields.push_back(TextField("fDate_String", 30));
+    t.fields.push_back(TextField("fTime_String", 20));
+    return t;
+  }();
+  return table;
+}
+
+const TableDef& PatientInfoTable() {
+  static const TableDef table{"Patient_info",
+                              {{"fID", Integer},
+                               {"fProviderID", Integer},
+                               TextField("fFirstName", 30),
+                               TextField("fMiddleName", 30),
+                               TextField("fLastName", 30),
+                               TextField("fFullName", 50),
+                               {"fBirthDate", DateTime},
+                               {"fGender", SmallInt},
+                               TextField("fAddress", 100),
+                               TextField("fCity", 50),
+                               TextField("fState", 50),
+                               TextField("fCountry", 40),
+                               TextField("fPhone", 30),
+                               TextField("fEmail", 30),
+                               {"fTarget_lo", Integer},
+                               {"fTarget_hi", Integer},
+                               {"fTarget_hypo", Integer},
+                               {"fTarget_lo2", Float},
+                               {"fTarget_hi2", Float},
+                               {"fTarget_hypo2", Float},
+                               {"fUnitType", Integer},
+                               {"fBf_breakfast", Integer},
+                               {"fAf_breakfast", Integer},
+                               {"fBf_lunch", Integer},
+                               {"fAf_lunch", Integer},
+                               {"fBf_dinner", Integer},
+                               {"fAf_dinner", Integer},
+                               {"fNight", Integer},
+                               {"fCreateDate", DateTime},
+                               {"fUpdateDate", DateTime},
+                               {"fLast_transfer_date", DateTime},
+                               TextField("fLast_transfer_meter", 30)}};
+  return table;
+}
+
+const TableDef& SystemInfoTable() {
+  static const TableDef table{"System_Info",
+                              {TextField("fUnit", 20),
+                               {"fUnitScale", Float},
+                               TextField("fCom", 10),
+                               {"fDefaultMeterType", Integer},
+                               TextField("fDefaultDll", 50),
+                               TextField("fDefaultUnit", 20),
+                               {"fDefaultHighValue", Integer},
+                               {"fDefaultLowValue", Integer},
+                               {"fDefaultHypoValue", Integer},
+                               {"fLastUser", Integer},
+                               TextField("fAdminPassword", 20)}};
+  return table;
+}
+
+const TableDef& ValueStatusTable() {
+  static const TableDef table{"Result_Value_Status",
+                              {{"fValueStatus", AutoInc}, TextField("fValueStatusText", 50)}};
+  return table;
+}
+
+const TableDef& ValueTypeTable() {
+  static const TableDef table{"result_Value_Type",
+                              {{"fValueType", AutoInc}, TextField("fValueTypeText", 50)}};
+  return table;
+}
+
+void CheckTable(Database& db, const std::string& queryName, const TableDef& table) {
+  struct Column {
+    std::string name, type;
+    bool primaryKey;
+  };
+  std::vector<Column> columns;
+  // Table names are the program's own constants, never outside input.
+  Statement info(db, "PRAGMA table_info(\"" + table.name + "\")");
+  while (info.Step())
+    columns.push_back({info.Text(1), info.Text(2), info.Integer(5) != 0});
+  if (columns.empty()) throw DatabaseError("no such table: " + table.name);
+
+  for (const auto& field : table.fields) {
+    const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+      return EqualsIgnoreCase(c.name, field.name);
+    });
+    if (column == columns.end()) {
+      throw DatabaseError(queryName + ": Field '" + field.name + "' not found");
+    }
+    if (!Compatible(field, column->type, column->primaryKey)) {
+      throw DatabaseError(queryName + ": Type mismatch for field '" + field.name + "'");
+    }
+  }
+}
+
+void CreateSchema(Database& db) {
+  Transaction transaction(db);
+  for (const TableDef* table : {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(),
+                                &SystemInfoTable(), &ValueStatusTable(), &ValueTypeTable()}) {
+    std::string sql = "CREATE TABLE " + table->name + " (";
+    for (std::size_t i = 0; i < table->fields.size(); ++i) {
+      sql += (i ? ", " : "") + table->fields[i].name + " " + SqlType(table->fields[i]);
+    }
+    db.Execute(sql + ")");
+  }
+  db.Execute(
+      "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "
+      "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "
+      "VALUES ('mmol/L', 1, 'COM1', 1, '', 'mmol/L', 0, 0, 0, 0)");
+  transaction.Commit();
+}
+
+}  // namespace tessel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/FieldValue.h"
+
+namespace tessel {
+
+class Database;
+
+struct TableDef {
+  std::string name;
+  std::vector<FieldDef> fields;
+};
+
+// The tables as the program's queries declare them, fields in the queries' order.
+const TableDef& ResultLogTable();
+const TableDef& ResultLogHisTable();
+const TableDef& PatientInfoTable();
+const TableDef& SystemInfoTable();
+const TableDef& ValueStatusTable();
+const TableDef& ValueTypeTable();
+
+// Throws DatabaseError when the table is missing or lacks one of the fields (or has it with a type
+// that cannot hold it); further columns are allowed.
+void CheckTable(Database& db, const std::string& queryName, const TableDef& table);
+
+// Writes every table, and one row of settings without an administrator password, into an empty
+// database.
+void CreateSchema(Database& db);
+
+}  // namespace tessel

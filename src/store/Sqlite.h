@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessel {
+
+// An error of the database layer, with the engine's own words.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Statement;
+
+// One connection to an encrypted database file.
+class Database {
+ public:
+  // Opens the file with the key. Throws DatabaseError when the file is missing, is no database,
+  // or the key does not fit ("file is encrypted or is not a database"), or when the library
+  // cannot encrypt at all. With create, a missing file is made (empty, encrypted).
+  Database(const std::string& path, const std::string& key, bool create = false);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void Execute(std::string_view sql);
+  Statement Prepare(std::string_view sql);
+  std::int64_t LastInsertRowId() const;
+
+  sqlite3* Handle() const { return db_; }
+  [[noreturn]] void Fail() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A prepared statement; parameters are bound by name (":Name") or by 1-based position.
+class Statement {
+ public:
+  Statement(Database& db, std::string_view sql);
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void BindNull(int index);
+  void Bind(int index, std::int64_t value);
+  void Bind(int index, double value);
+  void Bind(int index, std::string_view value);
+  int ParameterIndex(const std::string& name) const;  // 0 when there is none
+
+  // Advances to the next row; false when there are no more.
+  bool Step();
+  void Reset();
+
+  int ColumnCount() const;
+  std::string ColumnName(int column) const;
+  bool IsNull(int column) const;
+  bool IsText(int column) const;
+  std::int64_t Integer(int column) const;
+  double Float(int column) const;
+  std::string Text(int column) const;
+
+ private:
+  Database* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Runs the statements between construction and Commit as one transaction; rolls back otherwise.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+}  // namespace tessel
