@@ -67,7 +67,8 @@ std::string BuildConnectionString(const std::string& path, const std::string& pa
 }
 
 // Read property by property in their fixed order, so that a path holding ";" or a password holding
-// quotes is taken whole: the path runs up to ";Mode=", the password to its closing quote.
+// quotes is taken whole: the path runs up to ";Mode=Share Deny None;", the password to its closing
+// quote.
 std::optional<ConnectionTarget> ParseConnectionString(const std::string& text) {
   ConnectionTarget target;
   std::string_view rest = text;
@@ -78,7 +79,8 @@ std::optional<ConnectionTarget> ParseConnectionString(const std::string& text) {
     rest.remove_prefix(prefix.size());
     std::size_t end = 0;
     if (property.name == kDataSource) {
-      end = rest.find(";" + std::string(kProperties[i + 1].name) + "=");
+      const auto& next = kProperties[i + 1];
+      end = rest.find(";" + std::string(next.name) + "=" + std::string(next.value) + ";");
       if (end == std::string_view::npos) return std::nullopt;
       target.path = rest.substr(0, end);
     } else if (property.name == kPassword) {

@@ -208,15 +208,19 @@ void CheckTable(Database& db, const std::string& queryName, const TableDef& tabl
   }
 }
 
+std::string CreateTableSql(const TableDef& table) {
+  std::string sql = "CREATE TABLE " + table.name + " (";
+  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+    sql += (i ? ", " : "") + table.fields[i].name + " " + SqlType(table.fields[i]);
+  }
+  return sql + ")";
+}
+
 void CreateSchema(Database& db) {
   Transaction transaction(db);
   for (const TableDef* table : {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(),
                                 &SystemInfoTable(), &ValueStatusTable(), &ValueTypeTable()}) {
-    std::string sql = "CREATE TABLE " + table->name + " (";
-    for (std::size_t i = 0; i < table->fields.size(); ++i) {
-      sql += (i ? ", " : "") + table->fields[i].name + " " + SqlType(table->fields[i]);
-    }
-    db.Execute(sql + ")");
+    db.Execute(CreateTableSql(*table));
   }
   db.Execute(
       "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "

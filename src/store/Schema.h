@@ -26,6 +26,9 @@ const TableDef& ValueTypeTable();
 // that cannot hold it); further columns are allowed.
 void CheckTable(Database& db, const std::string& queryName, const TableDef& table);
 
+// "CREATE TABLE name (field type, ...)" for a table as declared.
+std::string CreateTableSql(const TableDef& table);
+
 // Writes every table, and one row of settings without an administrator password, into an empty
 // database.
 void CreateSchema(Database& db);

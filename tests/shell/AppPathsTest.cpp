@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/MessageBox.h"
 #include "shell/Settings.h"
+#include "support/Scripted.h"
 #include "support/TempDir.h"
 
 namespace tessel {
@@ -39,24 +39,10 @@ TEST(AppPaths, FollowTheDriveOfTheProgramFolder) {
   }
 }
 
-class RecordingBox : public MessageBox {
- public:
-  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
-                 BoxButtons) override {
-    shown.push_back({text, caption, icon});
-    return BoxAnswer::Ok;
-  }
-  struct Shown {
-    std::string text, caption;
-    BoxIcon icon;
-  };
-  std::vector<Shown> shown;
-};
-
 TEST(InitAppPaths, CreatesTheDataFolderOnceAndLoadsSettings) {
   test::TempDir dir;
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=7\n");
-  RecordingBox box;
+  test::RecordingBox box;
   TGlobalOption option;
 
   const AppPaths paths = InitAppPaths(dir.Dir() + "TesselHB", option, box);
@@ -71,7 +57,7 @@ TEST(InitAppPaths, ReportsAFolderItCannotCreateAndGoesOn) {
   test::TempDir dir;
   test::WriteFile(dir.Path() / "VEXADATA", "a file in the way");
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=4\n");
-  RecordingBox box;
+  test::RecordingBox box;
   TGlobalOption option;
 
   InitAppPaths(dir.Dir() + "TesselHB", option, box);

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "shell/MessageBox.h"
 #include "shell/SingleInstance.h"
+#include "support/Scripted.h"
 #include "support/TempDir.h"
 
 namespace tessel {
@@ -104,44 +104,27 @@ class ScriptedCopy : public RunningCopy {
   bool running_;
 };
 
-class CountingBox : public MessageBox {
- public:
-  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
-                 BoxButtons buttons) override {
-    ++shown;
-    lastText = text;
-    lastCaption = caption;
-    lastIcon = icon;
-    lastButtons = buttons;
-    return BoxAnswer::Ok;
-  }
-  int shown = 0;
-  std::string lastText, lastCaption;
-  BoxIcon lastIcon{};
-  BoxButtons lastButtons{};
-};
-
 TEST_F(LockFileTest, HeldDatabaseStopsASecondCopyWithAMessage) {
   LockHolder holder(path, false);
   ScriptedCopy copy(true);
-  CountingBox box;
+  test::RecordingBox box;
   EXPECT_TRUE(IsAnotherInstanceRunning(path, copy, box));
   EXPECT_EQ(copy.asked, 0) << "the lock test comes first";
-  EXPECT_EQ(box.shown, 1);
-  EXPECT_EQ(box.lastText, "The program is being run by another user, please check it!");
-  EXPECT_EQ(box.lastCaption, "warning");
-  EXPECT_EQ(box.lastIcon, BoxIcon::Error);
-  EXPECT_EQ(box.lastButtons, BoxButtons::Ok);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "The program is being run by another user, please check it!");
+  EXPECT_EQ(box.shown[0].caption, "warning");
+  EXPECT_EQ(box.shown[0].icon, BoxIcon::Error);
+  EXPECT_EQ(box.shown[0].buttons, BoxButtons::Ok);
   holder.Release();
 }
 
 TEST_F(LockFileTest, RunningCopyIsRaisedSilently) {
-  CountingBox box;
+  test::RecordingBox box;
   ScriptedCopy running(true);
   EXPECT_TRUE(IsAnotherInstanceRunning(path, running, box));
   ScriptedCopy none(false);
   EXPECT_FALSE(IsAnotherInstanceRunning(path, none, box));
-  EXPECT_EQ(box.shown, 0);
+  EXPECT_TRUE(box.shown.empty());
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "shell/DebugLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/DateTimeText.h"
+#include "support/Scripted.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+class DebugLogTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::MapTranslator translator;
+  test::RecordingBox box;
+  UserTexts texts{translator, box};
+  std::string path = (dir.Path() / "CHOL.dbg").string();
+};
+
+TEST_F(DebugLogTest, EntriesEndInLineFeedCarriageReturnAndALineEnd) {
+  DebugLog log(texts);
+  ASSERT_TRUE(log.DebugLogOpen(path));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  log.WriteAt("abc", *TryEncodeDate(2014, 3, 14) + *TryEncodeTime(9, 5, 7, 0));
+  log.WriteAt("midnight", *TryEncodeDate(2014, 3, 15));
+  log.DebugLogClose();
+  EXPECT_EQ(test::ReadFile(path), "03/14/2014 09:05:07:abc\n\r\r\n03/15/2014:midnight\n\r\r\n");
+
+  DebugLog again(texts);
+  ASSERT_TRUE(again.DebugLogOpen(path));
+  again.WriteAt("next run", *TryEncodeDate(2014, 3, 16));
+  again.DebugLogClose();
+  EXPECT_EQ(test::ReadFile(path).substr(0, 24), "03/14/2014 09:05:07:abc\n") << "appended";
+  EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(DebugLogTest, UnopenableLogIsReportedTranslatedAndWritesNothing) {
+  translator.texts = {{"Can't open the file ", "Datei nicht zu öffnen: "}, {"Error", "Fehler"}};
+  const std::string missing = (dir.Path() / "Data" / "CHOL.dbg").string();
+  DebugLog log(texts);
+  EXPECT_FALSE(log.DebugLogOpen(missing));
+  EXPECT_FALSE(log.DebugLogOpened());
+  log.Write("lost");
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Can't open the file " + missing)
+      << "the whole text is the key, so the translation of its first words does not apply";
+  EXPECT_EQ(box.shown[0].caption, "Fehler");
+  EXPECT_EQ(box.shown[0].icon, BoxIcon::Error);
+}
+
+TEST_F(DebugLogTest, BoxesTranslateTextAndCaptionAndReturnButtonNumbers) {
+  translator.texts = {{"Stop", "Stopp"}, {"Warning", "Warnung"}, {"Blank", "   "}};
+  EXPECT_EQ(texts.LangText("Stop"), "Stopp");
+  EXPECT_EQ(texts.LangText("Start"), "Start");
+  EXPECT_EQ(texts.LangText("Blank"), "   ") << "blanks are a translation";
+
+  box.answer = BoxAnswer::No;
+  EXPECT_EQ(texts.ConfirmBox("Are you sure to exit the program?"), 7);
+  box.answer = BoxAnswer::Yes;
+  EXPECT_EQ(texts.ConfirmBox("Stop"), 6);
+  EXPECT_EQ(texts.InfoBox("Stop"), 1);
+  EXPECT_EQ(texts.ErrorBox("Stop"), 1);
+  ASSERT_EQ(box.shown.size(), 4u);
+  EXPECT_EQ(box.shown[1].text, "Stopp");
+  EXPECT_EQ(box.shown[1].caption, "Warnung");
+  EXPECT_EQ(box.shown[1].icon, BoxIcon::Question);
+  EXPECT_EQ(box.shown[1].buttons, BoxButtons::YesNo);
+  EXPECT_EQ(box.shown[2].caption, "Message");
+  EXPECT_EQ(box.shown[2].icon, BoxIcon::Information);
+  EXPECT_EQ(box.shown[3].caption, "Error");
+  EXPECT_EQ(box.shown[3].icon, BoxIcon::Error);
+}
+
+}  // namespace
+}  // namespace tessel

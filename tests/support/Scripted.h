@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/MessageBox.h"
+#include "shell/Translation.h"
+
+namespace tessel::test {
+
+// Records every message box and answers with a scripted answer.
+class RecordingBox : public MessageBox {
+ public:
+  struct Shown {
+    std::string text, caption;
+    BoxIcon icon;
+    BoxButtons buttons;
+  };
+
+  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                 BoxButtons buttons) override {
+    shown.push_back({text, caption, icon, buttons});
+    return buttons == BoxButtons::Ok ? BoxAnswer::Ok : answer;
+  }
+
+  BoxAnswer answer = BoxAnswer::Yes;
+  std::vector<Shown> shown;
+};
+
+// Translations from a table; texts not in it have none.
+class MapTranslator : public Translator {
+ public:
+  std::string Translate(const std::string& english) const override {
+    const auto found = texts.find(english);
+    return found == texts.end() ? std::string() : found->second;
+  }
+  std::map<std::string, std::string> texts;
+};
+
+}  // namespace tessel::test
