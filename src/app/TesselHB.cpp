@@ -13,12 +13,6 @@
 #include "ui/FrmMain.h"
 #include "ui/QtMessageBox.h"
 
-namespace {
-
-constexpr char kApplicationTitle[] = "ZURO Vodevuvezo Duravido";
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   using namespace tessel;
   QApplication application(argc, argv);

@@ -8,6 +8,9 @@ namespace tessel {
 class MessageBox;
 struct TGlobalOption;
 
+// The title of the application as a whole, by which a second copy finds the first.
+inline constexpr char kApplicationTitle[] = "ZURO Vodevuvezo Duravido";
+
 // Windows paths keep drive letters and UNC shares; POSIX paths have no drive.
 enum class PathStyle { Windows, Posix };
 

@@ -9,6 +9,7 @@
 #include "shell/LockFile.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
+#include "store/DisplayTexts.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -55,6 +56,16 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
       debugLog_(texts) {
   SetResultParameters(qryCheckDataEntry);
   SetResultParameters(qryCheckDataEntryHis);
+  qryCheckDataEntry.SetCalculatedFields(
+      DisplayFields(), [this](const ResultSet& results, int row, std::vector<FieldValue>& texts) {
+        qryCheckDataEntryCalcFields(results, row, texts);
+      });
+  qryCheckDataEntry.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
+}
+
+void TDM::qryCheckDataEntryCalcFields(const ResultSet& results, int row,
+                                      std::vector<FieldValue>& texts) const {
+  ComputeDisplayTexts(results, row, texts, DateTimeConventions().decimalSeparator);
 }
 
 TDM::~TDM() {

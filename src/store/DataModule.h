@@ -36,6 +36,9 @@ class TDM {
   void SetDateTimeFormats();
   // After a patient row is posted: its targets go to the operator.
   void qryCheckDataAfterPost();
+  // The display texts of a result row, in the user's decimal separator.
+  void qryCheckDataEntryCalcFields(const ResultSet& results, int row,
+                                   std::vector<FieldValue>& texts) const;
 
   // Runs a statement that changes the database, such as clearing the results.
   void ExecuteUpdate(const std::string& sql);

@@ -57,7 +57,42 @@ int ResultSet::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < table_.fields.size(); ++i) {
     if (EqualsIgnoreCase(table_.fields[i].name, name)) return static_cast<int>(i);
   }
+  for (std::size_t i = 0; i < calculatedFields_.size(); ++i) {
+    if (EqualsIgnoreCase(calculatedFields_[i].name, name)) {
+      return static_cast<int>(table_.fields.size() + i);
+    }
+  }
   return -1;
+}
+
+std::string ResultSet::FieldName(int field) const {
+  const auto index = static_cast<std::size_t>(field);
+  return index < table_.fields.size() ? table_.fields[index].name
+                                      : calculatedFields_.at(index - table_.fields.size()).name;
+}
+
+void ResultSet::SetCalculatedFields(std::vector<FieldDef> fields, Calculator calculator) {
+  calculatedFields_ = std::move(fields);
+  calculator_ = std::move(calculator);
+}
+
+void ResultSet::SetBlankDisplayFields(std::set<std::string> names) {
+  blankDisplay_ = std::move(names);
+}
+
+std::string ResultSet::DisplayText(int row, std::string_view field) const {
+  const int index = CheckedIndex(field);
+  if (index < static_cast<int>(table_.fields.size()) &&
+      blankDisplay_.contains(table_.fields[static_cast<std::size_t>(index)].name)) {
+    return {};
+  }
+  return AsString(Value(row, index));
+}
+
+void ResultSet::Calculate(int row) {
+  auto& calculated = rows_[static_cast<std::size_t>(row)].calculated;
+  calculated.assign(calculatedFields_.size(), FieldValue());
+  if (calculator_) calculator_(*this, row, calculated);
 }
 
 int ResultSet::CheckedIndex(std::string_view field) const {
@@ -100,6 +135,7 @@ void ResultSet::Open(Database& db) {
                                           : ReadColumn(select, columns[f], table_.fields[f].type));
     }
     rows_.push_back(std::move(row));
+    Calculate(RecordCount() - 1);
   }
   db_ = &db;
 }
@@ -116,7 +152,10 @@ void ResultSet::Close() {
 }
 
 const FieldValue& ResultSet::Value(int row, int field) const {
-  return rows_.at(static_cast<std::size_t>(row)).values.at(static_cast<std::size_t>(field));
+  const Row& stored = rows_.at(static_cast<std::size_t>(row));
+  const auto index = static_cast<std::size_t>(field);
+  return index < stored.values.size() ? stored.values[index]
+                                      : stored.calculated.at(index - stored.values.size());
 }
 
 const FieldValue& ResultSet::Value(int row, std::string_view field) const {
@@ -126,18 +165,19 @@ const FieldValue& ResultSet::Value(int row, std::string_view field) const {
 void ResultSet::Append() {
   if (!db_) throw std::logic_error(name_ + ": Cannot perform this operation on a closed dataset");
   if (appending_) Post();
-  rows_.push_back(Row{std::vector<FieldValue>(table_.fields.size()), false});
+  rows_.push_back(Row{std::vector<FieldValue>(table_.fields.size()), {}, false});
   appending_ = true;
+  Calculate(RecordCount() - 1);
 }
 
 void ResultSet::SetValue(int field, FieldValue value) {
   if (!appending_) throw std::logic_error(name_ + ": Dataset not in edit or insert mode");
-  if (table_.fields.at(static_cast<std::size_t>(field)).type == FieldType::AutoInc) {
-    throw std::logic_error(name_ + ": Field '" +
-                           table_.fields[static_cast<std::size_t>(field)].name +
-                           "' cannot be modified");
+  const auto index = static_cast<std::size_t>(field);
+  if (index >= table_.fields.size() || table_.fields[index].type == FieldType::AutoInc) {
+    throw std::logic_error(name_ + ": Field '" + FieldName(field) + "' cannot be modified");
   }
-  rows_.back().values[static_cast<std::size_t>(field)] = std::move(value);
+  rows_.back().values[index] = std::move(value);
+  Calculate(RecordCount() - 1);
 }
 
 void ResultSet::SetValue(std::string_view field, FieldValue value) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,12 +22,26 @@ class Database;
 // when the batch is written; the database numbers the auto-increment field then.
 class ResultSet {
  public:
+  // Computes a row's calculated fields from its stored ones.
+  using Calculator =
+      std::function<void(const ResultSet& set, int row, std::vector<FieldValue>& calculated)>;
+
   ResultSet(std::string name, TableDef table, std::string sql);
 
   const std::string& Name() const { return name_; }
   const std::vector<FieldDef>& Fields() const { return table_.fields; }
-  // The index of a field, matched without regard to case; -1 when there is none.
+  // The index of a field, matched without regard to case; -1 when there is none. Calculated
+  // fields come after the stored ones.
   int FieldIndex(std::string_view name) const;
+  std::string FieldName(int field) const;
+
+  // Calculated fields are computed for each row when it is read and, while a row is appended,
+  // after each change of a stored field; they are never written to the database.
+  void SetCalculatedFields(std::vector<FieldDef> fields, Calculator calculator);
+  // Fields whose display text is always empty; their values read as usual.
+  void SetBlankDisplayFields(std::set<std::string> names);
+  // The text a control bound to the field shows.
+  std::string DisplayText(int row, std::string_view field) const;
 
   void SetParameter(const std::string& name, FieldValue value);
 
@@ -56,11 +72,13 @@ class ResultSet {
 
  private:
   struct Row {
-    std::vector<FieldValue> values;
+    std::vector<FieldValue> values;      // stored fields
+    std::vector<FieldValue> calculated;  // calculated fields
     bool pending = false;
   };
 
   int CheckedIndex(std::string_view field) const;
+  void Calculate(int row);
 
   std::string name_;
   TableDef table_;
@@ -69,6 +87,9 @@ class ResultSet {
   Database* db_ = nullptr;
   std::vector<Row> rows_;
   bool appending_ = false;
+  std::vector<FieldDef> calculatedFields_;
+  Calculator calculator_;
+  std::set<std::string> blankDisplay_;
 };
 
 }  // namespace tessel

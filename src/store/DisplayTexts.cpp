@@ -1,0 +1,142 @@
+#include "store/DisplayTexts.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "shell/DateTimeText.h"
+#include "store/ResultSet.h"
+
+namespace tessel {
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t first = 0, last = text.size();
+  while (first < last && blank(text[first]))
+    ++first;
+  while (last > first && blank(text[last - 1]))
+    --last;
+  return text.substr(first, last - first);
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+struct Analyte {
+  const char* unit;
+  const char* flag;
+  const char* value;
+  const char* display;
+  std::size_t maxLength;
+  bool ratio;
+};
+
+constexpr Analyte kAnalytes[] = {
+    {"fCHOL_Unit", "fCHOL_Flag", "fCHOL_v", "fChol_cal", 15, false},
+    {"fHDL_Unit", "fHDL_Flag", "fHDL_v", "fHdl_cal", 15, false},
+    {"fTRIG_Unit", "fTRIG_Flag", "fTRIG_v", "fTrig_Cal", 15, false},
+    {"fCHOL_HDL_Unit", "fCHOL_HDL_Flag", "fCHOL_HDL_v", "fCholDivHdl", 20, true},
+    {"fLDL_Unit", "fLDL_Flag", "fLDL_v", "fLdl_Cal", 15, false},
+};
+
+}  // namespace
+
+std::string FixedText(double value, int decimals, char decimalSeparator) {
+  // 18 significant digits as a digit string and a decimal exponent.
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+  std::string digits;
+  const char* p = buffer;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  // The digits kept: those down to the last shown decimal.
+  const int kept = exponent + 1 + decimals;
+  std::string whole;  // the kept digits as one integer
+  if (kept >= 0) {
+    whole = digits.substr(0, static_cast<std::size_t>(std::min<int>(kept, 18)));
+    if (kept > 18) whole.append(static_cast<std::size_t>(kept - 18), '0');
+    const bool roundUp = kept < 18 && digits[static_cast<std::size_t>(kept)] >= '5';
+    if (roundUp) {
+      int i = static_cast<int>(whole.size()) - 1;
+      for (; i >= 0 && whole[static_cast<std::size_t>(i)] == '9'; --i) {
+        whole[static_cast<std::size_t>(i)] = '0';
+      }
+      if (i >= 0) {
+        ++whole[static_cast<std::size_t>(i)];
+      } else {
+        whole.insert(whole.begin(), '1');
+      }
+    }
+  }
+  // Place the decimal separator, with zeros in front where the number is below 1.
+  if (whole.size() < static_cast<std::size_t>(decimals) + 1) {
+    whole.insert(0, static_cast<std::size_t>(decimals) + 1 - whole.size(), '0');
+  }
+  std::string text = whole.substr(0, whole.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) text += decimalSeparator + whole.substr(text.size());
+  const bool zero =
+      text.find_first_not_of(std::string("0") + decimalSeparator) == std::string::npos;
+  return (value < 0 && !zero ? "-" : "") + text;
+}
+
+std::string FormatResultValue(const std::string& unit, double value, char decimalSeparator) {
+  return FixedText(value, UpperAscii(unit) == "MG/DL" ? 0 : 2, decimalSeparator);
+}
+
+const std::vector<FieldDef>& DisplayFields() {
+  static const std::vector<FieldDef> fields = {
+      {"fCholDivHdl", FieldType::Text, 20}, {"fChol_cal", FieldType::Text, 15},
+      {"fHdl_cal", FieldType::Text, 15},    {"fTrig_Cal", FieldType::Text, 15},
+      {"fLdl_Cal", FieldType::Text, 15},    {"fDate_cal", FieldType::Text, 30}};
+  return fields;
+}
+
+void ComputeDisplayTexts(const ResultSet& results, int row, std::vector<FieldValue>& texts,
+                         char decimalSeparator) {
+  const auto set = [&](std::string_view name, std::string text, std::size_t maxLength) {
+    for (std::size_t i = 0; i < DisplayFields().size(); ++i) {
+      if (DisplayFields()[i].name == name) texts[i] = text.substr(0, maxLength);
+    }
+  };
+  for (const Analyte& analyte : kAnalytes) {
+    const std::string unit = Trimmed(AsString(results.Value(row, analyte.unit)));
+    const std::string flag = Trimmed(AsString(results.Value(row, analyte.flag)));
+    if (UpperAscii(flag) == "NA") {
+      set(analyte.display, "NA", analyte.maxLength);
+      continue;
+    }
+    std::string number;
+    const double value = AsFloat(results.Value(row, analyte.value));
+    if (value > 0) {
+      const double x = std::nearbyint(value * 1000) / 1000;  // the current mode: half to even
+      number = analyte.ratio ? FixedText(x, 1, decimalSeparator)
+                             : FormatResultValue(unit, x, decimalSeparator);
+    }
+    set(analyte.display, flag + number + unit, analyte.maxLength);
+  }
+
+  const std::string order = UpperAscii(AsString(results.Value(row, "fDateTime_String")));
+  const FieldValue& date = results.Value(row, "fDate");
+  std::string text;
+  if (!IsNull(date)) {
+    const double day = AsFloat(date);
+    if (order == "D-M-Y") {
+      text = FormatDateTime("dd-mm-yy", day) + " (" + order + ")";
+    } else if (order == "M-D-Y") {
+      text = FormatDateTime("mm-dd-yy", day) + " (" + order + ")";
+    } else {
+      text = FormatDateTime("yy-mm-dd", day) + " (Y-M-D)";
+    }
+  }
+  set("fDate_cal", text, 30);
+}
+
+}  // namespace tessel

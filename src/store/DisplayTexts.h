@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/FieldValue.h"
+
+namespace tessel {
+
+class ResultSet;
+
+// The number text of an analyte value: no decimals for mg/dL (any letter case), two otherwise.
+std::string FormatResultValue(const std::string& unit, double value, char decimalSeparator);
+
+// Fixed-point text of value: expanded to 18 significant digits, then rounded at the last shown
+// decimal with a half going away from zero (4.25 gives 4.3 with one decimal).
+std::string FixedText(double value, int decimals, char decimalSeparator);
+
+// The display fields of a result row, in the order of ComputeDisplayTexts' output.
+const std::vector<FieldDef>& DisplayFields();
+
+// The six display texts of a row: the four analyte values, the CHOL/HDL ratio and the date in the
+// meter's date order. Never stored.
+void ComputeDisplayTexts(const ResultSet& results, int row, std::vector<FieldValue>& texts,
+                         char decimalSeparator);
+
+}  // namespace tessel

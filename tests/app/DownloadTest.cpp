@@ -1,0 +1,148 @@
+// The headless download end to end: meter-sim writes the sample transfers into a socat pair, and
+// tesselctl frames, parses, imports and prints them from a real encrypted database.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <filesystem>
+
+#include "SocatPair.h"
+#include "shell/LockFile.h"
+#include "store/FieldValue.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() {
+    fs::copy_file(fs::path(APP_DIR) / "tesselctl", dir.Path() / "tesselctl");
+    fs::create_directories(dir.Path() / "VEXADATA" / "Data");
+    fs::create_directories(dir.Path() / "VEXADATA" / "ports");
+    Database db(DbPath(), "Rk4Tq8Wz2Pm", true);
+    CreateSchema(db);
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (0, 'an earlier download')");
+  }
+
+  std::string DbPath() const {
+    return (dir.Path() / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
+  }
+
+  // Starts tesselctl and waits until it listens.
+  void StartDownload(QProcess& ctl, const QStringList& args) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    ctl.setProcessEnvironment(environment);
+    ctl.start(QString::fromStdString((dir.Path() / "tesselctl").string()), args);
+    QElapsedTimer timer;
+    timer.start();
+    while (!stderrText.contains("Listening COM") && timer.elapsed() < 10000 &&
+           ctl.state() != QProcess::NotRunning) {
+      ctl.waitForReadyRead(100);
+      stderrText += ctl.readAllStandardError();
+    }
+  }
+
+  test::TempDir dir;
+  QByteArray stderrText;
+};
+
+TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
+  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+
+  QProcess ctl;
+  StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
+  ASSERT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
+
+  QProcess sim;
+  const QString samples = SAMPLES_DIR;
+  sim.start(METER_SIM_PATH,
+            {"--device", QString::fromStdString(pair.B()), "--chunk", "1-128", "--pace-ms", "1",
+             samples + "/transfer-3.txt", samples + "/bad-date-then-good.txt",
+             samples + "/record-crlf-nul.txt"});
+  ASSERT_TRUE(sim.waitForFinished(10000));
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  stderrText += ctl.readAllStandardError();
+  EXPECT_EQ(ctl.exitCode(), 0) << stderrText.toStdString();
+
+  EXPECT_EQ(ctl.readAllStandardOutput().toStdString(),
+            "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n"
+            " LP-000123\t26-03-05 (Y-M-D)\t09:41\t5.17mmol/L\t1.32mmol/L\t1.45mmol/L\t3.19mmol/L\t"
+            "3.9\t 2.1\n"
+            " LP-000123\t05-03-26 (D-M-Y)\t10:02 AM\t198mg/dL\t52mg/dL\t>500mg/dL\tNA\t3.8\t NA\n"
+            " LP-000124\t03-07-26 (M-D-Y)\t02:15 PM\t<2.59mmol/L\t0.98mmol/L\t0.87mmol/L\t"
+            "1.21mmol/L\t2.6\t 1.0\n"
+            " LP-000300\t26-02-28 (Y-M-D)\t08:05\t6.10mmol/L\t1.50mmol/L\t\t\t\t\n"
+            " LP-000200\t26-11-20 (Y-M-D)\t16:48\t4.40mmol/L\t1.10mmol/L\t\t\t\t\n");
+
+  Database db(DbPath(), "Rk4Tq8Wz2Pm");
+  Statement rows(db,
+                 "SELECT fPatientID, fMeterID, fTime, fDate, fTime_String, fDateTime_String, "
+                 "fTRIG_s, fTRIG_v, fTRIG_Unit, fTRIG_Flag, fLDL_v, fLDL_Flag, fCHD_s, fCHD_v, "
+                 "fDateTime FROM Result_Log ORDER BY fID");
+  int count = 0;
+  while (rows.Step()) {
+    ++count;
+    EXPECT_EQ(rows.Integer(0), -1000);
+    if (count != 2) continue;
+    EXPECT_EQ(rows.Text(1), " LP-000123");
+    EXPECT_EQ(rows.Text(2), "2026-03-05 10:02:00.000");
+    EXPECT_EQ(rows.Text(3), "2026-03-05 10:02:00.000");
+    EXPECT_EQ(rows.Text(4), "10:02 AM");
+    EXPECT_EQ(rows.Text(5), "D-M-Y");
+    EXPECT_EQ(rows.Text(6), "TRIG: >500 mg/dL");
+    EXPECT_EQ(rows.Float(7), 500);
+    EXPECT_EQ(rows.Text(8), " mg/dL");
+    EXPECT_EQ(rows.Text(9), ">");
+    EXPECT_EQ(rows.Float(10), 0);
+    EXPECT_EQ(rows.Text(11), "NA");
+    EXPECT_EQ(rows.Text(12), " NA");
+    EXPECT_EQ(rows.Float(13), 0);
+    TDateTime imported = 0;
+    EXPECT_TRUE(DbTextToDateTime(rows.Text(14), imported));
+    EXPECT_NEAR(imported, Now(), 1.0 / 24) << "the moment of the import";
+  }
+  EXPECT_EQ(count, 5) << "the earlier download was cleared, the bad date dropped";
+  const std::string rawLog = test::ReadFile(dir.Path() / "CHOLRaw.txt");
+  EXPECT_EQ(rawLog.rfind("32 30 32 36 2D 30 33 2D 30 35 20 30 39 3A 34 31 0D 0A \r\n", 0), 0u);
+  EXPECT_NE(rawLog.find("\r\n00 "), std::string::npos) << "the CR LF NUL record ends in its pair";
+}
+
+TEST_F(DownloadTest, SaysWhyItCannotDownload) {
+  const QString program = QString::fromStdString((dir.Path() / "tesselctl").string());
+  const auto run = [&](const QStringList& args) {
+    QProcess ctl;
+    ctl.start(program, args);
+    EXPECT_TRUE(ctl.waitForFinished(15000));
+    return std::pair(ctl.exitCode(), ctl.readAllStandardError().toStdString());
+  };
+
+  EXPECT_EQ(run({"download"}).first, 2) << "usage";
+
+  const auto [noPort, noPortReason] = run({"download", "--port", "7", "--idle-seconds", "1"});
+  EXPECT_EQ(noPort, 1);
+  EXPECT_NE(noPortReason.find("Cannot listen on COM7: Error opening serial port"),
+            std::string::npos)
+      << noPortReason;
+
+  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+  const auto [quiet, quietReason] = run({"download", "--port", "5", "--idle-seconds", "1"});
+  EXPECT_EQ(quiet, 3);
+  EXPECT_NE(quietReason.find("No transfer within 1 seconds."), std::string::npos) << quietReason;
+
+  const DatabaseLock running((dir.Path() / "VEXADATA" / "Data" / "CHOLData1.ldb").string());
+  const auto [busy, busyReason] = run({"download", "--port", "5", "--idle-seconds", "1"});
+  EXPECT_EQ(busy, 1);
+  EXPECT_EQ(busyReason, "tesselctl: The program is being run by another user, please check it!\n");
+}
+
+}  // namespace
+}  // namespace tessel

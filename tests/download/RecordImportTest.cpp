@@ -1,0 +1,217 @@
+#include "download/RecordImport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+
+#include "shell/DebugLog.h"
+#include "store/DisplayTexts.h"
+#include "store/ResultSet.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/Scripted.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+TEST(ResultLine, FlagNumberAndUnit) {
+  const struct {
+    const char *line, *label, *flag, *number, *unit;
+  } cases[] = {
+      {"CHOL: 5.17 mmol/L", "CHOL:", "", "5.17", " mmol/L"},
+      {"CHOL: <2.59 mmol/L", "CHOL:", "<", "2.59", " mmol/L"},
+      {"TRIG: >500 mg/dL", "TRIG:", ">", "500", " mg/dL"},
+      {"LDL: NA", "LDL:", "NA", "", ""},
+      {"HDL: NA mmol/L", "HDL:", "NA mmol/L", "", " mmol/L"},
+      {"CHOL/HDL: 3.9", "CHOL/HDL:", "", "3.9", ""},
+      {"CHD: 2.1", "CHD:", "", "2.1", ""},
+      {"", "CHOL:", "", "", ""},
+      {"CHOL:", "CHOL:", "", "", ""},
+      {"CHOL:    ", "CHOL:", "", "", "    "},
+      {" HDL: 1.2.3 mmol/L", "HDL:", "", "", " mmol/L"},
+      {"HDL: .5", "HDL:", "", ".5", ""},
+      {"HDL: 5. mg", "HDL:", "", "5.", " mg"},
+      {"HDL: H 1.32 mmol/L NA", "HDL:", "H ", "1.32", ""},
+      {"no label 12", "CHOL:", "", "no label 12", ""},
+  };
+  for (const auto& c : cases) {
+    const ExtractedValue value = ExtractValue(c.line, c.label);
+    EXPECT_EQ(value.flag, c.flag) << c.line;
+    EXPECT_EQ(value.valueText, c.number) << c.line;
+    EXPECT_EQ(TrailingUnit(c.line), c.unit) << c.line;
+  }
+  EXPECT_EQ(TextAfterLabel("ID: LP-1", "ID:"), " LP-1");
+  EXPECT_EQ(TextAfterLabel("LP-1", "ID:"), "LP-1");
+  EXPECT_EQ(ValueOf("5.17"), 5.17);
+  EXPECT_EQ(ValueOf("no label 12"), 0);
+  EXPECT_EQ(ValueOf(""), 0);
+}
+
+TEST(IsNumeric, DecimalNumbersOnly) {
+  for (const char* yes : {"2026", "03", "  7", "-1", "+2", "1.5", "1.", "1e5", "1.5E-3"}) {
+    EXPECT_TRUE(IsNumeric(yes)) << yes;
+  }
+  for (const char* no : {"", " ", "0x1", "1,5", ".5", "1e", "12a", "1 ", "--1", "$10"}) {
+    EXPECT_FALSE(IsNumeric(no)) << no;
+  }
+}
+
+TEST(RecordDate, YearMonthDayByPosition) {
+  const struct {
+    const char* text;
+    int year, month, day;  // year 0: no date
+  } cases[] = {
+      {"2026-03-05", 2026, 3, 5},  {"2026/03/05 trailing", 2026, 3, 5},
+      {"2024-02-29", 2024, 2, 29}, {"2023-02-29", 0, 0, 0},
+      {"2026-13-01", 0, 0, 0},     {"2026-01-32", 0, 0, 0},
+      {"2026-03-5", 0, 0, 0},      {"", 0, 0, 0},
+      {"20x6-03-05", 0, 0, 0},     {"2026-0a-05", 0, 0, 0},
+      {"2026-1.-05", 2026, 12, 5},  // a number that is no integer takes its default
+  };
+  for (const auto& c : cases) {
+    const auto date = RecordDate(c.text);
+    if (c.year == 0) {
+      EXPECT_FALSE(date) << c.text;
+    } else {
+      ASSERT_TRUE(date) << c.text;
+      EXPECT_EQ(*date, *TryEncodeDate(c.year, c.month, c.day)) << c.text;
+    }
+  }
+}
+
+// The result table in a real encrypted database, with its display texts.
+class ImportTest : public ::testing::Test {
+ protected:
+  ImportTest()
+      : db((dir.Path() / "CHOLdata1.dat").string(), "key", true),
+        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log") {
+    CreateSchema(db);
+    results.SetCalculatedFields(DisplayFields(),
+                                [](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
+                                  ComputeDisplayTexts(set, row, texts, '.');
+                                });
+    results.Open(db);
+    log.DebugLogOpen((dir.Path() / "CHOL.dbg").string());
+  }
+
+  TMeterRecord Record(const std::string& date, const std::string& time = "09:41") {
+    TMeterRecord record;
+    record.DateText = date;
+    record.TimeText = time;
+    record.IdLine = "ID: LP-1";
+    record.CholLine = "CHOL: 5.17 mmol/L";
+    return record;
+  }
+
+  void Import() {
+    ImportRecords(queue, {results, counters, box, log,
+                          [this](const std::string& text) { status = text; }, [] { return kNow; }});
+  }
+
+  static constexpr TDateTime kNow = 46371.25;
+  test::TempDir dir;
+  Database db;
+  ResultSet results;
+  test::MapTranslator translator;
+  test::RecordingBox box;
+  UserTexts texts{translator, box};
+  DebugLog log{texts};
+  TMeterRecordQuery queue;
+  ImportCounters counters;
+  std::string status;
+};
+
+TEST_F(ImportTest, BadDatesAreDroppedAndTracedWhileOthersAreStored) {
+  queue.Push(Record("2026-03-05"));
+  queue.Push(Record("2023-02-29", "08:00"));
+  queue.Push(Record("2026-03-06"));
+  counters.ReceivedCount = 10;
+  Import();
+  EXPECT_EQ(results.RecordCount(), 2);
+  EXPECT_EQ(counters.TransferCount, 2);
+  EXPECT_EQ(counters.ReceivedCount, 12);
+  EXPECT_EQ(status, "Processing 2 rec.");
+  EXPECT_EQ(results.PendingCount(), 0) << "written in the batch";
+  EXPECT_TRUE(box.shown.empty());
+  log.DebugLogClose();
+  const std::string logText = test::ReadFile(dir.Path() / "CHOL.dbg");
+  EXPECT_NE(logText.find("date \"2023-02-29\", time \"08:00\", identification \"ID: LP-1\""),
+            std::string::npos)
+      << logText;
+
+  Statement count(db, "SELECT count(*) FROM Result_Log");
+  count.Step();
+  EXPECT_EQ(count.Integer(0), 2);
+}
+
+TEST_F(ImportTest, NoRecordStillSetsTheStatus) {
+  Import();
+  EXPECT_EQ(status, "Processing 0 rec.");
+}
+
+TEST_F(ImportTest, StoresTheRecordsTexts) {
+  TMeterRecord record = Record("05-03-2026", "10:02 AM");
+  record.DateText = "2026-03-05";
+  record.DateOrder = "D-M-Y";
+  record.IdLine = "";
+  record.TrigLine = "TRIG: >500 mg/dL";
+  record.LdlLine = "LDL: NA";
+  record.ChdLine = "CHD: 2.1";
+  queue.Push(record);
+  Import();
+  ASSERT_EQ(results.RecordCount(), 1);
+  const auto value = [&](const char* field) { return results.Value(0, field); };
+  const TDateTime measured = *TryEncodeDate(2026, 3, 5) + *TryEncodeTime(10, 2, 0, 0);
+  EXPECT_EQ(AsString(value("fMeterID")), "NONE");
+  EXPECT_EQ(AsInteger(value("fPatientID")), -1000);
+  EXPECT_DOUBLE_EQ(AsFloat(value("fTime")), measured);
+  EXPECT_DOUBLE_EQ(AsFloat(value("fDate")), measured);
+  EXPECT_EQ(AsFloat(value("fDateTime")), kNow);
+  EXPECT_EQ(AsString(value("fTime_String")), "10:02 AM");
+  EXPECT_EQ(AsString(value("fDateTime_String")), "D-M-Y");
+  EXPECT_EQ(AsString(value("fCHOL_s")), "CHOL: 5.17 mmol/L");
+  EXPECT_EQ(AsFloat(value("fCHOL_v")), 5.17);
+  EXPECT_EQ(AsString(value("fCHOL_Unit")), " mmol/L");
+  EXPECT_EQ(AsString(value("fTRIG_Flag")), ">");
+  EXPECT_EQ(AsFloat(value("fTRIG_v")), 500);
+  EXPECT_EQ(AsString(value("fLDL_Flag")), "NA");
+  EXPECT_EQ(AsFloat(value("fLDL_v")), 0);
+  EXPECT_EQ(AsString(value("fHDL_s")), "") << "absent analyte";
+  EXPECT_EQ(AsFloat(value("fHDL_v")), 0);
+  EXPECT_EQ(AsString(value("fCHD_s")), " 2.1");
+  EXPECT_EQ(AsFloat(value("fCHD_v")), 2.1);
+  EXPECT_EQ(AsString(value("fChol_cal")), "5.17mmol/L");
+  EXPECT_EQ(AsString(value("fTrig_Cal")), ">500mg/dL");
+  EXPECT_EQ(AsString(value("fLdl_Cal")), "NA");
+  EXPECT_EQ(AsString(value("fDate_cal")), "05-03-26 (D-M-Y)");
+}
+
+TEST_F(ImportTest, OddTimesAndLongTextsAreKept) {
+  TMeterRecord record = Record("2026-03-05", "later");
+  record.DateOrder = std::string(40, 'x');
+  record.CholLine = "CHOL: 5.17 mmol/L with a long remark that goes on";
+  queue.Push(record);
+  Import();
+  EXPECT_EQ(AsFloat(results.Value(0, "fTime")), *TryEncodeDate(2026, 3, 5)) << "midnight";
+  EXPECT_EQ(AsString(results.Value(0, "fTime_String")), "later");
+  Statement stored(db, "SELECT fDateTime_String, fCHOL_s FROM Result_Log");
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.Text(0), std::string(40, 'x')) << "nothing cut";
+  EXPECT_EQ(stored.Text(1), "CHOL: 5.17 mmol/L with a long remark that goes on");
+}
+
+TEST_F(ImportTest, ValuesUseADecimalPointWhateverTheLocale) {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name)) break;
+  }
+  ASSERT_EQ(*std::localeconv()->decimal_point, ',') << "a locale with a decimal comma is needed";
+  queue.Push(Record("2026-03-05"));
+  Import();
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(AsFloat(results.Value(0, "fCHOL_v")), 5.17);
+}
+
+}  // namespace
+}  // namespace tessel

@@ -1,0 +1,133 @@
+#include "store/DisplayTexts.h"
+
+#include <gtest/gtest.h>
+
+#include "store/ResultSet.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+TEST(FixedText, RoundsHalfAwayFromZeroAfter18Digits) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {198.5, 0, "199"},
+      {0.125, 2, "0.13"},
+      {4.25, 1, "4.3"},
+      {3.04, 1, "3.0"},
+      {5.1, 2, "5.10"},
+      {0.0, 2, "0.00"},
+      {0.004, 2, "0.00"},
+      {0.005, 2, "0.01"},
+      {9.995, 2, "9.99"},
+      {99.5, 0, "100"},
+      {-2.5, 0, "-3"},
+      {-0.001, 2, "0.00"},
+      {1e20, 0, "100000000000000000000"},
+      {2.675, 2, "2.67"},  // 2.67499999999999982
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FixedText(c.value, c.decimals, '.'), c.text) << c.value << " " << c.decimals;
+  }
+  EXPECT_EQ(FixedText(5.17, 2, ','), "5,17");
+  EXPECT_EQ(FormatResultValue("mg/dL", 198.5, '.'), "199");
+  EXPECT_EQ(FormatResultValue("MG/DL", 200, '.'), "200");
+  EXPECT_EQ(FormatResultValue("", 3.456, '.'), "3.46");
+}
+
+class DisplayTextsTest : public ::testing::Test {
+ protected:
+  DisplayTextsTest()
+      : db((dir.Path() / "d.dat").string(), "key", true),
+        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log") {
+    CreateSchema(db);
+    results.SetCalculatedFields(DisplayFields(),
+                                [](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
+                                  ComputeDisplayTexts(set, row, texts, '.');
+                                });
+    results.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
+    results.Open(db);
+    results.Append();
+  }
+
+  test::TempDir dir;
+  Database db;
+  ResultSet results;
+};
+
+TEST_F(DisplayTextsTest, AnalyteTexts) {
+  const struct {
+    const char* analyte;  // column prefix
+    const char* display;
+    const char* flag;
+    FieldValue value;
+    const char* unit;
+    const char* text;
+  } cases[] = {
+      {"fCHOL", "fChol_cal", "", 200.0, "mg/dL", "200mg/dL"},
+      {"fCHOL", "fChol_cal", "", 200.0, "MG/DL", "200MG/DL"},
+      {"fHDL", "fHdl_cal", "", 5.17, "mmol/L", "5.17mmol/L"},
+      {"fHDL", "fHdl_cal", "", 5.1, "mmol/L", "5.10mmol/L"},
+      {"fTRIG", "fTrig_Cal", ">", 500.0, "mg/dL", ">500mg/dL"},
+      {"fLDL", "fLdl_Cal", "na", 120.0, "mg/dL", "NA"},
+      {"fLDL", "fLdl_Cal", " NA ", 120.0, "mg/dL", "NA"},
+      {"fCHOL", "fChol_cal", "", 0.0, "mg/dL", "mg/dL"},
+      {"fCHOL", "fChol_cal", "", -4.0, "mg/dL", "mg/dL"},
+      {"fCHOL", "fChol_cal", "", FieldValue(), "mg/dL", "mg/dL"},
+      {"fCHOL", "fChol_cal", "", 3.456, "", "3.46"},
+      {"fCHOL", "fChol_cal", "", 198.5, "mg/dL", "199mg/dL"},
+      {"fCHOL_HDL", "fCholDivHdl", "", 4.25, "", "4.3"},
+      {"fCHOL_HDL", "fCholDivHdl", "", 3.04, "", "3.0"},
+      {"fCHOL_HDL", "fCholDivHdl", "NA", 4.25, "", "NA"},
+      {"fCHOL", "fChol_cal", "", 2.0005, " mmol/L ",
+       "2.00mmol/L"},  // 2.0005 to three decimals is 2.000
+      {"fCHOL", "fChol_cal", ">", 123.45, "mmol/L!!!", ">123.45mmol/L!!"},
+      {"fCHOL_HDL", "fCholDivHdl", "<<<", 123456.7, "units per unit", "<<<123456.7units per"},
+  };
+  for (const auto& c : cases) {
+    const std::string prefix = c.analyte;
+    results.SetValue(prefix + "_Flag", std::string(c.flag));
+    results.SetValue(prefix + "_v", c.value);
+    results.SetValue(prefix + "_Unit", std::string(c.unit));
+    EXPECT_EQ(AsString(results.Value(0, c.display)), c.text) << c.display << " " << c.text;
+  }
+  EXPECT_EQ(results.DisplayText(0, "fCHOL_HDL_v"), "") << "shown blank";
+  EXPECT_EQ(AsString(results.Value(0, "fCHOL_HDL_v")), "123456.7") << "read as usual";
+  EXPECT_EQ(results.DisplayText(0, "fCHOL_v"), "123.45");
+}
+
+TEST_F(DisplayTextsTest, DateInTheMetersOrder) {
+  const struct {
+    const char* order;
+    int year, month, day;
+    const char* text;
+  } cases[] = {
+      {"D-M-Y", 2010, 12, 31, "31-12-10 (D-M-Y)"}, {"d-m-y", 2010, 12, 31, "31-12-10 (D-M-Y)"},
+      {"M-D-Y", 2010, 12, 31, "12-31-10 (M-D-Y)"}, {"Y-M-D", 2010, 12, 31, "10-12-31 (Y-M-D)"},
+      {"", 2010, 12, 31, "10-12-31 (Y-M-D)"},      {"D-M-Y ", 2010, 12, 31, "10-12-31 (Y-M-D)"},
+      {"D-M-Y", 2009, 3, 5, "05-03-09 (D-M-Y)"},
+  };
+  for (const auto& c : cases) {
+    results.SetValue("fDateTime_String", std::string(c.order));
+    results.SetValue("fDate", *TryEncodeDate(c.year, c.month, c.day) + 0.75);
+    EXPECT_EQ(AsString(results.Value(0, "fDate_cal")), c.text) << c.order;
+  }
+}
+
+TEST_F(DisplayTextsTest, TextsAreComputedForRowsReadFromTheDatabase) {
+  db.Execute(
+      "INSERT INTO Result_Log (fPatientID, fCHOL_v, fCHOL_Unit, fDate, fDateTime_String) "
+      "VALUES (0, 198.5, 'mg/dL', '2010-12-31 10:00:00.000', 'M-D-Y')");
+  results.Requery();
+  ASSERT_EQ(results.RecordCount(), 1);
+  EXPECT_EQ(AsString(results.Value(0, "fChol_cal")), "199mg/dL");
+  EXPECT_EQ(AsString(results.Value(0, "fDate_cal")), "12-31-10 (M-D-Y)");
+}
+
+}  // namespace
+}  // namespace tessel
