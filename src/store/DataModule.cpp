@@ -9,7 +9,6 @@
 #include "shell/LockFile.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
-#include "store/DisplayTexts.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -53,7 +52,8 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
       texts_(texts),
       option_(option),
       operator_(op),
-      debugLog_(texts) {
+      debugLog_(texts),
+      display_(qryCheckDataEntry) {
   SetResultParameters(qryCheckDataEntry);
   SetResultParameters(qryCheckDataEntryHis);
   qryCheckDataEntry.SetCalculatedFields(
@@ -65,7 +65,7 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
 
 void TDM::qryCheckDataEntryCalcFields(const ResultSet& results, int row,
                                       std::vector<FieldValue>& texts) const {
-  ComputeDisplayTexts(results, row, texts, DateTimeConventions().decimalSeparator);
+  display_.Compute(results, row, texts, DateTimeConventions().decimalSeparator);
 }
 
 TDM::~TDM() {

@@ -6,6 +6,7 @@
 #include "shell/AppPaths.h"
 #include "shell/DebugLog.h"
 #include "shell/Settings.h"
+#include "store/DisplayTexts.h"
 #include "store/ResultSet.h"
 #include "store/SystemInfo.h"
 
@@ -58,6 +59,7 @@ class TDM {
   TGlobalOption& option_;
   TOperator& operator_;
   DebugLog debugLog_;
+  ResultDisplay display_;  // after the result query, whose columns it finds
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string_view>
 
 #include "shell/DateTimeText.h"
@@ -28,7 +29,7 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-struct Analyte {
+struct AnalyteColumns {
   const char* unit;
   const char* flag;
   const char* value;
@@ -37,13 +38,26 @@ struct Analyte {
   bool ratio;
 };
 
-constexpr Analyte kAnalytes[] = {
+constexpr AnalyteColumns kAnalytes[] = {
     {"fCHOL_Unit", "fCHOL_Flag", "fCHOL_v", "fChol_cal", 15, false},
     {"fHDL_Unit", "fHDL_Flag", "fHDL_v", "fHdl_cal", 15, false},
     {"fTRIG_Unit", "fTRIG_Flag", "fTRIG_v", "fTrig_Cal", 15, false},
     {"fCHOL_HDL_Unit", "fCHOL_HDL_Flag", "fCHOL_HDL_v", "fCholDivHdl", 20, true},
     {"fLDL_Unit", "fLDL_Flag", "fLDL_v", "fLdl_Cal", 15, false},
 };
+
+std::size_t DisplayIndex(std::string_view name) {
+  for (std::size_t i = 0; i < DisplayFields().size(); ++i) {
+    if (DisplayFields()[i].name == name) return i;
+  }
+  return DisplayFields().size();
+}
+
+int ColumnIndex(const ResultSet& results, const char* name) {
+  const int index = results.FieldIndex(name);
+  if (index < 0) throw std::logic_error(results.Name() + ": Field '" + name + "' not found");
+  return index;
+}
 
 }  // namespace
 
@@ -99,18 +113,24 @@ const std::vector<FieldDef>& DisplayFields() {
   return fields;
 }
 
-void ComputeDisplayTexts(const ResultSet& results, int row, std::vector<FieldValue>& texts,
-                         char decimalSeparator) {
-  const auto set = [&](std::string_view name, std::string text, std::size_t maxLength) {
-    for (std::size_t i = 0; i < DisplayFields().size(); ++i) {
-      if (DisplayFields()[i].name == name) texts[i] = text.substr(0, maxLength);
-    }
-  };
-  for (const Analyte& analyte : kAnalytes) {
+ResultDisplay::ResultDisplay(const ResultSet& results)
+    : order_(ColumnIndex(results, "fDateTime_String")),
+      date_(ColumnIndex(results, "fDate")),
+      dateDisplay_(DisplayIndex("fDate_cal")) {
+  for (const AnalyteColumns& analyte : kAnalytes) {
+    analytes_.push_back({ColumnIndex(results, analyte.unit), ColumnIndex(results, analyte.flag),
+                         ColumnIndex(results, analyte.value), DisplayIndex(analyte.display),
+                         analyte.maxLength, analyte.ratio});
+  }
+}
+
+void ResultDisplay::Compute(const ResultSet& results, int row, std::vector<FieldValue>& texts,
+                            char decimalSeparator) const {
+  for (const Analyte& analyte : analytes_) {
     const std::string unit = Trimmed(AsString(results.Value(row, analyte.unit)));
     const std::string flag = Trimmed(AsString(results.Value(row, analyte.flag)));
     if (UpperAscii(flag) == "NA") {
-      set(analyte.display, "NA", analyte.maxLength);
+      texts[analyte.display] = std::string("NA");
       continue;
     }
     std::string number;
@@ -120,11 +140,11 @@ void ComputeDisplayTexts(const ResultSet& results, int row, std::vector<FieldVal
       number = analyte.ratio ? FixedText(x, 1, decimalSeparator)
                              : FormatResultValue(unit, x, decimalSeparator);
     }
-    set(analyte.display, flag + number + unit, analyte.maxLength);
+    texts[analyte.display] = (flag + number + unit).substr(0, analyte.maxLength);
   }
 
-  const std::string order = UpperAscii(AsString(results.Value(row, "fDateTime_String")));
-  const FieldValue& date = results.Value(row, "fDate");
+  const std::string order = UpperAscii(AsString(results.Value(row, order_)));
+  const FieldValue& date = results.Value(row, date_);
   std::string text;
   if (!IsNull(date)) {
     const double day = AsFloat(date);
@@ -136,7 +156,7 @@ void ComputeDisplayTexts(const ResultSet& results, int row, std::vector<FieldVal
       text = FormatDateTime("yy-mm-dd", day) + " (Y-M-D)";
     }
   }
-  set("fDate_cal", text, 30);
+  texts[dateDisplay_] = text.substr(0, 30);
 }
 
 }  // namespace tessel

@@ -16,12 +16,29 @@ std::string FormatResultValue(const std::string& unit, double value, char decima
 // decimal with a half going away from zero (4.25 gives 4.3 with one decimal).
 std::string FixedText(double value, int decimals, char decimalSeparator);
 
-// The display fields of a result row, in the order of ComputeDisplayTexts' output.
+// The display fields of a result row, in the order ResultDisplay fills them.
 const std::vector<FieldDef>& DisplayFields();
 
-// The six display texts of a row: the four analyte values, the CHOL/HDL ratio and the date in the
-// meter's date order. Never stored.
-void ComputeDisplayTexts(const ResultSet& results, int row, std::vector<FieldValue>& texts,
-                         char decimalSeparator);
+// Computes the six display texts of a row: the four analyte values, the CHOL/HDL ratio and the date
+// in the meter's date order. Never stored.
+class ResultDisplay {
+ public:
+  // Finds the stored columns the texts are made of.
+  explicit ResultDisplay(const ResultSet& results);
+
+  void Compute(const ResultSet& results, int row, std::vector<FieldValue>& texts,
+               char decimalSeparator) const;
+
+ private:
+  struct Analyte {
+    int unit, flag, value;
+    std::size_t display, maxLength;
+    bool ratio;
+  };
+  std::vector<Analyte> analytes_;
+  int order_;
+  int date_;
+  std::size_t dateDisplay_;
+};
 
 }  // namespace tessel

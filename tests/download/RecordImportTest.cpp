@@ -86,12 +86,13 @@ class ImportTest : public ::testing::Test {
  protected:
   ImportTest()
       : db((dir.Path() / "CHOLdata1.dat").string(), "key", true),
-        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log") {
+        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
+        display(results) {
     CreateSchema(db);
-    results.SetCalculatedFields(DisplayFields(),
-                                [](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
-                                  ComputeDisplayTexts(set, row, texts, '.');
-                                });
+    results.SetCalculatedFields(
+        DisplayFields(), [this](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
+          display.Compute(set, row, texts, '.');
+        });
     results.Open(db);
     log.DebugLogOpen((dir.Path() / "CHOL.dbg").string());
   }
@@ -114,6 +115,7 @@ class ImportTest : public ::testing::Test {
   test::TempDir dir;
   Database db;
   ResultSet results;
+  ResultDisplay display;
   test::MapTranslator translator;
   test::RecordingBox box;
   UserTexts texts{translator, box};

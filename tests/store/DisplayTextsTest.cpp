@@ -44,12 +44,13 @@ class DisplayTextsTest : public ::testing::Test {
  protected:
   DisplayTextsTest()
       : db((dir.Path() / "d.dat").string(), "key", true),
-        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log") {
+        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
+        display(results) {
     CreateSchema(db);
-    results.SetCalculatedFields(DisplayFields(),
-                                [](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
-                                  ComputeDisplayTexts(set, row, texts, '.');
-                                });
+    results.SetCalculatedFields(
+        DisplayFields(), [this](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
+          display.Compute(set, row, texts, '.');
+        });
     results.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
     results.Open(db);
     results.Append();
@@ -58,6 +59,7 @@ class DisplayTextsTest : public ::testing::Test {
   test::TempDir dir;
   Database db;
   ResultSet results;
+  ResultDisplay display;
 };
 
 TEST_F(DisplayTextsTest, AnalyteTexts) {
