@@ -1,5 +1,6 @@
 #include "store/DisplayTexts.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -62,15 +63,17 @@ int ColumnIndex(const ResultSet& results, const char* name) {
 }  // namespace
 
 std::string FixedText(double value, int decimals, char decimalSeparator) {
-  // 18 significant digits as a digit string and a decimal exponent.
+  // 18 significant digits as a digit string and a decimal exponent, whatever the C locale says.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                     std::chars_format::scientific, 17);
+  const std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const auto e = scientific.find('e');
   std::string digits;
-  const char* p = buffer;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') digits += *p;
+  for (const char c : scientific.substr(0, e)) {
+    if (c != '.') digits += c;
   }
-  const int exponent = std::atoi(p + 1);
+  const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
   // The digits kept: those down to the last shown decimal.
   const int kept = exponent + 1 + decimals;
   std::string whole;  // the kept digits as one integer

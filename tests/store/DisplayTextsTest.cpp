@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
@@ -35,6 +37,10 @@ TEST(FixedText, RoundsHalfAwayFromZeroAfter18Digits) {
     EXPECT_EQ(FixedText(c.value, c.decimals, '.'), c.text) << c.value << " " << c.decimals;
   }
   EXPECT_EQ(FixedText(5.17, 2, ','), "5,17");
+  ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+  EXPECT_EQ(FixedText(198.5, 0, ','), "199") << "the C library's decimal comma changes nothing";
+  EXPECT_EQ(FixedText(0.125, 2, ','), "0,13");
+  std::setlocale(LC_ALL, "C");
   EXPECT_EQ(FormatResultValue("mg/dL", 198.5, '.'), "199");
   EXPECT_EQ(FormatResultValue("MG/DL", 200, '.'), "200");
   EXPECT_EQ(FormatResultValue("", 3.456, '.'), "3.46");
