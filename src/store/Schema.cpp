@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "shell/CaseInsensitivePath.h"
 #include "store/Sqlite.h"
@@ -16,12 +17,20 @@ FieldDef TextField(std::string name, int size) {
   return {std::move(name), FieldType::Text, size};
 }
 
-// The four columns of one analyte in the result table's order.
-void AddAnalyte(std::vector<FieldDef>& fields, const std::string& name) {
-  fields.push_back(TextField("f" + name + "_s", 20));
-  fields.push_back({"f" + name + "_v", Float});
-  fields.push_back(TextField("f" + name + "_Unit", 20));
-  fields.push_back(TextField("f" + name + "_Flag", 5));
+constexpr const char* kAnalytes[] = {"CHOL", "HDL", "TRIG", "CHOL_HDL", "LDL"};
+
+FieldDef AnalyteField(const char* analyte, const char* suffix) {
+  const std::string name = std::string("f") + analyte + suffix;
+  if (std::string_view(suffix) == "_v") return {name, Float};
+  return TextField(name, std::string_view(suffix) == "_Flag" ? 5 : 20);
+}
+
+// The columns that end both result tables.
+void AddTail(std::vector<FieldDef>& fields) {
+  fields.push_back(TextField("fCHD_s", 20));
+  fields.push_back({"fCHD_v", Float});
+  fields.push_back(TextField("fDate_String", 30));
+  fields.push_back(TextField("fTime_String", 20));
 }
 
 std::vector<FieldDef> ResultHead(FieldType idType) {
@@ -84,35 +93,32 @@ bool Compatible(const FieldDef& field, const std::string& declared, bool primary
 const TableDef& ResultLogTable() {
   static const TableDef table = [] {
     TableDef t{"Result_Log", ResultHead(AutoInc)};
-    for (const char* analyte : {"CHOL", "HDL", "TRIG", "CHOL_HDL", "LDL"})
-      AddAnalyte(t.fields, analyte);
+    for (const char* analyte : kAnalytes) {
+      for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"}) {
+        t.fields.push_back(AnalyteField(analyte, suffix));
+      }
+    }
     t.fields.push_back(TextField("fComment", 40));
-    t.fields.push_back(TextField("fCHD_s", 20));
-    t.fields.push_back({"fCHD_v", Float});
-    t.fields.push_back(TextField("fDate_String", 30));
-    t.fields.push_back(TextField("fTime_String", 20));
+    AddTail(t.fields);
     return t;
   }();
   return table;
 }
 
+// The history keeps the values first and the units and flags after the comment.
 const TableDef& ResultLogHisTable() {
   static const TableDef table = [] {
     TableDef t{"Result_Log_His", ResultHead(Integer)};
-    const char* analytes[] = {"CHOL", "HDL", "TRIG", "CHOL_HDL", "LDL"};
-    for (const char* a : analytes) {
-      t.fields.push_back(TextField(std::string("f") + a + "_s", 20));
-      t.fields.push_back({std::string("f") + a + "_v", Float});
+    for (const char* analyte : kAnalytes) {
+      for (const char* suffix : {"_s", "_v"})
+        t.fields.push_back(AnalyteField(analyte, suffix));
     }
     t.fields.push_back(TextField("fComment", 40));
-    for (const char* a : analytes) {
-      t.fields.push_back(TextField(std::string("f") + a + "_Unit", 20));
-      t.fields.push_back(TextField(std::string("f") + a + "_Flag", 5));
+    for (const char* analyte : kAnalytes) {
+      for (const char* suffix : {"_Unit", "_Flag"})
+        t.fields.push_back(AnalyteField(analyte, suffix));
     }
-    t.fields.push_back(TextField("fCHD_s", 20));
-    t.fields.push_back({"fCHD_v", Float});
-    t.fields.push_back(TextField("fDate_String", 30));
-    t.fields.push_back(TextField("fTime_String", 20));
+    AddTail(t.fields);
     return t;
   }();
   return table;

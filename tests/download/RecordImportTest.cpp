@@ -6,12 +6,8 @@
 #include <filesystem>
 
 #include "shell/DebugLog.h"
-#include "store/DisplayTexts.h"
-#include "store/ResultSet.h"
-#include "store/Schema.h"
-#include "store/Sqlite.h"
+#include "support/ResultTable.h"
 #include "support/Scripted.h"
-#include "support/TempDir.h"
 
 namespace tessel {
 namespace {
@@ -81,21 +77,9 @@ TEST(RecordDate, YearMonthDayByPosition) {
   }
 }
 
-// The result table in a real encrypted database, with its display texts.
 class ImportTest : public ::testing::Test {
  protected:
-  ImportTest()
-      : db((dir.Path() / "CHOLdata1.dat").string(), "key", true),
-        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
-        display(results) {
-    CreateSchema(db);
-    results.SetCalculatedFields(
-        DisplayFields(), [this](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
-          display.Compute(set, row, texts, '.');
-        });
-    results.Open(db);
-    log.DebugLogOpen((dir.Path() / "CHOL.dbg").string());
-  }
+  ImportTest() { log.DebugLogOpen((dir.Path() / "CHOL.dbg").string()); }
 
   TMeterRecord Record(const std::string& date, const std::string& time = "09:41") {
     TMeterRecord record;
@@ -112,10 +96,10 @@ class ImportTest : public ::testing::Test {
   }
 
   static constexpr TDateTime kNow = 46371.25;
-  test::TempDir dir;
-  Database db;
-  ResultSet results;
-  ResultDisplay display;
+  test::ResultTable table;
+  test::TempDir& dir = table.dir;
+  Database& db = table.db;
+  ResultSet& results = table.results;
   test::MapTranslator translator;
   test::RecordingBox box;
   UserTexts texts{translator, box};

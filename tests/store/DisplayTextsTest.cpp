@@ -4,10 +4,7 @@
 
 #include <clocale>
 
-#include "store/ResultSet.h"
-#include "store/Schema.h"
-#include "store/Sqlite.h"
-#include "support/TempDir.h"
+#include "support/ResultTable.h"
 
 namespace tessel {
 namespace {
@@ -48,24 +45,11 @@ TEST(FixedText, RoundsHalfAwayFromZeroAfter18Digits) {
 
 class DisplayTextsTest : public ::testing::Test {
  protected:
-  DisplayTextsTest()
-      : db((dir.Path() / "d.dat").string(), "key", true),
-        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
-        display(results) {
-    CreateSchema(db);
-    results.SetCalculatedFields(
-        DisplayFields(), [this](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
-          display.Compute(set, row, texts, '.');
-        });
-    results.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
-    results.Open(db);
-    results.Append();
-  }
+  DisplayTextsTest() { results.Append(); }
 
-  test::TempDir dir;
-  Database db;
-  ResultSet results;
-  ResultDisplay display;
+  test::ResultTable table;
+  Database& db = table.db;
+  ResultSet& results = table.results;
 };
 
 TEST_F(DisplayTextsTest, AnalyteTexts) {
