@@ -50,43 +50,37 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value,
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[at])));
     const std::size_t n = RunLength(pattern, at);
     std::size_t used = n;
+    // A number written in full width for the longest run of its letter, else without padding.
+    const auto number = [&](int value, std::size_t longest) {
+      used = std::min(n, longest);
+      out += used == longest ? Padded(value, static_cast<int>(longest)) : std::to_string(value);
+    };
     switch (c) {
       case 'y':
         out += n <= 2 ? Padded(date.year % 100, 2) : Padded(date.year, 4);
         break;
       case 'm':
-        used = std::min<std::size_t>(n, 2);
-        if (afterHour) {
-          out += used == 2 ? Padded(time.minute, 2) : std::to_string(time.minute);
-        } else {
-          out += used == 2 ? Padded(date.month, 2) : std::to_string(date.month);
-        }
+        number(afterHour ? time.minute : date.month, 2);
         break;
       case 'd':
-        used = std::min<std::size_t>(n, 4);
-        if (used == 4) {
-          out += settings.longDayNames[weekday];
-        } else if (used == 3) {
-          out += settings.shortDayNames[weekday];
+        if (n >= 3) {
+          used = std::min<std::size_t>(n, 4);
+          out += used == 4 ? settings.longDayNames[weekday] : settings.shortDayNames[weekday];
         } else {
-          out += used == 2 ? Padded(date.day, 2) : std::to_string(date.day);
+          number(date.day, 2);
         }
         break;
       case 'h':
-        used = std::min<std::size_t>(n, 2);
-        out += used == 2 ? Padded(time.hour, 2) : std::to_string(time.hour);
+        number(time.hour, 2);
         break;
       case 'n':
-        used = std::min<std::size_t>(n, 2);
-        out += used == 2 ? Padded(time.minute, 2) : std::to_string(time.minute);
+        number(time.minute, 2);
         break;
       case 's':
-        used = std::min<std::size_t>(n, 2);
-        out += used == 2 ? Padded(time.second, 2) : std::to_string(time.second);
+        number(time.second, 2);
         break;
       case 'z':
-        used = std::min<std::size_t>(n, 3);
-        out += used == 3 ? Padded(time.millisecond, 3) : std::to_string(time.millisecond);
+        number(time.millisecond, 3);
         break;
       default:
         // Separators and literals keep an hour's claim on the next "m", as in "hh:mm".
