@@ -50,8 +50,9 @@ void TProcThread::Process(const std::string& raw) {
     // A record that cannot be logged is lost alone; the thread goes on with the next one.
     return;
   }
-  meter_.Post(WM_METER_COUNTS, meter_.RawQueue().Count(), meter_.RecordQueue().Count());
-  meter_.Post(WM_METER_RECORDS, meter_.RecordQueue().Count(), meter_.RecordCount());
+  const std::int32_t queued = meter_.RecordQueue().Count();
+  meter_.Post(WM_METER_COUNTS, meter_.RawQueue().Count(), queued);
+  meter_.Post(WM_METER_RECORDS, queued, meter_.RecordCount());
 }
 
 void TProcThread::IdleLook() {
