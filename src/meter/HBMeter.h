@@ -37,7 +37,6 @@ class CHBMeter {
   void CommReceiveData(const char* buffer, std::uint16_t length);
 
   void SetOwnerHandle(MeterNotifier* owner) { ownerHandle_ = owner; }
-  MeterNotifier* OwnerHandle() const { return ownerHandle_; }
   std::int32_t RecordCount() const { return recordCount_; }
   TMeterRecordQuery& RecordQueue() { return recordQueue_; }
   TBufQuery& RawQueue() { return rawQueue_; }

@@ -58,7 +58,6 @@ class ResultSet {
 
   // Starts a new row at the end; its fields are set with SetValue until Post or Cancel.
   void Append();
-  bool Appending() const { return appending_; }
   void SetValue(int field, FieldValue value);
   void SetValue(std::string_view field, FieldValue value);
   void Post();

@@ -55,10 +55,6 @@ void Database::Execute(std::string_view sql) {
   }
 }
 
-Statement Database::Prepare(std::string_view sql) {
-  return Statement(*this, sql);
-}
-
 std::int64_t Database::LastInsertRowId() const {
   return sqlite3_last_insert_rowid(db_);
 }

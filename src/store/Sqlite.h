@@ -31,7 +31,6 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   void Execute(std::string_view sql);
-  Statement Prepare(std::string_view sql);
   std::int64_t LastInsertRowId() const;
 
   sqlite3* Handle() const { return db_; }
