@@ -51,6 +51,16 @@ TEST_F(DebugLogTest, UnopenableLogIsReportedTranslatedAndWritesNothing) {
   EXPECT_EQ(box.shown[0].icon, BoxIcon::Error);
 }
 
+TEST_F(DebugLogTest, FailedWriteIsReportedAndTheLogStaysOpen) {
+  DebugLog log(texts);
+  ASSERT_TRUE(log.DebugLogOpen("/dev/full"));
+  log.Write("lost");
+  log.Write("lost again");
+  ASSERT_EQ(box.shown.size(), 2u) << "each failed entry is reported";
+  EXPECT_EQ(box.shown[0].text, "Error in BugMessage");
+  EXPECT_TRUE(log.DebugLogOpened());
+}
+
 TEST_F(DebugLogTest, BoxesTranslateTextAndCaptionAndReturnButtonNumbers) {
   translator.texts = {{"Stop", "Stopp"}, {"Warning", "Warnung"}, {"Blank", "   "}};
   EXPECT_EQ(texts.LangText("Stop"), "Stopp");
