@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "shell/AppPaths.h"
+#include "shell/AsciiText.h"
 #include "shell/DateTimeText.h"
 #include "shell/DebugLog.h"
 #include "shell/MessageBox.h"
@@ -12,10 +13,6 @@
 namespace tessel {
 
 namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Leading blanks, an optional sign and decimal digits; the default otherwise.
 int IntegerOr(std::string_view text, int defaultValue) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "shell/AsciiText.h"
+
 namespace tessel {
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view sep) {
@@ -16,14 +18,6 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view sep) 
 }
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // Characters first..last of text, counted from 1.
 std::string_view Chars(std::string_view text, std::size_t first, std::size_t last) {

@@ -1,17 +1,12 @@
 #include "shell/CaseInsensitivePath.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
+
+#include "shell/AsciiText.h"
 
 namespace tessel {
 
 namespace fs = std::filesystem;
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 namespace {
 

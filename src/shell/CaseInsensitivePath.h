@@ -6,8 +6,6 @@
 
 namespace tessel {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 // Appends each name to base, taking an existing entry whose name differs only in letter case when
 // there is no exact one: the files this program shares with others were named on a system that
 // ignores case. A name with no match is kept as given.

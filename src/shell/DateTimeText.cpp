@@ -1,10 +1,9 @@
 #include "shell/DateTimeText.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "shell/CaseInsensitivePath.h"
+#include "shell/AsciiText.h"
 
 namespace tessel {
 
@@ -15,10 +14,6 @@ FormatSettings& DateTimeConventions() {
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 std::string Padded(int value, int width) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*d", width, value);
@@ -27,9 +22,8 @@ std::string Padded(int value, int width) {
 
 std::size_t RunLength(std::string_view text, std::size_t at) {
   std::size_t n = 1;
-  const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
-  while (at + n < text.size() &&
-         std::tolower(static_cast<unsigned char>(text[at + n])) == static_cast<unsigned char>(c)) {
+  const char c = LowerAscii(text[at]);
+  while (at + n < text.size() && LowerAscii(text[at + n]) == c) {
     ++n;
   }
   return n;
@@ -47,7 +41,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value,
   std::string out;
   bool afterHour = false;
   for (std::size_t at = 0; at < pattern.size();) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[at])));
+    const char c = LowerAscii(pattern[at]);
     const std::size_t n = RunLength(pattern, at);
     std::size_t used = n;
     // A number written in full width for the longest run of its letter, else without padding.

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "shell/CaseInsensitivePath.h"
+#include "shell/AsciiText.h"
 
 namespace tessel {
 

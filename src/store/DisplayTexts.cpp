@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "shell/AsciiText.h"
 #include "shell/DateTimeText.h"
 #include "store/ResultSet.h"
 
@@ -21,13 +22,6 @@ std::string Trimmed(const std::string& text) {
   while (last > first && blank(text[last - 1]))
     --last;
   return text.substr(first, last - first);
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 struct AnalyteColumns {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "shell/CaseInsensitivePath.h"
+#include "shell/AsciiText.h"
 #include "store/Sqlite.h"
 
 namespace tessel {

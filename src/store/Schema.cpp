@@ -1,10 +1,9 @@
 #include "store/Schema.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
-#include "shell/CaseInsensitivePath.h"
+#include "shell/AsciiText.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -69,9 +68,7 @@ bool Contains(const std::string& upper, std::initializer_list<const char*> words
 }
 
 bool Compatible(const FieldDef& field, const std::string& declared, bool primaryKey) {
-  std::string upper = declared;
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = UpperAscii(declared);
   switch (field.type) {
     case AutoInc:
       return primaryKey && upper == "INTEGER";  // only such a column is numbered by the database

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/CaseInsensitivePath.h"
+#include "shell/AsciiText.h"
 #include "store/FieldValue.h"
 #include "store/ResultSet.h"
 #include "store/Sqlite.h"
