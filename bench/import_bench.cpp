@@ -62,10 +62,10 @@ int main(int argc, char* argv[]) {
   CreateSchema(db);
   ResultSet results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log");
   const ResultDisplay display(results);
-  results.SetCalculatedFields(
-      DisplayFields(), [&display](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
-        display.Compute(set, row, texts, '.');
-      });
+  results.SetCalculatedFields(DisplayFields(), [&display](const std::vector<FieldValue>& stored,
+                                                          std::vector<FieldValue>& texts) {
+    display.Compute(stored, texts, '.');
+  });
   results.Open(db);
   Silent silent;
   const UserTexts texts(silent, silent);
@@ -73,7 +73,8 @@ int main(int argc, char* argv[]) {
   log.DebugLogOpen((root / "CHOL.dbg").string());
 
   TMeterRecordQuery queue;
-  for (int i = 0; i < records; ++i) queue.Push(Record(i));
+  for (int i = 0; i < records; ++i)
+    queue.Push(Record(i));
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   ImportCounters counters;
@@ -82,10 +83,11 @@ int main(int argc, char* argv[]) {
   const double importSeconds = Seconds(start);
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  std::printf("import of %d queued records in one call: %.3f s (%.0f records/s), peak memory %.1f MB "
-              "(%.1f MB before)\n",
-              records, importSeconds, records / importSeconds, after.ru_maxrss / 1024.0,
-              before.ru_maxrss / 1024.0);
+  std::printf(
+      "import of %d queued records in one call: %.3f s (%.0f records/s), peak memory %.1f MB "
+      "(%.1f MB before)\n",
+      records, importSeconds, records / importSeconds, after.ru_maxrss / 1024.0,
+      before.ru_maxrss / 1024.0);
 
   // Display texts: re-reading a table of rows computes every row's six texts.
   {

@@ -29,12 +29,15 @@ class NullPort : public tessel::SerialPort {
  public:
   void SetReceiveHandler(ReceiveHandler) override {}
   void SetCommPort(std::uint8_t) override {}
+  std::uint8_t CommPort() const override { return 1; }
   void SetLineSettings(std::uint32_t, tessel::TParity, tessel::TByteSize,
                        tessel::TStopBits) override {}
   void StartComm() override {}
   void StopComm() override {}
   bool PortOpen() const override { return false; }
   std::string PortOpenError() const override { return {}; }
+  tessel::PortFailure OpenFailure() const override { return tessel::PortFailure::None; }
+  std::string SystemError() const override { return {}; }
 };
 
 std::string MakeStream(int records) {

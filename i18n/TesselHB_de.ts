@@ -323,5 +323,29 @@
         <source>VEXA Labs Inc.</source>
         <translation>VEXA Labs Inc.</translation>
     </message>
+    <message>
+        <source>The meter's port number in APP.INI must lie between 1 and 255:</source>
+        <translation>Die Anschlussnummer des Messgeräts in APP.INI muss zwischen 1 und 255 liegen:</translation>
+    </message>
+    <message>
+        <source>Cannot open the meter's port</source>
+        <translation>Der Anschluss des Messgeräts kann nicht geöffnet werden:</translation>
+    </message>
+    <message>
+        <source>The device does not exist. Please check that the meter is connected.</source>
+        <translation>Das Gerät ist nicht vorhanden. Bitte prüfen Sie, ob das Messgerät angeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>Permission denied. The user must be a member of the dialout group.</source>
+        <translation>Zugriff verweigert. Der Benutzer muss Mitglied der Gruppe dialout sein.</translation>
+    </message>
+    <message>
+        <source>The port is in use by another program.</source>
+        <translation>Der Anschluss wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>The port cannot be opened.</source>
+        <translation>Der Anschluss kann nicht geöffnet werden.</translation>
+    </message>
 </context>
 </TS>

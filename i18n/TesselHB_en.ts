@@ -323,5 +323,29 @@
         <source>VEXA Labs Inc.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The meter's port number in APP.INI must lie between 1 and 255:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open the meter's port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device does not exist. Please check that the meter is connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permission denied. The user must be a member of the dialout group.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is in use by another program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -323,5 +323,29 @@
         <source>VEXA Labs Inc.</source>
         <translation>VEXA Labs Inc.</translation>
     </message>
+    <message>
+        <source>The meter's port number in APP.INI must lie between 1 and 255:</source>
+        <translation>APP.INI 中的仪器端口号必须在 1 到 255 之间：</translation>
+    </message>
+    <message>
+        <source>Cannot open the meter's port</source>
+        <translation>无法打开仪器端口</translation>
+    </message>
+    <message>
+        <source>The device does not exist. Please check that the meter is connected.</source>
+        <translation>设备不存在。请检查仪器是否已连接。</translation>
+    </message>
+    <message>
+        <source>Permission denied. The user must be a member of the dialout group.</source>
+        <translation>权限不足。用户必须属于 dialout 组。</translation>
+    </message>
+    <message>
+        <source>The port is in use by another program.</source>
+        <translation>该端口正被其他程序占用。</translation>
+    </message>
+    <message>
+        <source>The port cannot be opened.</source>
+        <translation>无法打开该端口。</translation>
+    </message>
 </context>
 </TS>

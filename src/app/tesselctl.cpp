@@ -14,8 +14,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "download/RecordImport.h"
+#include "download/DownloadSession.h"
 #include "meter/HBMeter.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
@@ -54,6 +55,9 @@ struct Options {
   int idleSeconds = 60;
 };
 
+// A day: long enough for any meter, and far from overflowing the timer's milliseconds.
+constexpr int kMaxIdleSeconds = 86400;
+
 std::optional<Options> ParseOptions(const QStringList& args) {
   if (args.size() < 2 || args[1] != QLatin1String("download")) return std::nullopt;
   Options options;
@@ -64,7 +68,8 @@ std::optional<Options> ParseOptions(const QStringList& args) {
     if (!ok) return std::nullopt;
     if (args[i] == QLatin1String("--port") && value >= 1 && value <= 255) {
       options.port = value;
-    } else if (args[i] == QLatin1String("--idle-seconds") && value >= 1) {
+    } else if (args[i] == QLatin1String("--idle-seconds") && value >= 1 &&
+               value <= kMaxIdleSeconds) {
       options.idleSeconds = value;
     } else {
       return std::nullopt;
@@ -75,30 +80,38 @@ std::optional<Options> ParseOptions(const QStringList& args) {
   return options;
 }
 
-// Answers the meter's messages as the main window does: imports records, and ends the run when
-// the transfer is done.
-class Listener : public QObject {
+// Status lines and problems go to the standard error stream; there are no controls to set.
+class ConsoleView : public DownloadView {
  public:
-  Listener(CHBMeter& meter, const ImportContext& context, QTimer& idle)
-      : meter_(meter), context_(context), idle_(idle) {}
+  void SetStatusText(int, const std::string& text) override {
+    if (!text.empty()) std::cerr << text << std::endl;
+  }
+  void ShowReceiving(bool) override {}
+  void EnableTransferLockedCommands(bool) override {}
+  void ShowBusy(bool) override {}
+  void ReportProblem(const std::string& text) override {
+    std::cerr << "tesselctl: " << text << std::endl;
+  }
+};
 
+// Hands the meter's messages to the session on this thread, and ends the run when the first
+// transfer is done or a message could not be handled.
+class MeterMessages : public QObject {
+ public:
+  explicit MeterMessages(QTimer& idle) : idle_(idle) {}
+
+  void SetSession(DownloadSession& session) { session_ = &session; }
   bool TransferDone() const { return done_; }
   bool Failed() const { return failed_; }
 
  protected:
   void customEvent(QEvent* event) override {
-    if (event->type() != MeterEvent::EventType()) return;
+    if (event->type() != MeterEvent::EventType() || !session_) return;
     const auto* message = static_cast<const MeterEvent*>(event);
-    if (message->Message() == WM_METER_RECORDS) {
-      try {
-        ImportRecords(meter_.RecordQueue(), context_);
-      } catch (const std::exception& error) {
-        context_.box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
-        failed_ = true;
-        QCoreApplication::quit();
-      }
+    if (!session_->OnMeterMessage(message->Message(), message->WParam(), message->LParam())) {
+      failed_ = true;
+      QCoreApplication::quit();
     } else if (message->Message() == WM_METER_TRANSFER) {
-      context_.counters.TransferCount = 0;
       if (message->WParam() == 0) {
         idle_.stop();
       } else {
@@ -109,12 +122,27 @@ class Listener : public QObject {
   }
 
  private:
-  CHBMeter& meter_;
-  const ImportContext& context_;
   QTimer& idle_;
+  DownloadSession* session_ = nullptr;
   bool done_ = false;
   bool failed_ = false;
 };
+
+void PrintRows(const ResultSet& rows) {
+  std::vector<int> columns;
+  for (const char* name : {"fMeterID", "fDate_cal", "fTime_String", "fChol_cal", "fHdl_cal",
+                           "fTrig_Cal", "fLdl_Cal", "fCholDivHdl", "fCHD_s"}) {
+    columns.push_back(rows.CheckedIndex(name));
+  }
+  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
+  for (int row = 0; row < rows.RecordCount(); ++row) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      std::cout << (c ? "\t" : "") << rows.DisplayText(row, columns[c]);
+    }
+    std::cout << "\n";
+  }
+  std::cout.flush();
+}
 
 int Download(const Options& options) {
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
@@ -125,60 +153,40 @@ int Download(const Options& options) {
     return kFailure;
   }
   TGlobalOption option;
+  // The port is the one asked for, whatever the settings file says.
+  const auto reloadSettings = [&] {
+    InitAppPaths(exeFile, option, box);
+    option.Comm.Port = options.port;
+  };
   const AppPaths paths = InitAppPaths(exeFile, option, box);
+  option.Comm.Port = options.port;
   const QtTranslator translator(paths.AppDir, QLocale::system());
   const UserTexts texts(translator, box);
   TOperator op;
   TDM dm(paths, texts, option, op);
   if (!dm.DataModuleCreate()) return kFailure;
 
-  ImportCounters counters;
+  // Declared so that whatever the driver posts to outlives the driver's thread.
   QTimer idle;
-  const ImportContext context{dm.qryCheckDataEntry, counters, box, dm.Log(),
-                              [](const std::string& status) { std::cerr << status << std::endl; }};
-  auto comm = std::make_unique<QtSerialComm>(paths.DataRoot);
-  QtSerialComm& port = *comm;
-  CHBMeter meter(std::move(comm), paths.AppDir + "CHOLRaw.txt");
-  Listener listener(meter, context, idle);
-  QtMeterNotifier notifier(&listener);
-  meter.SetCommParams(static_cast<std::uint8_t>(options.port), 9600, TParity::None, TByteSize::_8,
-                      TStopBits::_1);
-  meter.SetOwnerHandle(&notifier);
-  meter.SetActive(true);
-  if (!port.PortOpen()) {
-    box.Show("Cannot listen on " + port.CommName() + ": " + port.PortOpenError() + " (" +
-                 port.SystemError() + ")",
-             "Error", BoxIcon::Error, BoxButtons::Ok);
-    return kFailure;
-  }
-  // Start begins every download with an empty result table.
-  dm.ExecuteUpdate("Delete From result_Log");
-  dm.qryCheckDataEntry.Requery();
-  context.setStatus("Listening COM " + std::to_string(options.port));
+  MeterMessages messages(idle);
+  QtMeterNotifier notifier(&messages);
+  CHBMeter meter(std::make_unique<QtSerialComm>(paths.DataRoot), paths.AppDir + "CHOLRaw.txt");
+  ConsoleView view;
+  DownloadSession session(meter, notifier, dm, texts, option, reloadSettings, view);
+  messages.SetSession(session);
 
+  if (!session.StartStop() || !session.IsReceiving()) return kFailure;
   idle.setSingleShot(true);
   QObject::connect(&idle, &QTimer::timeout, &QCoreApplication::quit);
   idle.start(options.idleSeconds * 1000);
   QCoreApplication::exec();
-  meter.SetActive(false);
-  if (listener.Failed()) return kFailure;
-  if (!listener.TransferDone()) {
+  if (!session.Close() || messages.Failed()) return kFailure;
+  if (!messages.TransferDone()) {
     box.Show("No transfer within " + std::to_string(options.idleSeconds) + " seconds.", "Error",
              BoxIcon::Error, BoxButtons::Ok);
     return kNoTransfer;
   }
-
-  const ResultSet& rows = dm.qryCheckDataEntry;
-  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
-  for (int row = 0; row < rows.RecordCount(); ++row) {
-    const char* columns[] = {"fMeterID",  "fDate_cal", "fTime_String", "fChol_cal", "fHdl_cal",
-                             "fTrig_Cal", "fLdl_Cal",  "fCholDivHdl",  "fCHD_s"};
-    for (std::size_t c = 0; c < std::size(columns); ++c) {
-      std::cout << (c ? "\t" : "") << rows.DisplayText(row, columns[c]);
-    }
-    std::cout << "\n";
-  }
-  std::cout.flush();
+  PrintRows(dm.qryCheckDataEntry);
   return 0;
 }
 
@@ -188,7 +196,8 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   const auto options = ParseOptions(QCoreApplication::arguments());
   if (!options) {
-    std::cerr << "usage: tesselctl download --port N [--idle-seconds S]" << std::endl;
+    std::cerr << "usage: tesselctl download --port N (1-255) [--idle-seconds S (1-86400)]"
+              << std::endl;
     return kUsage;
   }
   try {

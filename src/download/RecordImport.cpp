@@ -8,21 +8,22 @@
 #include "shell/DateTimeText.h"
 #include "shell/DebugLog.h"
 #include "shell/MessageBox.h"
+#include "store/DataModule.h"
 #include "store/ResultSet.h"
 
 namespace tessel {
 
 namespace {
 
-// Leading blanks, an optional sign and decimal digits; the default otherwise.
-int IntegerOr(std::string_view text, int defaultValue) {
+// Leading blanks, an optional sign and decimal digits; nothing otherwise.
+std::optional<int> Integer(std::string_view text) {
   while (!text.empty() && text.front() == ' ')
     text.remove_prefix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return text.empty() || error != std::errc() || end != text.data() + text.size() ? defaultValue
-                                                                                  : value;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 constexpr struct {
@@ -37,32 +38,59 @@ constexpr struct {
     {"LDL:", "fLDL", &TMeterRecord::LdlLine},
 };
 
-void WriteDateAndTime(ResultSet& results, const TMeterRecord& record, TDateTime date,
-                      TDateTime now) {
+// The columns the import writes, looked up once per call.
+struct Columns {
+  explicit Columns(const ResultSet& results)
+      : meterId(results.CheckedIndex("fMeterID")),
+        patientId(results.CheckedIndex("fPatientID")),
+        time(results.CheckedIndex("fTime")),
+        timeString(results.CheckedIndex("fTime_String")),
+        dateOrder(results.CheckedIndex("fDateTime_String")),
+        date(results.CheckedIndex("fDate")),
+        imported(results.CheckedIndex("fDateTime")),
+        chdText(results.CheckedIndex("fCHD_s")),
+        chdValue(results.CheckedIndex("fCHD_v")) {
+    for (std::size_t a = 0; a < std::size(kAnalytes); ++a) {
+      const std::string prefix(kAnalytes[a].prefix);
+      analytes[a] = {results.CheckedIndex(prefix + "_s"), results.CheckedIndex(prefix + "_v"),
+                     results.CheckedIndex(prefix + "_Unit"),
+                     results.CheckedIndex(prefix + "_Flag")};
+    }
+  }
+
+  int meterId, patientId, time, timeString, dateOrder, date, imported, chdText, chdValue;
+  struct Analyte {
+    int line, value, unit, flag;
+  };
+  Analyte analytes[std::size(kAnalytes)];
+};
+
+void WriteDateAndTime(ResultSet& results, const Columns& columns, const TMeterRecord& record,
+                      TDateTime date, TDateTime now) {
   TDateTime time = 0;
   if (!TryStrToTime(record.TimeText, time)) time = 0;
-  results.SetValue("fTime", date + time);
-  results.SetValue("fTime_String", record.TimeText);
-  results.SetValue("fDateTime_String", record.DateOrder);
-  results.SetValue("fDate", date + time);
-  results.SetValue("fDateTime", now);
+  results.SetValue(columns.time, date + time);
+  results.SetValue(columns.timeString, record.TimeText);
+  results.SetValue(columns.dateOrder, record.DateOrder);
+  results.SetValue(columns.date, date + time);
+  results.SetValue(columns.imported, now);
 }
 
-void WriteResults(ResultSet& results, const TMeterRecord& record) {
-  for (const auto& analyte : kAnalytes) {
-    const std::string& line = record.*analyte.line;
+void WriteResults(ResultSet& results, const Columns& columns, const TMeterRecord& record) {
+  for (std::size_t a = 0; a < std::size(kAnalytes); ++a) {
+    const std::string& line = record.*kAnalytes[a].line;
     const std::string unit = TrailingUnit(line);
-    const ExtractedValue extracted = ExtractValue(line, analyte.label);
-    const std::string prefix(analyte.prefix);
-    results.SetValue(prefix + "_s", line);
-    if (unit != "NA") results.SetValue(prefix + "_v", ValueOf(extracted.valueText));
-    results.SetValue(prefix + "_Unit", unit);
-    results.SetValue(prefix + "_Flag", extracted.flag);
+    const ExtractedValue extracted = ExtractValue(line, kAnalytes[a].label);
+    const Columns::Analyte& column = columns.analytes[a];
+    results.SetValue(column.line, line);
+    if (unit != "NA") results.SetValue(column.value, ValueOf(extracted.valueText));
+    results.SetValue(column.unit, unit);
+    results.SetValue(column.flag, extracted.flag);
   }
   const std::string chdUnit = TrailingUnit(record.ChdLine);
   const ExtractedValue chd = ExtractValue(record.ChdLine, "CHD:");
-  results.SetValue("fCHD_s", TextAfterLabel(record.ChdLine, "CHD:"));
-  if (chdUnit != "NA") results.SetValue("fCHD_v", ValueOf(chd.valueText));
+  results.SetValue(columns.chdText, TextAfterLabel(record.ChdLine, "CHD:"));
+  if (chdUnit != "NA") results.SetValue(columns.chdValue, ValueOf(chd.valueText));
 }
 
 }  // namespace
@@ -134,7 +162,11 @@ std::optional<TDateTime> RecordDate(std::string_view dateText) {
   const auto month = dateText.substr(5, 2);
   const auto day = dateText.substr(8, 2);
   if (!IsNumeric(year) || !IsNumeric(month) || !IsNumeric(day)) return std::nullopt;
-  return TryEncodeDate(IntegerOr(year, 2010), IntegerOr(month, 12), IntegerOr(day, 1));
+  // A piece that is a number but no integer ("1.", "1e03") makes the date bad: a default year,
+  // month or day would store the result under a date the meter never gave.
+  const auto y = Integer(year), m = Integer(month), d = Integer(day);
+  if (!y || !m || !d) return std::nullopt;
+  return TryEncodeDate(*y, *m, *d);
 }
 
 double ValueOf(const std::string& valueText) {
@@ -146,11 +178,25 @@ double ValueOf(const std::string& valueText) {
 
 void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
   ResultSet& results = context.results;
-  for (TMeterRecord record; queue.Pop(record);) {
+  // Controls follow again once at the end, so the grid is redrawn once, not per row.
+  results.DisableControls();
+  struct Enable {
+    ResultSet& results;
+    ~Enable() { results.EnableControls(); }
+  } enable{results};
+  if (!results.Active()) results.Open();
+  const Columns columns(results);
+
+  // A record leaves the queue only once its row is started, so a failure loses none.
+  for (TMeterRecord record;;) {
     results.Append();
-    results.SetValue("fMeterID",
+    if (!queue.Pop(record)) {
+      results.Cancel();
+      break;
+    }
+    results.SetValue(columns.meterId,
                      record.IdLine.empty() ? "NONE" : TextAfterLabel(record.IdLine, "ID:"));
-    results.SetValue("fPatientID", std::int64_t{-1000});
+    results.SetValue(columns.patientId, kImportedPatientId);
 
     const auto date = RecordDate(record.DateText);
     if (!date) {
@@ -161,7 +207,7 @@ void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
       continue;
     }
     try {
-      WriteDateAndTime(results, record, *date, context.now());
+      WriteDateAndTime(results, columns, record, *date, context.now());
     } catch (const std::exception&) {
       context.box.Show("Error Data\r\n" + record.IdLine + "\r\n" + record.DateText + " " +
                            record.TimeText + "\r\n" + record.CholLine + "\r\n" + record.HdlLine +
@@ -170,7 +216,7 @@ void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
                        kApplicationTitle, BoxIcon::None, BoxButtons::Ok);
     }
     try {
-      WriteResults(results, record);
+      WriteResults(results, columns, record);
     } catch (const std::exception& error) {
       context.box.Show(std::string(error.what()) + "\r\n\r\r" + record.DateText + record.TimeText +
                            record.IdLine + record.CholLine + record.HdlLine + record.TrigLine +

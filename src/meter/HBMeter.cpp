@@ -1,8 +1,9 @@
 #include "meter/HBMeter.h"
 
+#include <system_error>
+#include <utility>
 #include "meter/MeterNotifier.h"
 #include "meter/RecordText.h"
-#include "meter/Tlog.h"
 
 namespace tessel {
 
@@ -33,6 +34,8 @@ void CHBMeter::SetActive(bool active) {
   } else {
     comm_->StopComm();
     procThread_->SetPaused(true);
+    std::lock_guard lock(rawLogMutex_);
+    rawLog_.reset();
   }
 }
 
@@ -47,11 +50,33 @@ void CHBMeter::CommReceiveData(const char* buffer, std::uint16_t length) {
 }
 
 void CHBMeter::ParseRecord(const std::string& raw) {
-  Tlog(rawLogPath_).Write(raw, true);
+  {
+    std::lock_guard lock(rawLogMutex_);
+    try {
+      if (!rawLog_) rawLog_.emplace(rawLogPath_);
+      rawLog_->Write(raw, true);
+    } catch (const std::system_error& error) {
+      rawLog_.reset();
+      if (!rawLogFailureNoted_) {
+        rawLogFailureNoted_ = true;
+        rawLogFailure_ = "Unable to write to " + rawLogPath_ + ": " + error.code().message();
+      }
+    }
+  }
   if (auto record = ParseRecordText(raw)) {
     recordQueue_.Push(std::move(*record));
     ++recordCount_;
   }
+}
+
+void CHBMeter::NewTransfer() {
+  std::lock_guard lock(rawLogMutex_);
+  rawLogFailureNoted_ = false;
+}
+
+std::optional<std::string> CHBMeter::TakeRawLogFailure() {
+  std::lock_guard lock(rawLogMutex_);
+  return std::exchange(rawLogFailure_, std::nullopt);
 }
 
 void CHBMeter::Post(unsigned message, std::int64_t wParam, std::int64_t lParam) {

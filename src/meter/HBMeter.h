@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "meter/MeterQueues.h"
@@ -10,14 +12,16 @@
 #include "meter/RecordFramer.h"
 #include "meter/SerialPort.h"
 #include "meter/Ticks.h"
+#include "meter/Tlog.h"
 
 namespace tessel {
 
 class MeterNotifier;
 
 // The meter driver: owns the serial port, cuts the received bytes into raw records and hands them
-// to its processing thread, which parses them into the record queue and notifies the owner.
-// Everything but ParseRecord runs on the thread that created the driver.
+// to its processing thread, which logs and parses them into the record queue and notifies the
+// owner. Everything but ParseRecord, NewTransfer and Post runs on the thread that created the
+// driver (the GUI thread); the owner notifier must outlive the driver.
 class CHBMeter {
  public:
   CHBMeter(std::unique_ptr<SerialPort> comm, std::string rawLogPath,
@@ -31,7 +35,8 @@ class CHBMeter {
   // A port number of 0 leaves the port as it is.
   void SetCommParams(std::uint8_t port, std::uint32_t baudRate, TParity parity, TByteSize byteSize,
                      TStopBits stopBits);
-  // Opening empties the buffers first; closing pauses the processing thread.
+  // Opening empties the buffers first; closing pauses the processing thread and closes the raw
+  // log. A failure to open is left in Comm() (PortOpen, OpenFailure), not raised.
   void SetActive(bool active);
   void ClearBuffers();
   void CommReceiveData(const char* buffer, std::uint16_t length);
@@ -43,15 +48,26 @@ class CHBMeter {
   SerialPort& Comm() { return *comm_; }
   bool Paused() const { return procThread_->Paused(); }
 
-  // Processing thread only: logs the raw record's hex dump, then queues what it parses to.
-  // Throws when the raw log cannot be written; the record is then not queued.
+  // Processing thread only: logs the raw record's hex dump, then queues what it parses to. A raw
+  // log that cannot be written costs no record: the failure is kept for TakeRawLogFailure, the
+  // first one of each transfer.
   void ParseRecord(const std::string& raw);
+  // Processing thread only: a transfer begins.
+  void NewTransfer();
+  // "Unable to write to <raw log>: <reason>", once per transfer that could not log; nothing when
+  // all was written since the last call.
+  std::optional<std::string> TakeRawLogFailure();
   // Posts a message to the owner, if there is one.
   void Post(unsigned message, std::int64_t wParam, std::int64_t lParam);
 
  private:
   std::unique_ptr<SerialPort> comm_;
   std::string rawLogPath_;
+  // The raw log stays open while the port is; its failure waits for the GUI thread.
+  std::mutex rawLogMutex_;
+  std::optional<Tlog> rawLog_;
+  std::optional<std::string> rawLogFailure_;
+  bool rawLogFailureNoted_ = false;
   RecordFramer receiveBuffer_;
   TBufQuery rawQueue_;
   TMeterRecordQuery recordQueue_;

@@ -46,6 +46,12 @@ class LockedQueue {
     pushed_.wait_for(lock, stop, period, [this] { return !items_.empty(); });
   }
 
+  // Returns when an item is queued or stop is requested.
+  void WaitNotEmpty(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    pushed_.wait(lock, stop, [this] { return !items_.empty(); });
+  }
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable_any pushed_;

@@ -1,6 +1,7 @@
 #include "meter/ProcThread.h"
 
 #include <chrono>
+#include <exception>
 #include <string>
 
 #include "meter/HBMeter.h"
@@ -33,7 +34,13 @@ void TProcThread::Execute(std::stop_token stop) {
       continue;
     }
     IdleLook();
-    if (!taken) meter_.RawQueue().WaitNotEmpty(stop, kIdlePeriod);
+    if (taken) continue;
+    // Only a running transfer needs the clock; otherwise sleep until a record comes.
+    if (inTransfer_) {
+      meter_.RawQueue().WaitNotEmpty(stop, kIdlePeriod);
+    } else {
+      meter_.RawQueue().WaitNotEmpty(stop);
+    }
   }
 }
 
@@ -41,13 +48,14 @@ void TProcThread::Process(const std::string& raw) {
   if (!inTransfer_) {
     inTransfer_ = true;
     transferStartTick_ = ticks_();
+    meter_.NewTransfer();
     meter_.Post(WM_METER_TRANSFER, 0, 0);
   }
   lastRecordTick_ = ticks_();
   try {
     meter_.ParseRecord(raw);
-  } catch (...) {
-    // A record that cannot be logged is lost alone; the thread goes on with the next one.
+  } catch (const std::exception&) {
+    // Out of memory for one record: that record is lost alone; the thread goes on.
     return;
   }
   const std::int32_t queued = meter_.RecordQueue().Count();

@@ -12,7 +12,8 @@ class CHBMeter;
 
 // Takes raw records from the meter's queue, parses them and posts the meter messages: a transfer
 // start before the first record of a burst, counts and records after each record, and a transfer
-// done once more than 3000 ms have passed without a record.
+// done once more than 3000 ms have passed without a record. It looks at the clock every 50 ms only
+// while a transfer runs; otherwise it sleeps until a record is queued.
 class TProcThread {
  public:
   static constexpr std::uint32_t kQuietPeriodMs = 3000;

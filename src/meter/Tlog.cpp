@@ -1,5 +1,9 @@
 #include "meter/Tlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 #include <system_error>
@@ -27,17 +31,37 @@ std::string TodaysLogName() {
 }  // namespace
 
 Tlog::Tlog(std::string name) : fileName_(name.empty() ? TodaysLogName() : std::move(name)) {
-  logFile_.reset(std::fopen(fileName_.c_str(), "ab"));
-  if (!logFile_) throw std::system_error(errno, std::generic_category(), fileName_);
+  Open();
+}
+
+Tlog::~Tlog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Tlog::Open() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), fileName_);
+}
+
+bool Tlog::StillAtPath() const {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd_, &opened) == 0 && ::stat(fileName_.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void Tlog::Write(std::string_view text, bool hexDump) {
   const std::string dump = hexDump ? HexDumpText(text) : std::string();
-  const std::string_view bytes = hexDump ? std::string_view(dump) : text;
+  std::string_view bytes = hexDump ? std::string_view(dump) : text;
   std::lock_guard lock(RawLogLock());
-  if (std::fwrite(bytes.data(), 1, bytes.size(), logFile_.get()) != bytes.size() ||
-      std::fflush(logFile_.get()) != 0) {
-    throw std::system_error(errno, std::generic_category(), fileName_);
+  if (fd_ < 0 || !StillAtPath()) Open();
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0)
+      throw std::system_error(written < 0 ? errno : EIO, std::generic_category(), fileName_);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,12 +9,17 @@ namespace tessel {
 // Serialises the writes of every log in the process.
 std::mutex& RawLogLock();
 
-// An append-only log file, open for the object's life.
+// An append-only log file, kept open for the object's life. Each write reaches the file (the
+// system's, not a buffer of ours) before Write returns, and a file removed or renamed meanwhile is
+// created again at the path. Files are created readable by their owner only: they hold results.
 class Tlog {
  public:
   // An empty name means "HB" + today's date as yyyymmdd + ".log" in the current folder.
-  // Throws std::system_error when the file cannot be opened or created.
+  // Throws std::system_error (path and reason) when the file cannot be opened or created.
   explicit Tlog(std::string name);
+  ~Tlog();
+  Tlog(const Tlog&) = delete;
+  Tlog& operator=(const Tlog&) = delete;
 
   const std::string& FileName() const { return fileName_; }
 
@@ -24,12 +27,11 @@ class Tlog {
   void Write(std::string_view text, bool hexDump);
 
  private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
+  void Open();
+  bool StillAtPath() const;
 
   std::string fileName_;
-  std::unique_ptr<std::FILE, Closer> logFile_;
+  int fd_ = -1;
 };
 
 }  // namespace tessel

@@ -1,6 +1,12 @@
 #include "platform/QtSerialComm.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QFileInfo>
 
@@ -43,7 +49,34 @@ bool IsCharacterDevice(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
+// The errno of opening the device ourselves, as QSerialPort opens it; 0 when that succeeds.
+int ProbeOpen(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 }  // namespace
+
+PortFailure PortFailureFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return PortFailure::NoSuchDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return PortFailure::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return PortFailure::Busy;
+    default:
+      return PortFailure::Other;
+  }
+}
 
 QtSerialComm::QtSerialComm(std::string dataRoot, QObject* parent)
     : QObject(parent), dataRoot_(std::move(dataRoot)) {
@@ -60,6 +93,10 @@ void QtSerialComm::SetReceiveHandler(ReceiveHandler handler) {
 
 void QtSerialComm::SetCommPort(std::uint8_t port) {
   commPort_ = port;
+}
+
+std::uint8_t QtSerialComm::CommPort() const {
+  return commPort_;
 }
 
 void QtSerialComm::SetLineSettings(std::uint32_t baudRate, TParity parity, TByteSize byteSize,
@@ -82,17 +119,34 @@ void QtSerialComm::ApplyLineSettings() {
 void QtSerialComm::StartComm() {
   portOpenError_.clear();
   systemError_.clear();
+  openFailure_ = PortFailure::None;
   if (port_.isOpen()) {
-    portOpenError_ = "This serial port already opened";
+    Fail(PortFailure::Busy, "This serial port already opened", "already open");
     return;
   }
   const std::string device = ComPortDevice(commPort_, dataRoot_);
   port_.setPortName(QString::fromStdString(device));
   if (!port_.open(QIODevice::ReadOnly)) {
-    systemError_ = device + ": " + port_.errorString().toStdString();
-    portOpenError_ = IsCharacterDevice(device) || !QFileInfo::exists(QString::fromStdString(device))
-                         ? "Error opening serial port"
-                         : "File handle is not a comm handle ";
+    const std::string reason = port_.errorString().toStdString();
+    if (!IsCharacterDevice(device) && QFileInfo::exists(QString::fromStdString(device))) {
+      Fail(PortFailure::Other, "File handle is not a comm handle ", device + ": " + reason);
+      return;
+    }
+    // QSerialPort reports permission, busy and lock failures alike; the errno of our own try at
+    // the device tells them apart. A device we can open was held by QSerialPort's lock: busy.
+    const int error =
+        port_.error() == QSerialPort::DeviceNotFoundError ? ENOENT : ProbeOpen(device);
+    Fail(error == 0 ? PortFailure::Busy : PortFailureFromErrno(error), "Error opening serial port",
+         device + ": " + reason);
+    return;
+  }
+  // Terminal exclusivity does not stop root, so every copy of the program also takes this lock:
+  // two readers would split the meter's records between them.
+  if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    port_.close();
+    Fail(PortFailureFromErrno(error), "Error opening serial port",
+         device + ": " + std::strerror(error));
     return;
   }
   ApplyLineSettings();
@@ -100,6 +154,12 @@ void QtSerialComm::StartComm() {
   port_.setDataTerminalReady(false);
   port_.setRequestToSend(false);
   port_.clearError();
+}
+
+void QtSerialComm::Fail(PortFailure cause, std::string text, std::string systemError) {
+  openFailure_ = cause;
+  portOpenError_ = std::move(text);
+  systemError_ = std::move(systemError);
 }
 
 void QtSerialComm::StopComm() {
@@ -112,6 +172,14 @@ bool QtSerialComm::PortOpen() const {
 
 std::string QtSerialComm::PortOpenError() const {
   return portOpenError_;
+}
+
+PortFailure QtSerialComm::OpenFailure() const {
+  return openFailure_;
+}
+
+std::string QtSerialComm::SystemError() const {
+  return systemError_;
 }
 
 void QtSerialComm::ReadChunks() {

@@ -8,8 +8,13 @@
 
 namespace tessel {
 
+// The cause of a failed opening for the errno of opening the device.
+PortFailure PortFailureFromErrno(int error);
+
 // The meter's serial port on QSerialPort: receive only, no flow control, DTR and RTS off, and
-// received bytes handed on in chunks of at most 128 bytes on the thread that owns the object.
+// received bytes handed on in chunks of at most 128 bytes on the thread that owns the object. An
+// open port is also held with an exclusive advisory lock, which another copy of the program
+// (root's too) sees as busy.
 class QtSerialComm : public QObject, public SerialPort {
   Q_OBJECT
 
@@ -22,19 +27,19 @@ class QtSerialComm : public QObject, public SerialPort {
 
   void SetReceiveHandler(ReceiveHandler handler) override;
   void SetCommPort(std::uint8_t port) override;
+  std::uint8_t CommPort() const override;
   void SetLineSettings(std::uint32_t baudRate, TParity parity, TByteSize byteSize,
                        TStopBits stopBits) override;
   void StartComm() override;
   void StopComm() override;
   bool PortOpen() const override;
   std::string PortOpenError() const override;
-
-  std::string CommName() const { return "COM" + std::to_string(commPort_); }
-  // The system's own words for the last failure to open, for diagnostics.
-  std::string SystemError() const { return systemError_; }
+  PortFailure OpenFailure() const override;
+  std::string SystemError() const override;
 
  private:
   void ApplyLineSettings();
+  void Fail(PortFailure cause, std::string text, std::string systemError);
   void ReadChunks();
 
   std::string dataRoot_;
@@ -45,6 +50,7 @@ class QtSerialComm : public QObject, public SerialPort {
   TParity parity_ = TParity::None;
   TByteSize byteSize_ = TByteSize::_8;
   TStopBits stopBits_ = TStopBits::_1;
+  PortFailure openFailure_ = PortFailure::None;
   std::string portOpenError_;
   std::string systemError_;
 };

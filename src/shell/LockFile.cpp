@@ -27,8 +27,10 @@ bool StillAtPath(int fd, const std::string& path) {
 
 }  // namespace
 
+// Read-only handles: flock needs no write access, so a stale file left by another user is still
+// recognised as stale.
 bool DatabaseLockExists(const std::string& lockPath) {
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       if (StillAtPath(fd, lockPath)) ::unlink(lockPath.c_str());
@@ -40,11 +42,12 @@ bool DatabaseLockExists(const std::string& lockPath) {
 
 DatabaseLock::DatabaseLock(std::string lockPath) : path_(std::move(lockPath)) {
   for (;;) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path_);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       ::close(fd_);
+      if (error == EWOULDBLOCK) throw DatabaseLockHeld();
       throw std::system_error(error, std::generic_category(), path_);
     }
     if (StillAtPath(fd_, path_)) return;

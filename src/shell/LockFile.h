@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace tessel {
@@ -8,10 +9,18 @@ namespace tessel {
 // over from a run that ended abnormally: it is removed and the test reports false.
 bool DatabaseLockExists(const std::string& lockPath);
 
+// Another process holds the lock file.
+class DatabaseLockHeld : public std::runtime_error {
+ public:
+  DatabaseLockHeld()
+      : std::runtime_error("The program is being run by another user, please check it!") {}
+};
+
 // Holds the lock file for as long as the database is open; removes it on release.
 class DatabaseLock {
  public:
-  // Throws std::system_error when the file cannot be created or another process holds it.
+  // Throws DatabaseLockHeld when another process holds the file, std::system_error (with the path)
+  // when it cannot be created.
   explicit DatabaseLock(std::string lockPath);
   ~DatabaseLock();
 

@@ -32,12 +32,21 @@ std::string ResultSelect(const std::string& table, bool ordered) {
 }
 
 void SetResultParameters(ResultSet& query) {
-  query.SetParameter("PatientID", std::int64_t{0});
-  query.SetParameter("StartDate", DateTimeToDbText(*TryEncodeDate(1900, 1, 1)));
-  query.SetParameter("EndDate", DateTimeToDbText(*TryEncodeDate(2100, 1, 1)));
+  // The patient the import writes, so that a restart shows the last download again.
+  query.SetParameter("PatientID", FieldType::Integer, kImportedPatientId);
+  query.SetParameter("StartDate", FieldType::DateTime, *TryEncodeDate(1900, 1, 1));
+  query.SetParameter("EndDate", FieldType::DateTime, *TryEncodeDate(2100, 1, 1));
   // Declared as the text "0"; bound as a number because this engine does not convert a bound text
   // to compare it with the number 0, and the date range is meant to stay unused.
-  query.SetParameter("UseDateRange", std::int64_t{0});
+  query.SetParameter("UseDateRange", FieldType::Integer, std::int64_t{0});
+}
+
+// The columns both result tables share: all of the history's.
+std::string HistoryColumns() {
+  std::string columns;
+  for (const auto& field : ResultLogHisTable().fields)
+    columns += (columns.empty() ? "" : ", ") + field.name;
+  return columns;
 }
 
 }  // namespace
@@ -57,15 +66,16 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
   SetResultParameters(qryCheckDataEntry);
   SetResultParameters(qryCheckDataEntryHis);
   qryCheckDataEntry.SetCalculatedFields(
-      DisplayFields(), [this](const ResultSet& results, int row, std::vector<FieldValue>& texts) {
-        qryCheckDataEntryCalcFields(results, row, texts);
+      DisplayFields(),
+      [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
+        qryCheckDataEntryCalcFields(stored, texts);
       });
   qryCheckDataEntry.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
 }
 
-void TDM::qryCheckDataEntryCalcFields(const ResultSet& results, int row,
+void TDM::qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
                                       std::vector<FieldValue>& texts) const {
-  display_.Compute(results, row, texts, DateTimeConventions().decimalSeparator);
+  display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
 }
 
 TDM::~TDM() {
@@ -78,8 +88,10 @@ std::string TDM::DatabasePath() const {
 
 bool TDM::DataModuleCreate() {
   bool ok = debugLog_.DebugLogOpen(DebugLogPath(paths_.DataRoot));
-  ok = ConnectDatabase(DatabasePath()) && ok;
+  // The conventions first: rows read at connection show the same decimal separator as rows
+  // imported later.
   SetDateTimeFormats();
+  ok = ConnectDatabase(DatabasePath()) && ok;
   return ok;
 }
 
@@ -114,7 +126,7 @@ bool TDM::ConnectDatabase(const std::string& path) {
         std::filesystem::path(target->path).parent_path().string(), {"CHOLData1.ldb"}));
     db_ = std::make_unique<Database>(target->path, target->password);
     step = 1;
-    qryCheckData.SetParameter("ProviderID", std::int64_t{-1000});
+    qryCheckData.SetParameter("ProviderID", FieldType::Integer, std::int64_t{-1000});
     qryCheckData.Open(*db_);
     step = 2;
     qryCheckDataEntry.Open(*db_);
@@ -156,9 +168,18 @@ void TDM::qryCheckDataAfterPost() {
   ReadPatientTargets(qryCheckData, operator_);
 }
 
-void TDM::ExecuteUpdate(const std::string& sql) {
-  if (!db_) throw DatabaseError("Cannot perform this operation on a closed database");
-  db_->Execute(sql);
+void TDM::MoveResultsToHistory() {
+  if (!db_) throw DatabaseError("qryUpdate: Cannot perform this operation on a closed database");
+  try {
+    Transaction transaction(*db_);
+    const std::string columns = HistoryColumns();
+    db_->Execute("INSERT INTO Result_Log_His (" + columns + ") SELECT " + columns +
+                 " FROM Result_Log");
+    db_->Execute("Delete From result_Log");
+    transaction.Commit();
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(std::string("qryUpdate: ") + error.what());
+  }
 }
 
 }  // namespace tessel

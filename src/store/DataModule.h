@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "store/SystemInfo.h"
 
 namespace tessel {
+
+// The patient id the import writes into every row, and the one the result query selects.
+inline constexpr std::int64_t kImportedPatientId = -1000;
 
 class Database;
 class DatabaseLock;
@@ -38,11 +42,13 @@ class TDM {
   // After a patient row is posted: its targets go to the operator.
   void qryCheckDataAfterPost();
   // The display texts of a result row, in the user's decimal separator.
-  void qryCheckDataEntryCalcFields(const ResultSet& results, int row,
+  void qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
                                    std::vector<FieldValue>& texts) const;
 
-  // Runs a statement that changes the database, such as clearing the results.
-  void ExecuteUpdate(const std::string& sql);
+  // Empties the result table, copying its rows into the history first, in one transaction:
+  // nothing a meter sent is destroyed. The result query is not re-queried here. Throws
+  // DatabaseError naming the statement's query.
+  void MoveResultsToHistory();
 
   std::string DatabasePath() const;
   DebugLog& Log() { return debugLog_; }

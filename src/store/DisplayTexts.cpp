@@ -48,10 +48,8 @@ std::size_t DisplayIndex(std::string_view name) {
   return DisplayFields().size();
 }
 
-int ColumnIndex(const ResultSet& results, const char* name) {
-  const int index = results.FieldIndex(name);
-  if (index < 0) throw std::logic_error(results.Name() + ": Field '" + name + "' not found");
-  return index;
+std::size_t ColumnIndex(const ResultSet& results, const char* name) {
+  return static_cast<std::size_t>(results.CheckedIndex(name));
 }
 
 }  // namespace
@@ -121,17 +119,17 @@ ResultDisplay::ResultDisplay(const ResultSet& results)
   }
 }
 
-void ResultDisplay::Compute(const ResultSet& results, int row, std::vector<FieldValue>& texts,
+void ResultDisplay::Compute(const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts,
                             char decimalSeparator) const {
   for (const Analyte& analyte : analytes_) {
-    const std::string unit = Trimmed(AsString(results.Value(row, analyte.unit)));
-    const std::string flag = Trimmed(AsString(results.Value(row, analyte.flag)));
+    const std::string unit = Trimmed(AsString(stored[analyte.unit]));
+    const std::string flag = Trimmed(AsString(stored[analyte.flag]));
     if (UpperAscii(flag) == "NA") {
       texts[analyte.display] = std::string("NA");
       continue;
     }
     std::string number;
-    const double value = AsFloat(results.Value(row, analyte.value));
+    const double value = AsFloat(stored[analyte.value]);
     if (value > 0) {
       const double x = std::nearbyint(value * 1000) / 1000;  // the current mode: half to even
       number = analyte.ratio ? FixedText(x, 1, decimalSeparator)
@@ -140,8 +138,8 @@ void ResultDisplay::Compute(const ResultSet& results, int row, std::vector<Field
     texts[analyte.display] = (flag + number + unit).substr(0, analyte.maxLength);
   }
 
-  const std::string order = UpperAscii(AsString(results.Value(row, order_)));
-  const FieldValue& date = results.Value(row, date_);
+  const std::string order = UpperAscii(AsString(stored[order_]));
+  const FieldValue& date = stored[date_];
   std::string text;
   if (!IsNull(date)) {
     const double day = AsFloat(date);

@@ -26,18 +26,19 @@ class ResultDisplay {
   // Finds the stored columns the texts are made of.
   explicit ResultDisplay(const ResultSet& results);
 
-  void Compute(const ResultSet& results, int row, std::vector<FieldValue>& texts,
+  // stored: the row's stored fields, in the result set's order.
+  void Compute(const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts,
                char decimalSeparator) const;
 
  private:
   struct Analyte {
-    int unit, flag, value;
+    std::size_t unit, flag, value;
     std::size_t display, maxLength;
     bool ratio;
   };
   std::vector<Analyte> analytes_;
-  int order_;
-  int date_;
+  std::size_t order_;
+  std::size_t date_;
   std::size_t dateDisplay_;
 };
 

@@ -48,10 +48,23 @@ void BindValue(Statement& statement, int index, const FieldValue& value, FieldTy
   }
 }
 
+// Nulls first, then numbers, then texts, as the database orders them.
+bool Less(const FieldValue& a, const FieldValue& b) {
+  if (a.index() != b.index()) {
+    const auto rank = [](const FieldValue& v) { return IsNull(v) ? 0 : v.index() == 3 ? 2 : 1; };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return AsFloat(a) < AsFloat(b);
+  }
+  return a < b;
+}
+
 }  // namespace
 
 ResultSet::ResultSet(std::string name, TableDef table, std::string sql)
-    : name_(std::move(name)), table_(std::move(table)), sql_(std::move(sql)) {}
+    : name_(std::move(name)),
+      table_(std::move(table)),
+      sql_(std::move(sql)),
+      blankDisplay_(table_.fields.size(), false) {}
 
 int ResultSet::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < table_.fields.size(); ++i) {
@@ -65,6 +78,12 @@ int ResultSet::FieldIndex(std::string_view name) const {
   return -1;
 }
 
+int ResultSet::CheckedIndex(std::string_view name) const {
+  const int index = FieldIndex(name);
+  if (index < 0) throw std::logic_error(name_ + ": Field '" + std::string(name) + "' not found");
+  return index;
+}
+
 std::string ResultSet::FieldName(int field) const {
   const auto index = static_cast<std::size_t>(field);
   return index < table_.fields.size() ? table_.fields[index].name
@@ -76,98 +95,145 @@ void ResultSet::SetCalculatedFields(std::vector<FieldDef> fields, Calculator cal
   calculator_ = std::move(calculator);
 }
 
-void ResultSet::SetBlankDisplayFields(std::set<std::string> names) {
-  blankDisplay_ = std::move(names);
+void ResultSet::SetBlankDisplayFields(const std::set<std::string>& names) {
+  for (const auto& name : names)
+    blankDisplay_.at(static_cast<std::size_t>(CheckedIndex(name))) = true;
 }
 
-std::string ResultSet::DisplayText(int row, std::string_view field) const {
-  const int index = CheckedIndex(field);
-  if (index < static_cast<int>(table_.fields.size()) &&
-      blankDisplay_.contains(table_.fields[static_cast<std::size_t>(index)].name)) {
-    return {};
-  }
-  return AsString(Value(row, index));
+std::string ResultSet::DisplayText(int row, int field) const {
+  const auto index = static_cast<std::size_t>(field);
+  if (index < blankDisplay_.size() && blankDisplay_[index]) return {};
+  return AsString(Value(row, field));
 }
 
-void ResultSet::Calculate(int row) {
-  auto& calculated = rows_[static_cast<std::size_t>(row)].calculated;
-  calculated.assign(calculatedFields_.size(), FieldValue());
-  if (calculator_) calculator_(*this, row, calculated);
-}
-
-int ResultSet::CheckedIndex(std::string_view field) const {
-  const int index = FieldIndex(field);
-  if (index < 0) throw std::out_of_range(name_ + ": Field '" + std::string(field) + "' not found");
-  return index;
-}
-
-void ResultSet::SetParameter(const std::string& name, FieldValue value) {
+void ResultSet::SetParameter(const std::string& name, FieldType type, FieldValue value) {
   for (auto& parameter : parameters_) {
-    if (parameter.first == name) {
-      parameter.second = std::move(value);
+    if (parameter.name == name) {
+      parameter = {name, type, std::move(value)};
       return;
     }
   }
-  parameters_.emplace_back(name, std::move(value));
+  parameters_.push_back({name, type, std::move(value)});
 }
 
-void ResultSet::Open(Database& db) {
-  Close();
+PackedRow ResultSet::PackWithCalculated(const std::vector<FieldValue>& stored) const {
+  std::vector<FieldValue> all(stored);
+  if (!calculatedFields_.empty()) {
+    std::vector<FieldValue> calculated(calculatedFields_.size());
+    if (calculator_) calculator_(stored, calculated);
+    all.insert(all.end(), calculated.begin(), calculated.end());
+  }
+  return PackedRow(all);
+}
+
+void ResultSet::ReadSnapshot(Database& db) {
   CheckTable(db, name_, table_);
   Statement select(db, sql_);
-  for (const auto& [name, value] : parameters_) {
-    if (const int index = select.ParameterIndex(":" + name); index > 0) {
-      BindValue(select, index, value, FieldType::Integer);
+  for (const auto& parameter : parameters_) {
+    if (const int index = select.ParameterIndex(":" + parameter.name); index > 0) {
+      BindValue(select, index, parameter.value, parameter.type);
     }
   }
   std::vector<int> columns(table_.fields.size(), -1);
   for (int c = 0; c < select.ColumnCount(); ++c) {
     const int field = FieldIndex(select.ColumnName(c));
-    if (field >= 0 && columns[static_cast<std::size_t>(field)] < 0) {
+    if (field >= 0 && field < static_cast<int>(columns.size()) &&
+        columns[static_cast<std::size_t>(field)] < 0) {
       columns[static_cast<std::size_t>(field)] = c;
     }
   }
+  std::vector<FieldValue> values(table_.fields.size());
   while (select.Step()) {
-    Row row;
-    row.values.reserve(table_.fields.size());
     for (std::size_t f = 0; f < table_.fields.size(); ++f) {
-      row.values.push_back(columns[f] < 0 ? FieldValue()
-                                          : ReadColumn(select, columns[f], table_.fields[f].type));
+      values[f] =
+          columns[f] < 0 ? FieldValue() : ReadColumn(select, columns[f], table_.fields[f].type);
     }
-    rows_.push_back(std::move(row));
-    Calculate(RecordCount() - 1);
+    rows_.push_back({PackWithCalculated(values), false});
   }
+}
+
+void ResultSet::Open(Database& db) {
+  rows_.clear();
+  pending_ = 0;
+  appending_ = false;
+  active_ = false;
   db_ = &db;
+  try {
+    ReadSnapshot(db);
+  } catch (const DatabaseError& error) {
+    rows_.clear();
+    NotifyReset();
+    throw NamedError(error);
+  }
+  active_ = true;
+  ApplySort();
+  NotifyReset();
+}
+
+void ResultSet::Open() {
+  if (!db_) throw std::logic_error(name_ + ": No connection to open the query on");
+  Open(*db_);
 }
 
 void ResultSet::Requery() {
-  if (!db_) throw std::logic_error(name_ + ": Cannot perform this operation on a closed dataset");
+  RequireActive();
   Open(*db_);
 }
 
 void ResultSet::Close() {
   rows_.clear();
+  pending_ = 0;
   appending_ = false;
-  db_ = nullptr;
+  active_ = false;
+  NotifyReset();
 }
 
-const FieldValue& ResultSet::Value(int row, int field) const {
-  const Row& stored = rows_.at(static_cast<std::size_t>(row));
+void ResultSet::Sort(std::string_view field) {
+  sortField_ = CheckedIndex(field);
+  ApplySort();
+  NotifyReset();
+}
+
+void ResultSet::ApplySort() {
+  if (sortField_ < 0) return;
+  const auto field = static_cast<std::size_t>(sortField_);
+  std::stable_sort(rows_.begin(), rows_.end(), [field](const Row& a, const Row& b) {
+    return Less(a.values.Get(field), b.values.Get(field));
+  });
+}
+
+int ResultSet::RecordCount() const {
+  return static_cast<int>(rows_.size()) + (appending_ ? 1 : 0);
+}
+
+FieldValue ResultSet::Value(int row, int field) const {
   const auto index = static_cast<std::size_t>(field);
-  return index < stored.values.size() ? stored.values[index]
-                                      : stored.calculated.at(index - stored.values.size());
+  if (appending_ && row == static_cast<int>(rows_.size())) {
+    if (index < appended_.size()) return appended_[index];
+    return PackWithCalculated(appended_).Get(index);
+  }
+  return rows_.at(static_cast<std::size_t>(row)).values.Get(index);
 }
 
-const FieldValue& ResultSet::Value(int row, std::string_view field) const {
+FieldValue ResultSet::Value(int row, std::string_view field) const {
   return Value(row, CheckedIndex(field));
 }
 
+DatabaseError ResultSet::NamedError(const DatabaseError& error) const {
+  const std::string text = error.what();
+  return DatabaseError(text.starts_with(name_ + ": ") ? text : name_ + ": " + text);
+}
+
+void ResultSet::RequireActive() const {
+  if (!active_)
+    throw std::logic_error(name_ + ": Cannot perform this operation on a closed dataset");
+}
+
 void ResultSet::Append() {
-  if (!db_) throw std::logic_error(name_ + ": Cannot perform this operation on a closed dataset");
+  RequireActive();
   if (appending_) Post();
-  rows_.push_back(Row{std::vector<FieldValue>(table_.fields.size()), {}, false});
+  appended_.assign(table_.fields.size(), FieldValue());
   appending_ = true;
-  Calculate(RecordCount() - 1);
 }
 
 void ResultSet::SetValue(int field, FieldValue value) {
@@ -176,8 +242,7 @@ void ResultSet::SetValue(int field, FieldValue value) {
   if (index >= table_.fields.size() || table_.fields[index].type == FieldType::AutoInc) {
     throw std::logic_error(name_ + ": Field '" + FieldName(field) + "' cannot be modified");
   }
-  rows_.back().values[index] = std::move(value);
-  Calculate(RecordCount() - 1);
+  appended_[index] = std::move(value);
 }
 
 void ResultSet::SetValue(std::string_view field, FieldValue value) {
@@ -186,25 +251,19 @@ void ResultSet::SetValue(std::string_view field, FieldValue value) {
 
 void ResultSet::Post() {
   if (!appending_) throw std::logic_error(name_ + ": Dataset not in edit or insert mode");
-  rows_.back().pending = true;
+  rows_.push_back({PackWithCalculated(appended_), true});
+  ++pending_;
   appending_ = false;
+  NotifyAppended(static_cast<int>(rows_.size()) - 1);
 }
 
 void ResultSet::Cancel() {
-  if (!appending_) return;
-  rows_.pop_back();
   appending_ = false;
 }
 
-int ResultSet::PendingCount() const {
-  int count = 0;
-  for (const auto& row : rows_)
-    count += row.pending ? 1 : 0;
-  return count;
-}
-
 void ResultSet::UpdateBatch() {
-  if (!db_) throw std::logic_error(name_ + ": Cannot perform this operation on a closed dataset");
+  RequireActive();
+  if (pending_ == 0) return;
   std::string columns, values;
   std::vector<std::size_t> written;
   for (std::size_t f = 0; f < table_.fields.size(); ++f) {
@@ -216,27 +275,80 @@ void ResultSet::UpdateBatch() {
   const auto idField = std::find_if(table_.fields.begin(), table_.fields.end(),
                                     [](const auto& f) { return f.type == FieldType::AutoInc; });
 
-  std::vector<std::pair<Row*, std::int64_t>> numbered;
-  Transaction transaction(*db_);
-  Statement insert(*db_,
-                   "INSERT INTO " + table_.name + " (" + columns + ") VALUES (" + values + ")");
-  const std::size_t last = appending_ ? rows_.size() - 1 : rows_.size();
-  for (std::size_t r = 0; r < last; ++r) {
-    if (!rows_[r].pending) continue;
-    insert.Reset();
-    for (std::size_t i = 0; i < written.size(); ++i) {
-      BindValue(insert, static_cast<int>(i + 1), rows_[r].values[written[i]],
-                table_.fields[written[i]].type);
+  std::vector<std::pair<std::size_t, std::int64_t>> numbered;
+  try {
+    Transaction transaction(*db_);
+    Statement insert(*db_,
+                     "INSERT INTO " + table_.name + " (" + columns + ") VALUES (" + values + ")");
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      if (!rows_[r].pending) continue;
+      insert.Reset();
+      const std::vector<FieldValue> row = rows_[r].values.Unpack();
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        BindValue(insert, static_cast<int>(i + 1), row[written[i]], table_.fields[written[i]].type);
+      }
+      insert.Step();
+      numbered.emplace_back(r, db_->LastInsertRowId());
     }
-    insert.Step();
-    numbered.emplace_back(&rows_[r], db_->LastInsertRowId());
+    transaction.Commit();
+  } catch (const DatabaseError& error) {
+    throw NamedError(error);
   }
-  transaction.Commit();
-  for (auto& [row, id] : numbered) {
-    row->pending = false;
+  for (const auto& [r, id] : numbered) {
+    rows_[r].pending = false;
     if (idField != table_.fields.end()) {
-      row->values[static_cast<std::size_t>(idField - table_.fields.begin())] = id;
+      std::vector<FieldValue> row = rows_[r].values.Unpack();
+      row[static_cast<std::size_t>(idField - table_.fields.begin())] = id;
+      rows_[r].values = PackedRow(row);
+      NotifyChanged(static_cast<int>(r));
     }
+  }
+  pending_ = 0;
+}
+
+void ResultSet::DisableControls() {
+  ++controlsDisabled_;
+}
+
+void ResultSet::EnableControls() {
+  if (controlsDisabled_ == 0 || --controlsDisabled_ > 0) return;
+  if (!observer_) return;
+  if (missedReset_) {
+    observer_->Reset();
+  } else {
+    for (const int row : missedChanges_)
+      observer_->RowChanged(row);
+    if (missedAppendFrom_ >= 0) {
+      observer_->RowsAppended(missedAppendFrom_,
+                              static_cast<int>(rows_.size()) - missedAppendFrom_);
+    }
+  }
+  missedReset_ = false;
+  missedAppendFrom_ = -1;
+  missedChanges_.clear();
+}
+
+void ResultSet::NotifyAppended(int row) {
+  if (controlsDisabled_ == 0) {
+    if (observer_) observer_->RowsAppended(row, 1);
+  } else if (missedAppendFrom_ < 0) {
+    missedAppendFrom_ = row;
+  }
+}
+
+void ResultSet::NotifyChanged(int row) {
+  if (controlsDisabled_ == 0) {
+    if (observer_) observer_->RowChanged(row);
+  } else if (missedAppendFrom_ < 0 || row < missedAppendFrom_) {
+    missedChanges_.insert(row);
+  }
+}
+
+void ResultSet::NotifyReset() {
+  if (controlsDisabled_ == 0) {
+    if (observer_) observer_->Reset();
+  } else {
+    missedReset_ = true;
   }
 }
 

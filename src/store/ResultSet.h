@@ -9,22 +9,40 @@
 #include <vector>
 
 #include "store/FieldValue.h"
+#include "store/PackedRow.h"
 #include "store/Schema.h"
 
 namespace tessel {
 
 class Database;
+class DatabaseError;
+
+// What a control bound to a result set hears of its changes. Rows are told of once posted: the row
+// being appended is not part of what an observer has seen.
+class ResultSetObserver {
+ public:
+  virtual ~ResultSetObserver() = default;
+  // Rows first..first+count-1 were added at the end.
+  virtual void RowsAppended(int first, int count) = 0;
+  // A stored value of the row changed (the database numbered it when the batch was written).
+  virtual void RowChanged(int row) = 0;
+  // Everything may have changed: the set was opened, re-queried, sorted or closed.
+  virtual void Reset() = 0;
+};
 
 // A static, client-side result set over one table. Opening or re-querying reads a snapshot of the
 // rows the statement selects; later changes by others are not seen until the next re-query. Rows
 // appended and posted stay in the snapshot (shown, counted, exported) until the next re-query,
 // whether or not they match the statement, and reach the database together, in one transaction,
 // when the batch is written; the database numbers the auto-increment field then.
+//
+// One thread only (the GUI thread). Errors of the database are thrown as DatabaseError naming the
+// query; misuse (a closed set, no row being appended) as std::logic_error.
 class ResultSet {
  public:
   // Computes a row's calculated fields from its stored ones.
-  using Calculator =
-      std::function<void(const ResultSet& set, int row, std::vector<FieldValue>& calculated)>;
+  using Calculator = std::function<void(const std::vector<FieldValue>& stored,
+                                        std::vector<FieldValue>& calculated)>;
 
   ResultSet(std::string name, TableDef table, std::string sql);
 
@@ -33,62 +51,102 @@ class ResultSet {
   // The index of a field, matched without regard to case; -1 when there is none. Calculated
   // fields come after the stored ones.
   int FieldIndex(std::string_view name) const;
+  // As FieldIndex, but throws std::logic_error naming the query when there is no such field.
+  int CheckedIndex(std::string_view name) const;
   std::string FieldName(int field) const;
 
-  // Calculated fields are computed for each row when it is read and, while a row is appended,
-  // after each change of a stored field; they are never written to the database.
+  // Calculated fields are computed once for each row, when it is read or posted; they are never
+  // written to the database.
   void SetCalculatedFields(std::vector<FieldDef> fields, Calculator calculator);
   // Fields whose display text is always empty; their values read as usual.
-  void SetBlankDisplayFields(std::set<std::string> names);
+  void SetBlankDisplayFields(const std::set<std::string>& names);
   // The text a control bound to the field shows.
-  std::string DisplayText(int row, std::string_view field) const;
+  std::string DisplayText(int row, int field) const;
 
-  void SetParameter(const std::string& name, FieldValue value);
+  // A parameter of the statement, bound as a value of the given type (a date-time in the stored
+  // date format).
+  void SetParameter(const std::string& name, FieldType type, FieldValue value);
 
-  // Checks that the table has every field, then reads the snapshot. Throws DatabaseError.
+  // Checks that the table has every field, then reads the snapshot; remembers the database.
   void Open(Database& db);
+  // Opens again on the database of the last Open.
+  void Open();
   void Requery();
+  // Drops the snapshot, unwritten rows included.
   void Close();
-  bool Active() const { return db_ != nullptr; }
+  bool Active() const { return active_; }
+
+  // Orders the snapshot by the field, ascending, now and at every later opening; rows appended
+  // afterwards stay at the end.
+  void Sort(std::string_view field);
 
   // Rows in the snapshot, the one being appended included.
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
-  const FieldValue& Value(int row, int field) const;
-  const FieldValue& Value(int row, std::string_view field) const;
+  int RecordCount() const;
+  FieldValue Value(int row, int field) const;
+  FieldValue Value(int row, std::string_view field) const;
 
   // Starts a new row at the end; its fields are set with SetValue until Post or Cancel.
   void Append();
+  bool Appending() const { return appending_; }
   void SetValue(int field, FieldValue value);
   void SetValue(std::string_view field, FieldValue value);
   void Post();
   void Cancel();
 
   // Posted rows not yet written.
-  int PendingCount() const;
+  int PendingCount() const { return pending_; }
   // Writes every posted row in one transaction; on failure nothing is written and the rows stay
   // pending. Throws DatabaseError.
   void UpdateBatch();
 
+  void SetObserver(ResultSetObserver* observer) { observer_ = observer; }
+  // While disabled (calls nest), the observer hears nothing; enabling tells it at once what it
+  // missed.
+  void DisableControls();
+  void EnableControls();
+
  private:
   struct Row {
-    std::vector<FieldValue> values;      // stored fields
-    std::vector<FieldValue> calculated;  // calculated fields
+    PackedRow values;  // stored fields, then calculated ones
     bool pending = false;
   };
 
-  int CheckedIndex(std::string_view field) const;
-  void Calculate(int row);
+  void RequireActive() const;
+  // The error with the query's name in front, so that the user learns which query failed.
+  DatabaseError NamedError(const DatabaseError& error) const;
+  void ReadSnapshot(Database& db);
+  PackedRow PackWithCalculated(const std::vector<FieldValue>& stored) const;
+  void ApplySort();
+  void NotifyAppended(int row);
+  void NotifyChanged(int row);
+  void NotifyReset();
 
   std::string name_;
   TableDef table_;
   std::string sql_;
-  std::vector<std::pair<std::string, FieldValue>> parameters_;
+  struct Parameter {
+    std::string name;
+    FieldType type;
+    FieldValue value;
+  };
+  std::vector<Parameter> parameters_;
   Database* db_ = nullptr;
+  bool active_ = false;
   std::vector<Row> rows_;
+  int pending_ = 0;
   bool appending_ = false;
+  std::vector<FieldValue> appended_;  // the row being appended
+  int sortField_ = -1;
   std::vector<FieldDef> calculatedFields_;
   Calculator calculator_;
-  std::set<std::string> blankDisplay_;
+  std::vector<bool> blankDisplay_;  // by field index
+
+  ResultSetObserver* observer_ = nullptr;
+  int controlsDisabled_ = 0;
+  // What a disabled observer missed.
+  bool missedReset_ = false;
+  int missedAppendFrom_ = -1;
+  std::set<int> missedChanges_;
 };
 
 }  // namespace tessel

@@ -128,9 +128,11 @@ TEST_F(DownloadTest, SaysWhyItCannotDownload) {
 
   const auto [noPort, noPortReason] = run({"download", "--port", "7", "--idle-seconds", "1"});
   EXPECT_EQ(noPort, 1);
-  EXPECT_NE(noPortReason.find("Cannot listen on COM7: Error opening serial port"),
+  EXPECT_NE(noPortReason.find("tesselctl: Cannot open the meter's port COM7. / The device does not "
+                              "exist. Please check that the meter is connected."),
             std::string::npos)
       << noPortReason;
+  EXPECT_NE(noPortReason.find("Cannot open COM7\n"), std::string::npos) << "the port panel";
 
   tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
   fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");

@@ -59,12 +59,20 @@ TEST(RecordDate, YearMonthDayByPosition) {
     const char* text;
     int year, month, day;  // year 0: no date
   } cases[] = {
-      {"2026-03-05", 2026, 3, 5},  {"2026/03/05 trailing", 2026, 3, 5},
-      {"2024-02-29", 2024, 2, 29}, {"2023-02-29", 0, 0, 0},
-      {"2026-13-01", 0, 0, 0},     {"2026-01-32", 0, 0, 0},
-      {"2026-03-5", 0, 0, 0},      {"", 0, 0, 0},
-      {"20x6-03-05", 0, 0, 0},     {"2026-0a-05", 0, 0, 0},
-      {"2026-1.-05", 2026, 12, 5},  // a number that is no integer takes its default
+      {"2026-03-05", 2026, 3, 5},
+      {"2026/03/05 trailing", 2026, 3, 5},
+      {"2024-02-29", 2024, 2, 29},
+      {"2023-02-29", 0, 0, 0},
+      {"2026-13-01", 0, 0, 0},
+      {"2026-01-32", 0, 0, 0},
+      {"2026-03-5", 0, 0, 0},
+      {"", 0, 0, 0},
+      {"20x6-03-05", 0, 0, 0},
+      {"2026-0a-05", 0, 0, 0},
+      // A piece that is a number but no integer does not stand for a default year, month or day.
+      {"2026-1.-05", 0, 0, 0},
+      {"1e03-01-07", 0, 0, 0},
+      {"2026-01-1.", 0, 0, 0},
   };
   for (const auto& c : cases) {
     const auto date = RecordDate(c.text);

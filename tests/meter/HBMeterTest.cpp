@@ -30,6 +30,7 @@ class ScriptedPort : public SerialPort {
   explicit ScriptedPort(State& state) : state_(state) {}
   void SetReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
   void SetCommPort(std::uint8_t port) override { state_.port = port; }
+  std::uint8_t CommPort() const override { return state_.port; }
   void SetLineSettings(std::uint32_t baudRate, TParity, TByteSize, TStopBits) override {
     state_.baudRate = baudRate;
   }
@@ -40,6 +41,8 @@ class ScriptedPort : public SerialPort {
   void StopComm() override { state_.open = false; }
   bool PortOpen() const override { return state_.open; }
   std::string PortOpenError() const override { return {}; }
+  PortFailure OpenFailure() const override { return PortFailure::None; }
+  std::string SystemError() const override { return {}; }
 
  private:
   State& state_;
@@ -185,16 +188,43 @@ TEST_F(MeterTest, RecordsTakenWhilePausedAreDiscarded) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "CHOLRaw.txt"));
 }
 
-TEST_F(MeterTest, UnwritableRawLogCostsThatRecordOnly) {
-  std::filesystem::create_directory(dir.Path() / "CHOLRaw.txt");  // cannot be opened as a file
+TEST_F(MeterTest, UnwritableRawLogCostsNoRecordAndIsReportedOncePerTransfer) {
+  const auto log = dir.Path() / "CHOLRaw.txt";
+  std::filesystem::create_directory(log);  // cannot be opened as a file
   Send(kRecord);
-  for (int i = 0; i < 500 && meter->RawQueue().Count() > 0; ++i)
-    std::this_thread::sleep_for(5ms);
-  ticks->WaitForLooks();
-  EXPECT_EQ(meter->RecordCount(), 0);
-  std::filesystem::remove(dir.Path() / "CHOLRaw.txt");
   Send(kRecord);
-  EXPECT_EQ(notifier.WaitFor(3).back(), (Message{WM_METER_RECORDS, 1, 1}));
+  EXPECT_EQ(notifier.WaitFor(5).back(), (Message{WM_METER_RECORDS, 2, 2}));
+  const auto failure = meter->TakeRawLogFailure();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "Unable to write to " + log.string() + ": Is a directory");
+  EXPECT_FALSE(meter->TakeRawLogFailure()) << "once per transfer";
+
+  ticks->Set(5000);
+  EXPECT_EQ(notifier.WaitFor(6).back().message, WM_METER_TRANSFER);
+  Send(kRecord);
+  notifier.WaitFor(9);
+  EXPECT_TRUE(meter->TakeRawLogFailure()) << "the next transfer reports it again";
+
+  std::filesystem::remove(log);
+  Send(kRecord);
+  EXPECT_EQ(notifier.WaitFor(11).back(), (Message{WM_METER_RECORDS, 4, 4}));
+  EXPECT_FALSE(meter->TakeRawLogFailure());
+  EXPECT_FALSE(test::ReadFile(log).empty()) << "the log is created again once it can be";
+}
+
+TEST_F(MeterTest, RawLogStaysOpenAndFollowsItsPath) {
+  const auto log = dir.Path() / "CHOLRaw.txt";
+  Send(kRecord);
+  notifier.WaitFor(3);
+  const std::string first = test::ReadFile(log);
+  EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "results are readable by their owner alone";
+  std::filesystem::rename(log, dir.Path() / "CHOLRaw.old");
+  Send(kRecord);
+  notifier.WaitFor(5);
+  EXPECT_EQ(test::ReadFile(log), first) << "a renamed log is created again at its path";
+  EXPECT_EQ(test::ReadFile(dir.Path() / "CHOLRaw.old"), first);
 }
 
 TEST_F(MeterTest, OpeningEmptiesBuffersAndPortZeroKeepsThePort) {

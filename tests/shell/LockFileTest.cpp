@@ -76,10 +76,35 @@ TEST_F(LockFileTest, FileHeldByARunningCopyStaysAndIsReported) {
   LockHolder holder(path, false);
   EXPECT_TRUE(DatabaseLockExists(path));
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_THROW(DatabaseLock{path}, std::system_error);
+  EXPECT_THROW(DatabaseLock{path}, DatabaseLockHeld) << "the cause, not the system's words";
   holder.Release();
   EXPECT_FALSE(std::filesystem::exists(path)) << "a holder removes its file when it lets go";
   EXPECT_FALSE(DatabaseLockExists(path));
+}
+
+// A crash of another user's copy leaves a file this user may read but not write.
+TEST_F(LockFileTest, StaleFileOfAnotherUserIsRemoved) {
+  test::WriteFile(path, "");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(DatabaseLockExists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    return;
+  }
+  // As root every file is writable: ask as an ordinary user, in a folder that user may change.
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+  std::filesystem::permissions(dir.Path() / "Data", std::filesystem::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && !DatabaseLockExists(path);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(LockFileTest, FileLeftByACrashedCopyIsRemoved) {

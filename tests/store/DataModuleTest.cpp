@@ -163,12 +163,13 @@ TEST_F(DataModuleTest, ResultQueryIsAStaticSnapshot) {
   });
   auto dm = Connect();
   ResultSet& results = dm->qryCheckDataEntry;
-  ASSERT_EQ(results.RecordCount(), 1) << "only rows of patient 0 are selected";
-  EXPECT_EQ(AsString(results.Value(0, "FMETERID")), "zero");
+  ASSERT_EQ(results.RecordCount(), 1)
+      << "the rows the import writes are selected, after a restart too";
+  EXPECT_EQ(AsString(results.Value(0, "FMETERID")), "earlier run");
 
   for (const char* meter : {"first", "cancelled", "second"}) {
     results.Append();
-    results.SetValue("fPatientID", std::int64_t{-1000});
+    results.SetValue("fPatientID", std::int64_t{1});
     results.SetValue("fMeterID", std::string(meter));
     results.SetValue("fCHOL_v", 5.17);
     results.SetValue("fDate", *TryEncodeDate(2026, 3, 5) + 0.5);
@@ -178,7 +179,7 @@ TEST_F(DataModuleTest, ResultQueryIsAStaticSnapshot) {
       results.Post();
     }
   }
-  EXPECT_EQ(results.RecordCount(), 3) << "posted rows stay although patient -1000 does not match";
+  EXPECT_EQ(results.RecordCount(), 3) << "posted rows stay although patient 1 does not match";
   EXPECT_EQ(results.PendingCount(), 2);
   EXPECT_TRUE(IsNull(results.Value(1, "fID")));
   results.UpdateBatch();
@@ -192,14 +193,22 @@ TEST_F(DataModuleTest, ResultQueryIsAStaticSnapshot) {
   results.Requery();
   EXPECT_EQ(results.RecordCount(), 1) << "after a re-query the imported rows are gone from view";
 
-  dm->ExecuteUpdate("Delete From result_Log");
+  dm->MoveResultsToHistory();
   results.Requery();
   EXPECT_EQ(results.RecordCount(), 0);
   dm.reset();
   Database db(DbPath(), kKey);
   Statement count(db, "SELECT count(*) FROM Result_Log");
   count.Step();
-  EXPECT_EQ(count.Integer(0), 0) << "every row was deleted, earlier runs' too";
+  EXPECT_EQ(count.Integer(0), 0) << "every row was deleted, other patients' too";
+  Statement history(db, "SELECT fID, fMeterID FROM Result_Log_His ORDER BY fID");
+  std::vector<std::string> kept;
+  while (history.Step())
+    kept.push_back(std::to_string(history.Integer(0)) + " " + history.Text(1));
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{"1 zero", "2 earlier run", std::to_string(id1) + " first",
+                                      std::to_string(id2) + " second"}))
+      << "each row kept in the history with its fID";
 }
 
 TEST_F(DataModuleTest, FailedBatchWritesNothingAndKeepsTheRows) {

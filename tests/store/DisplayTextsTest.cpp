@@ -88,9 +88,9 @@ TEST_F(DisplayTextsTest, AnalyteTexts) {
     results.SetValue(prefix + "_Unit", std::string(c.unit));
     EXPECT_EQ(AsString(results.Value(0, c.display)), c.text) << c.display << " " << c.text;
   }
-  EXPECT_EQ(results.DisplayText(0, "fCHOL_HDL_v"), "") << "shown blank";
+  EXPECT_EQ(results.DisplayText(0, results.FieldIndex("fCHOL_HDL_v")), "") << "shown blank";
   EXPECT_EQ(AsString(results.Value(0, "fCHOL_HDL_v")), "123456.7") << "read as usual";
-  EXPECT_EQ(results.DisplayText(0, "fCHOL_v"), "123.45");
+  EXPECT_EQ(results.DisplayText(0, results.FieldIndex("fCHOL_v")), "123.45");
 }
 
 TEST_F(DisplayTextsTest, DateInTheMetersOrder) {

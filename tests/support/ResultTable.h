@@ -18,10 +18,10 @@ struct ResultTable {
         results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
         display(results) {
     CreateSchema(db);
-    results.SetCalculatedFields(
-        DisplayFields(), [this](const ResultSet& set, int row, std::vector<FieldValue>& texts) {
-          display.Compute(set, row, texts, '.');
-        });
+    results.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
+                                                        std::vector<FieldValue>& texts) {
+      display.Compute(stored, texts, '.');
+    });
     results.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
     results.Open(db);
   }

@@ -1,0 +1,220 @@
+#include "download/DownloadSession.h"
+
+#include <exception>
+
+#include "meter/HBMeter.h"
+#include "meter/MeterNotifier.h"
+#include "shell/MessageBox.h"
+#include "shell/Settings.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::int32_t kLowestPort = 1;
+constexpr std::int32_t kHighestPort = 255;
+
+const char* CauseText(PortFailure cause) {
+  switch (cause) {
+    case PortFailure::NoSuchDevice:
+      return "The device does not exist. Please check that the meter is connected.";
+    case PortFailure::PermissionDenied:
+      return "Permission denied. The user must be a member of the dialout group.";
+    case PortFailure::Busy:
+      return "The port is in use by another program.";
+    case PortFailure::None:
+    case PortFailure::Other:
+      break;
+  }
+  return "The port cannot be opened.";
+}
+
+}  // namespace
+
+DownloadSession::DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm,
+                                 const UserTexts& texts, TGlobalOption& option,
+                                 std::function<void()> reloadSettings, DownloadView& view)
+    : meter_(meter),
+      owner_(owner),
+      dm_(dm),
+      texts_(texts),
+      option_(option),
+      reloadSettings_(std::move(reloadSettings)),
+      view_(view) {
+  if (option_.Comm.Port >= kLowestPort && option_.Comm.Port <= kHighestPort) {
+    SetMeterPort(option_.Comm.Port);
+  }
+}
+
+void DownloadSession::SetMeterPort(std::int32_t port) {
+  hasPort_ = port >= kLowestPort && port <= kHighestPort;
+  if (!hasPort_) {
+    texts_.ErrorBox(
+        texts_.LangText("The meter's port number in APP.INI must lie between 1 and 255:") + " " +
+        std::to_string(port));
+    return;
+  }
+  meter_.SetCommParams(static_cast<std::uint8_t>(port), 9600, TParity::None, TByteSize::_8,
+                       TStopBits::_1);
+}
+
+bool DownloadSession::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+    return true;
+  } catch (const std::exception& error) {
+    texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    return false;
+  }
+}
+
+bool DownloadSession::StartStop() {
+  return Guarded([this] {
+    reloadSettings_();
+    receiving_ = !receiving_;
+    dm_.qryCheckDataEntry.Sort("FID");
+    if (receiving_) {
+      Start();
+    } else {
+      Stop();
+    }
+  });
+}
+
+void DownloadSession::Start() {
+  // The driver keeps the port of its creation or of port discovery; a settings port that was out
+  // of range then is taken now if it has been mended.
+  if (!hasPort_) SetMeterPort(option_.Comm.Port);
+  if (!hasPort_) {
+    receiving_ = false;
+    return;
+  }
+  meter_.SetOwnerHandle(&owner_);
+  meter_.SetActive(true);
+  SerialPort& port = meter_.Comm();
+  if (!port.PortOpen()) {
+    receiving_ = false;
+    meter_.SetActive(false);
+    const std::string name = "COM" + std::to_string(port.CommPort());
+    dm_.Log().Write("Cannot open " + name + ": " + port.PortOpenError() + " (" +
+                    port.SystemError() + ")");
+    view_.SetStatusText(DownloadView::kPortPanel, "Cannot open " + name);
+    texts_.ErrorBox(texts_.LangText("Cannot open the meter's port") + " " + name + ".\r\n" +
+                    PortOpenFailureText(port.OpenFailure(), port.SystemError()));
+    return;
+  }
+  view_.ShowReceiving(true);
+  DeleteResults();
+  counters_.TransferCount = 0;
+  view_.SetStatusText(DownloadView::kStatusPanel, "Start downloading...");
+  view_.SetStatusText(DownloadView::kPortPanel,
+                      "Listening COM " + std::to_string(option_.Comm.Port));
+}
+
+std::string DownloadSession::PortOpenFailureText(PortFailure cause,
+                                                 const std::string& systemError) const {
+  std::string text = texts_.LangText(CauseText(cause));
+  if (cause == PortFailure::Other) text += " (" + systemError + ")";
+  return text;
+}
+
+void DownloadSession::Stop() {
+  meter_.SetActive(false);
+  view_.ShowReceiving(false);
+  view_.SetStatusText(DownloadView::kStatusPanel, "Stoped");
+  view_.SetStatusText(DownloadView::kPortPanel, "");
+}
+
+bool DownloadSession::OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t) {
+  return Guarded([&] {
+    if (message == WM_METER_TRANSFER) {
+      view_.EnableTransferLockedCommands(wParam != 0);
+      view_.SetStatusText(
+          DownloadView::kStatusPanel,
+          wParam == 0 ? std::string("Transfer start.")
+                      : "Transfer done. Received " + std::to_string(counters_.ReceivedCount));
+      counters_.TransferCount = 0;
+      ReportRawLogFailure();
+    } else if (message == WM_METER_RECORDS) {
+      ReportRawLogFailure();
+      ImportQueued();
+    }
+  });
+}
+
+void DownloadSession::ReportRawLogFailure() {
+  if (const auto failure = meter_.TakeRawLogFailure()) {
+    dm_.Log().Write(*failure);
+    view_.ReportProblem(*failure);
+  }
+}
+
+void DownloadSession::ImportQueued() {
+  // A box shown by the import runs the event loop, which may deliver more records notices: they
+  // are answered by the running import once it has finished its pass.
+  if (importing_) {
+    importAgain_ = true;
+    return;
+  }
+  struct Running {
+    DownloadSession& session;
+    explicit Running(DownloadSession& s) : session(s) {
+      session.importing_ = true;
+      session.view_.ShowBusy(true);
+    }
+    ~Running() {
+      session.importing_ = false;
+      session.view_.ShowBusy(false);
+    }
+  } running(*this);
+  const ImportContext context{dm_.qryCheckDataEntry, counters_, texts_.Box(), dm_.Log(),
+                              [this](const std::string& status) {
+                                view_.SetStatusText(DownloadView::kStatusPanel, status);
+                              }};
+  do {
+    importAgain_ = false;
+    ImportRecords(meter_.RecordQueue(), context);
+  } while (importAgain_);
+}
+
+bool DownloadSession::DeviceRemoved() {
+  return !receiving_ || StartStop();
+}
+
+bool DownloadSession::Close() {
+  const bool stopped = !receiving_ || StartStop();
+  meter_.SetActive(false);
+  return stopped;
+}
+
+bool DownloadSession::ClearData() {
+  return Guarded([this] {
+    if (receiving_) {
+      texts_.InfoBox("Please stop receiving first before you clear the data!");
+      return;
+    }
+    if (dm_.qryCheckDataEntry.RecordCount() > 0) {
+      if (texts_.ConfirmBox("Are you sure to clear the data?") != UserTexts::kYes) return;
+      DeleteResults();
+    } else {
+      texts_.InfoBox("No Records!");
+    }
+    view_.SetStatusText(DownloadView::kStatusPanel, "Data Cleared");
+  });
+}
+
+void DownloadSession::DeleteResults() {
+  ResultSet& results = dm_.qryCheckDataEntry;
+  if (results.PendingCount() > 0) results.UpdateBatch();
+  dm_.MoveResultsToHistory();
+  if (results.Active()) {
+    results.Requery();
+  } else {
+    results.Open();
+  }
+  counters_ = {};
+}
+
+}  // namespace tessel

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "download/RecordImport.h"
+#include "meter/SerialPort.h"
+
+namespace tessel {
+
+class CHBMeter;
+class MeterNotifier;
+class TDM;
+class UserTexts;
+struct TGlobalOption;
+
+// What a download shows to the user. The main window implements it with its widgets, tesselctl
+// with its standard error stream. Called on the GUI thread only.
+class DownloadView {
+ public:
+  static constexpr int kStatusPanel = 0;  // what is going on
+  static constexpr int kPortPanel = 1;    // the port listened on
+
+  virtual ~DownloadView() = default;
+  // Status texts are never translated.
+  virtual void SetStatusText(int panel, const std::string& text) = 0;
+  // The Start/Stop controls in their Receiving or Stopped state.
+  virtual void ShowReceiving(bool receiving) = 0;
+  // Clear Data, Export Excel, Exit and History: disabled while a transfer runs.
+  virtual void EnableTransferLockedCommands(bool enabled) = 0;
+  // A wait cursor while records are imported.
+  virtual void ShowBusy(bool busy) = 0;
+  // A fault that stops nothing but that the user should hear of, such as a raw log that cannot be
+  // written (it is in the debug log as well).
+  virtual void ReportProblem(const std::string& text) = 0;
+};
+
+// The download control shared by the main window and tesselctl: Start/Stop, the answers to the
+// meter driver's three messages, the import with its counters, device removal, closing, and
+// clearing the results (rows go to the history first).
+//
+// GUI thread only. Commands catch their errors: the user is shown the error's text in an "Error"
+// box, and the command returns false.
+class DownloadSession {
+ public:
+  // reloadSettings re-reads the paths and the settings file into option (InitAppPaths). The driver
+  // is given the settings' port at once. Everything passed in must outlive the session.
+  DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm, const UserTexts& texts,
+                  TGlobalOption& option, std::function<void()> reloadSettings, DownloadView& view);
+
+  bool IsReceiving() const { return receiving_; }
+  const ImportCounters& Counters() const { return counters_; }
+
+  // Gives the driver a port, as port discovery does. A number outside 1..255 is refused with a
+  // message and leaves the driver without a port.
+  void SetMeterPort(std::int32_t port);
+
+  // Start/Stop. Start re-reads the settings, opens the port and, only once it is open, moves the
+  // result rows into the history and empties the result table. A port that cannot be opened is
+  // shown with its cause ("Cannot open COM n"), and the download stays stopped.
+  bool StartStop();
+  // The driver's messages, as posted: transfer start and done, records ready (imported), counts.
+  bool OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam);
+  // A device was removed: a running download stops.
+  bool DeviceRemoved();
+  // The window closes: a running download stops and the port is closed.
+  bool Close();
+  // Clear Data: refused while receiving, "No Records!" when there are none, else after a "Yes".
+  bool ClearData();
+
+  // Copies every result row into the history, empties the result table, re-queries the result
+  // query and sets both counters to 0. Rows not yet written are written first. Throws
+  // DatabaseError; nothing is deleted then.
+  void DeleteResults();
+
+ private:
+  bool Guarded(const std::function<void()>& command);
+  void Start();
+  void Stop();
+  void ImportQueued();
+  void ReportRawLogFailure();
+  std::string PortOpenFailureText(PortFailure cause, const std::string& systemError) const;
+
+  CHBMeter& meter_;
+  MeterNotifier& owner_;
+  TDM& dm_;
+  const UserTexts& texts_;
+  TGlobalOption& option_;
+  std::function<void()> reloadSettings_;
+  DownloadView& view_;
+
+  bool receiving_ = false;
+  bool hasPort_ = false;
+  ImportCounters counters_;
+  bool importing_ = false;
+  bool importAgain_ = false;
+};
+
+}  // namespace tessel
