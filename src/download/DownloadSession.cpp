@@ -100,7 +100,8 @@ void DownloadSession::Start() {
     const std::string name = "COM" + std::to_string(port.CommPort());
     dm_.Log().Write("Cannot open " + name + ": " + port.PortOpenError() + " (" +
                     port.SystemError() + ")");
-    view_.SetStatusText(DownloadView::kPortPanel, "Cannot open " + name);
+    view_.SetStatusText(DownloadView::kPortPanel,
+                        "Cannot open COM " + std::to_string(port.CommPort()));
     texts_.ErrorBox(texts_.LangText("Cannot open the meter's port") + " " + name + ".\r\n" +
                     PortOpenFailureText(port.OpenFailure(), port.SystemError()));
     return;

@@ -132,7 +132,7 @@ TEST_F(DownloadTest, SaysWhyItCannotDownload) {
                               "exist. Please check that the meter is connected."),
             std::string::npos)
       << noPortReason;
-  EXPECT_NE(noPortReason.find("Cannot open COM7\n"), std::string::npos) << "the port panel";
+  EXPECT_NE(noPortReason.find("Cannot open COM 7\n"), std::string::npos) << "the port panel";
 
   tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
   fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");

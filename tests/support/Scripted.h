@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,10 +22,13 @@ class RecordingBox : public MessageBox {
   BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
                  BoxButtons buttons) override {
     shown.push_back({text, caption, icon, buttons});
+    // What the user's event loop may do while the box is open.
+    if (whileShown) whileShown();
     return buttons == BoxButtons::Ok ? BoxAnswer::Ok : answer;
   }
 
   BoxAnswer answer = BoxAnswer::Yes;
+  std::function<void()> whileShown;
   std::vector<Shown> shown;
 };
 

@@ -1,0 +1,354 @@
+// The download session over a real encrypted database, a real serial port on a socat
+// pseudo-terminal and a view that records what it is told: every row of the download state table
+// without a widget.
+
+#include "download/DownloadSession.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "SocatPair.h"
+#include "meter/HBMeter.h"
+#include "meter/MeterNotifier.h"
+#include "platform/QtMeterNotifier.h"
+#include "platform/QtSerialComm.h"
+#include "shell/AppPaths.h"
+#include "shell/Settings.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/Scripted.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+
+constexpr char kKey[] = "Rk4Tq8Wz2Pm";
+constexpr char kRecord[] =
+    "2026-03-05 09:41\r\nID: LP-1\r\nCHOL: 5.17 mmol/L\r\nHDL: 1.32 mmol/L\r\n\r\n";
+constexpr char kBadDate[] = "2026-02-30 09:41\r\nID: LP-1\r\nCHOL: 5.17 mmol/L\r\n\r\n";
+
+class RecordingView : public DownloadView {
+ public:
+  void SetStatusText(int panel, const std::string& text) override {
+    panels[panel] = text;
+    if (panel == kStatusPanel) statusHistory.push_back(text);
+  }
+  void ShowReceiving(bool value) override { receiving = value; }
+  void EnableTransferLockedCommands(bool enabled) override { locked = !enabled; }
+  void ShowBusy(bool value) override { busy = value; }
+  void ReportProblem(const std::string& text) override { problems.push_back(text); }
+
+  std::map<int, std::string> panels;
+  std::vector<std::string> statusHistory;
+  bool receiving = false;
+  bool locked = false;
+  bool busy = false;
+  std::vector<std::string> problems;
+};
+
+// Hands the driver's posted messages to the session, as the window does.
+class Dispatcher : public QObject {
+ public:
+  DownloadSession* session = nullptr;
+
+ protected:
+  void customEvent(QEvent* event) override {
+    if (event->type() != MeterEvent::EventType() || !session) return;
+    const auto* message = static_cast<const MeterEvent*>(event);
+    session->OnMeterMessage(message->Message(), message->WParam(), message->LParam());
+  }
+};
+
+template <typename Done>
+bool RunUntil(Done done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class DownloadSessionTest : public ::testing::Test {
+ protected:
+  DownloadSessionTest() {
+    fs::create_directories(dir.Path() / "VEXADATA" / "Data");
+    fs::create_directories(dir.Path() / "VEXADATA" / "ports");
+    test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
+    Database db(DbPath(), kKey, true);
+    CreateSchema(db);
+  }
+
+  std::string DbPath() const {
+    return (dir.Path() / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
+  }
+
+  void LinkPort() { fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5"); }
+
+  // Opens the program's parts in their start-up order.
+  void Open() {
+    paths = InitAppPaths(exeFile, option, box);
+    dm = std::make_unique<TDM>(paths, texts, option, op);
+    ASSERT_TRUE(dm->DataModuleCreate()) << (box.shown.empty() ? "" : box.shown.back().text);
+    meter = std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(paths.DataRoot),
+                                       paths.AppDir + "CHOLRaw.txt");
+    session = std::make_unique<DownloadSession>(
+        *meter, notifier, *dm, texts, option, [this] { InitAppPaths(exeFile, option, box); }, view);
+    dispatcher.session = session.get();
+  }
+
+  void SendFromMeter(const std::string& bytes) {
+    const int fd = ::open(pair.B().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+
+  std::vector<std::string> Column(const std::string& table, const std::string& column) {
+    Database db(DbPath(), kKey);
+    Statement rows(db, "SELECT " + column + " FROM " + table + " ORDER BY fID");
+    std::vector<std::string> values;
+    while (rows.Step())
+      values.push_back(rows.Text(0));
+    return values;
+  }
+
+  test::TempDir dir;
+  tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
+  const std::string exeFile = (dir.Path() / "TesselHB").string();
+  test::RecordingBox box;
+  test::MapTranslator translator;
+  UserTexts texts{translator, box};
+  TGlobalOption option;
+  TOperator op;
+  AppPaths paths;
+  RecordingView view;
+  std::unique_ptr<TDM> dm;
+  // Whatever the driver posts to outlives the driver.
+  Dispatcher dispatcher;
+  QtMeterNotifier notifier{&dispatcher};
+  std::unique_ptr<CHBMeter> meter;
+  std::unique_ptr<DownloadSession> session;
+};
+
+TEST_F(DownloadSessionTest, ADownloadFromStartToStop) {
+  {
+    Database db(DbPath(), kKey);
+    db.Execute("INSERT INTO Result_Log (fID, fPatientID, fMeterID) VALUES (7, -1000, 'first')");
+    db.Execute("INSERT INTO Result_Log (fID, fPatientID, fMeterID) VALUES (8, 0, 'other')");
+  }
+  LinkPort();
+  Open();
+  ASSERT_EQ(dm->qryCheckDataEntry.RecordCount(), 1);
+
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->IsReceiving());
+  EXPECT_TRUE(view.receiving);
+  EXPECT_EQ(view.panels[0], "Start downloading...");
+  EXPECT_EQ(view.panels[1], "Listening COM 5");
+  EXPECT_TRUE(box.shown.empty()) << "Start asks nothing";
+  EXPECT_EQ(dm->qryCheckDataEntry.RecordCount(), 0);
+  EXPECT_TRUE(Column("Result_Log", "fID").empty());
+  EXPECT_EQ(Column("Result_Log_His", "fID || ' ' || fMeterID"),
+            (std::vector<std::string>{"7 first", "8 other"}))
+      << "the rows went to the history, fID kept, before the table was emptied";
+
+  // First transfer: three records.
+  SendFromMeter(std::string(kRecord) + kRecord + kRecord);
+  ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 3; }));
+  EXPECT_TRUE(view.locked) << "commands are locked while a transfer runs";
+  EXPECT_EQ(view.statusHistory[1], "Transfer start.");
+  EXPECT_EQ(view.panels[0].rfind("Processing ", 0), 0u);
+  EXPECT_FALSE(view.busy);
+  ASSERT_TRUE(RunUntil([&] { return !view.locked; }));
+  EXPECT_EQ(view.panels[0], "Transfer done. Received 3");
+
+  // Second transfer, stopped while it runs: the lock stays until its done notice.
+  SendFromMeter(std::string(kRecord) + kRecord + kRecord + kRecord);
+  ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 7; }));
+  EXPECT_EQ(session->Counters().TransferCount, 4) << "counted from 0 again";
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_FALSE(session->IsReceiving());
+  EXPECT_FALSE(view.receiving);
+  EXPECT_EQ(view.panels[0], "Stoped");
+  EXPECT_EQ(view.panels[1], "");
+  EXPECT_TRUE(view.locked);
+  ASSERT_TRUE(RunUntil([&] { return !view.locked; }));
+  EXPECT_EQ(view.panels[0], "Transfer done. Received 7") << "replaces Stoped";
+  EXPECT_EQ(Column("Result_Log", "fPatientID"), std::vector<std::string>(7, "-1000"));
+
+  // A device removal and closing stop nothing more once stopped.
+  EXPECT_TRUE(session->DeviceRemoved());
+  EXPECT_TRUE(session->Close());
+  EXPECT_EQ(view.panels[0], "Transfer done. Received 7");
+}
+
+TEST_F(DownloadSessionTest, RemovalAndClosingStopARunningDownload) {
+  LinkPort();
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->DeviceRemoved());
+  EXPECT_FALSE(session->IsReceiving());
+  EXPECT_EQ(view.panels[0], "Stoped");
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->Close());
+  EXPECT_FALSE(session->IsReceiving());
+  EXPECT_FALSE(meter->Comm().PortOpen());
+}
+
+TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted) {
+  {
+    Database db(DbPath(), kKey);
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'kept')");
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* cause;
+  };
+  std::unique_ptr<QtSerialComm> holder;
+  const Case cases[] = {
+      {"no such device", [] {},
+       "The device does not exist. Please check that the meter is connected."},
+      {"held by another copy",
+       [&] {
+         LinkPort();
+         holder = std::make_unique<QtSerialComm>((dir.Path() / "VEXADATA").string());
+         holder->SetCommPort(5);
+         holder->StartComm();
+         ASSERT_TRUE(holder->PortOpen());
+       },
+       "The port is in use by another program."},
+  };
+  Open();
+  for (const auto& c : cases) {
+    box.shown.clear();
+    c.arrange();
+    EXPECT_TRUE(session->StartStop()) << c.name;
+    EXPECT_FALSE(session->IsReceiving()) << c.name;
+    EXPECT_FALSE(view.receiving) << c.name;
+    EXPECT_EQ(view.panels[1], "Cannot open COM 5") << c.name;
+    ASSERT_EQ(box.shown.size(), 1u) << c.name;
+    EXPECT_EQ(box.shown[0].text, std::string("Cannot open the meter's port COM5.\r\n") + c.cause);
+    EXPECT_EQ(box.shown[0].caption, "Error");
+    EXPECT_EQ(Column("Result_Log", "fMeterID"), std::vector<std::string>{"kept"}) << c.name;
+  }
+  EXPECT_NE(ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").find("Cannot open COM5: "),
+            std::string::npos)
+      << "the system's words go to the debug log";
+}
+
+TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=257\n");
+  LinkPort();
+  Open();
+  EXPECT_TRUE(box.shown.empty());
+  session->StartStop();
+  EXPECT_FALSE(session->IsReceiving());
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text,
+            "The meter's port number in APP.INI must lie between 1 and 255: 257");
+  EXPECT_FALSE(meter->Comm().PortOpen()) << "257 does not become COM1";
+
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->IsReceiving()) << "a mended setting is taken at the next Start";
+}
+
+TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {
+  {
+    Database db(DbPath(), kKey);
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'a')");
+  }
+  LinkPort();
+  Open();
+  const struct {
+    bool receiving;
+    BoxAnswer answer;
+    std::vector<std::string> boxes;
+    const char* status;
+    std::size_t rowsAfter;
+  } cases[] = {
+      {true, BoxAnswer::Yes, {"Please stop receiving first before you clear the data!"}, "", 1},
+      {false, BoxAnswer::No, {"Are you sure to clear the data?"}, "", 1},
+      {false, BoxAnswer::Yes, {"Are you sure to clear the data?"}, "Data Cleared", 0},
+      {false, BoxAnswer::Yes, {"No Records!"}, "Data Cleared", 0},
+  };
+  for (const auto& c : cases) {
+    if (c.receiving) {
+      ASSERT_TRUE(session->StartStop());
+      // Start itself emptied the table: put a row back as a download would.
+      SendFromMeter(kRecord);
+      ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 1; }));
+    }
+    box.shown.clear();
+    box.answer = c.answer;
+    view.panels[0] = "";
+    EXPECT_TRUE(session->ClearData());
+    std::vector<std::string> boxes;
+    for (const auto& shown : box.shown)
+      boxes.push_back(shown.text);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(view.panels[0], c.status);
+    EXPECT_EQ(static_cast<std::size_t>(dm->qryCheckDataEntry.RecordCount()), c.rowsAfter);
+    if (c.receiving) {
+      ASSERT_TRUE(session->StartStop());
+    }
+  }
+  EXPECT_EQ(session->Counters().ReceivedCount, 0);
+  EXPECT_EQ(Column("Result_Log_His", "fMeterID"), (std::vector<std::string>{"a", " LP-1"}))
+      << "what Start and Clear Data removed is in the history";
+}
+
+TEST_F(DownloadSessionTest, ABoxShownDuringAnImportDoesNotStartASecondOne) {
+  LinkPort();
+  // The debug log cannot be written, so the dropped record's note shows a box.
+  fs::create_symlink("/dev/full", dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg");
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  int rowsSeenInsideTheBox = -1;
+  box.whileShown = [&] {
+    box.whileShown = nullptr;
+    // A records notice that the box's event loop dispatches, for a record that came meanwhile.
+    TMeterRecord later;
+    later.DateText = "2026-03-06";
+    later.IdLine = "ID: LP-2";
+    meter->RecordQueue().Push(later);
+    session->OnMeterMessage(WM_METER_RECORDS, 1, 1);
+    rowsSeenInsideTheBox = dm->qryCheckDataEntry.RecordCount();
+  };
+  SendFromMeter(std::string(kBadDate) + kRecord);
+  ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 2; }));
+  EXPECT_EQ(box.shown.front().text, "Error in BugMessage");
+  EXPECT_EQ(rowsSeenInsideTheBox, 0) << "no import ran inside the box";
+  EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}));
+}
+
+TEST_F(DownloadSessionTest, AnUnwritableRawLogLosesNoRecordAndIsReported) {
+  LinkPort();
+  fs::create_directory(dir.Path() / "CHOLRaw.txt");
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  SendFromMeter(std::string(kRecord) + kRecord);
+  ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 2; }));
+  const std::string expected =
+      "Unable to write to " + (dir.Path() / "CHOLRaw.txt").string() + ": Is a directory";
+  EXPECT_EQ(view.problems, std::vector<std::string>{expected}) << "once for the transfer";
+  EXPECT_NE(ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").find(expected),
+            std::string::npos);
+  EXPECT_EQ(Column("Result_Log", "fMeterID").size(), 2u);
+}
+
+}  // namespace
+}  // namespace tessel
