@@ -18,7 +18,8 @@ class DebugLog {
   // Opens the file for appending, creating it when missing. On failure tells the user
   // "Can't open the file <path>" and returns false.
   bool DebugLogOpen(const std::string& path);
-  // Appends "<date and time>:<text>" and the bytes 10, 13, 13, 10 when the log is open.
+  // Appends "<date and time>:<text>" and the bytes 10, 13, 13, 10 when the log is open; nothing
+  // after DebugLogClose. A failed write shows "Error in BugMessage" (GUI thread only).
   void Write(const std::string& text) { WriteAt(text, Now()); }
   void WriteAt(const std::string& text, TDateTime when);
   void DebugLogClose();

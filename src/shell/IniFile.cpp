@@ -1,13 +1,9 @@
 #include "shell/IniFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
-#include <stdexcept>
 
 #include "shell/AsciiText.h"
+#include "shell/FileReplace.h"
 
 namespace tessel {
 
@@ -151,30 +147,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     lines.push_back(entry);
   }
 
-  // Written beside the file and renamed over it, so a failed write never leaves half a file.
-  const std::string failure = "Unable to write to " + path_;
-  struct stat existing {};
-  const bool exists = ::stat(path_.c_str(), &existing) == 0;
-  if (exists && (!S_ISREG(existing.st_mode) || ::access(path_.c_str(), W_OK) != 0)) {
-    throw std::runtime_error(failure);
-  }
-  const std::string temp = path_ + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    const char* eol = crlf ? "\r\n" : "\n";
-    for (const auto& line : lines)
-      out << line << eol;
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw std::runtime_error(failure);
-    }
-  }
-  if (exists) ::chmod(temp.c_str(), existing.st_mode & 07777);
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw std::runtime_error(failure);
-  }
+  std::string text;
+  const char* eol = crlf ? "\r\n" : "\n";
+  for (const auto& line : lines)
+    text += line + eol;
+  ReplaceFileContents(path_, text);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -24,7 +24,8 @@ class IniFile {
                            std::int32_t defaultValue) const;
 
   // Replaces the key's value or adds it (and its section) while keeping every other line.
-  // Throws std::runtime_error "Unable to write to <path>" when the file cannot be written.
+  // The file is replaced whole (see ReplaceFileContents). Throws std::runtime_error
+  // "Unable to write to <path>: <reason>" when it cannot be written.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 

@@ -33,6 +33,8 @@ TEST_F(DebugLogTest, EntriesEndInLineFeedCarriageReturnAndALineEnd) {
   ASSERT_TRUE(again.DebugLogOpen(path));
   again.WriteAt("next run", *TryEncodeDate(2014, 3, 16));
   again.DebugLogClose();
+  again.WriteAt("after the close", *TryEncodeDate(2014, 3, 16));
+  EXPECT_TRUE(again.DebugLogOpened()) << "the flag is never reset";
   EXPECT_EQ(test::ReadFile(path).substr(0, 24), "03/14/2014 09:05:07:abc\n") << "appended";
   EXPECT_TRUE(box.shown.empty());
 }

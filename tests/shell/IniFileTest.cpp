@@ -1,6 +1,8 @@
 #include "shell/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -98,10 +100,46 @@ TEST_F(IniFileTest, RefusedWriteNamesTheFile) {
     ini.WriteInteger("COMM", "Port", 5);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path.string());
+    EXPECT_EQ(std::string(error.what()),
+              "Unable to write to " + path.string() + ": Is a directory");
   }
   IniFile inMissingFolder((dir.Path() / "no" / "APP.INI").string());
   EXPECT_THROW(inMissingFolder.WriteInteger("COMM", "Port", 5), std::runtime_error);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+      << "nothing left behind";
+}
+
+TEST_F(IniFileTest, SavingKeepsOwnerAndModeAndFollowsALink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.Path() / "real");
+  const fs::path real = dir.Path() / "real" / "APP.INI";
+  test::WriteFile(real, "[DATABASE]\nPassword=secret\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+  }
+  fs::create_symlink(real, path);
+  // A file under the name a careless writer would use for its temporary copy.
+  const fs::path victim = dir.Path() / "victim";
+  test::WriteFile(victim, "untouched");
+  fs::create_symlink(victim, dir.Path() / "APP.INI.tmp");
+
+  IniFile(path.string()).WriteInteger("COMM", "Port", 3);
+
+  EXPECT_TRUE(fs::is_symlink(path)) << "the link stays a link";
+  EXPECT_EQ(test::ReadFile(real), "[DATABASE]\nPassword=secret\n[COMM]\nPort=3\n");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  struct stat info {};
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u) << "saving as root must not take the file from its user";
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(test::ReadFile(victim), "untouched");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "real"), {}), 1)
+      << "no temporary file left";
 }
 
 }  // namespace
