@@ -140,6 +140,23 @@ TEST_F(ImportTest, BadDatesAreDroppedAndTracedWhileOthersAreStored) {
   EXPECT_EQ(count.Integer(0), 2);
 }
 
+TEST_F(ImportTest, AClosedQueryIsOpenedAndNoRecordIsLostWhenItCannotBe) {
+  results.Close();  // as a failed re-query leaves it
+  db.Execute("ALTER TABLE Result_Log RENAME TO Elsewhere");
+  queue.Push(Record("2026-03-05"));
+  queue.Push(Record("2026-03-06"));
+  EXPECT_THROW(Import(), DatabaseError);
+  EXPECT_EQ(queue.Count(), 2) << "both records wait for the next try";
+
+  db.Execute("ALTER TABLE Elsewhere RENAME TO Result_Log");
+  Import();
+  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_EQ(results.RecordCount(), 2);
+  Statement count(db, "SELECT count(*) FROM Result_Log");
+  count.Step();
+  EXPECT_EQ(count.Integer(0), 2);
+}
+
 TEST_F(ImportTest, NoRecordStillSetsTheStatus) {
   Import();
   EXPECT_EQ(status, "Processing 0 rec.");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -118,6 +120,21 @@ TEST_F(SerialPortTest, FailedOpeningsAreRecordedNotRaised) {
   meter->SetActive(true);
   EXPECT_FALSE(meter->Comm().PortOpen());
   EXPECT_EQ(meter->Comm().PortOpenError(), "File handle is not a comm handle ");
+}
+
+// Permission cannot be refused to root, who runs the tests: the mapping itself is checked.
+TEST(PortFailure, SystemErrorsBecomeCausesAUserCanActOn) {
+  const struct {
+    int error;
+    PortFailure cause;
+  } cases[] = {
+      {ENOENT, PortFailure::NoSuchDevice},    {ENODEV, PortFailure::NoSuchDevice},
+      {ENXIO, PortFailure::NoSuchDevice},     {EACCES, PortFailure::PermissionDenied},
+      {EPERM, PortFailure::PermissionDenied}, {EBUSY, PortFailure::Busy},
+      {EWOULDBLOCK, PortFailure::Busy},       {EIO, PortFailure::Other},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PortFailureFromErrno(c.error), c.cause) << c.error;
 }
 
 }  // namespace

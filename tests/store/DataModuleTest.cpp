@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,36 @@ TEST_F(DataModuleTest, WrongPasswordOrForeignFileFailAtStepZero) {
   test::WriteFile(dir.Path() / "APP.INI", std::string("[database]\npassword=") + kKey + "\n");
   dm = Connect();
   EXPECT_TRUE(connected) << "the key comes from the settings file";
+}
+
+TEST_F(DataModuleTest, ALockHeldByAnotherCopyIsSaidAsSuch) {
+  MakeDatabase();
+  const DatabaseLock other(LockFilePath(paths));
+  auto dm = Connect();
+  EXPECT_FALSE(connected);
+  EXPECT_NE(LastMessage().find(
+                "\r\nThe program is being run by another user, please check it!\r\nStep : 0"),
+            std::string::npos)
+      << LastMessage();
+}
+
+TEST_F(DataModuleTest, RowsReadAtStartAndRowsImportedLaterShowOneDecimalSeparator) {
+  MakeDatabase([](Database& db) {
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fCHOL_v, fCHOL_Unit) VALUES (-1000, 5.17, 'mmol/L')");
+  });
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "./tessel test makes this locale";
+  auto dm = Connect();
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  ResultSet& results = dm->qryCheckDataEntry;
+  results.Append();
+  results.SetValue("fCHOL_v", 1.5);
+  results.SetValue("fCHOL_Unit", std::string("mmol/L"));
+  results.Post();
+  EXPECT_EQ(results.Value(0, "fChol_cal"), FieldValue(std::string("5,17mmol/L")));
+  EXPECT_EQ(results.Value(1, "fChol_cal"), FieldValue(std::string("1,50mmol/L")));
+  DateTimeConventions() = FormatSettings();
 }
 
 TEST_F(DataModuleTest, ToleratesExtraColumnsAndMissingLookupTables) {
