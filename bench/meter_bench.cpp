@@ -127,11 +127,11 @@ int main(int argc, char* argv[]) {
                 usage.ru_maxrss / 1024.0, stream.size() / 1e6);
   }
 
-  {  // An idle driver: the processing thread waits for records.
+  {  // An idle driver: the processing thread sleeps until a record comes.
     CHBMeter meter(std::make_unique<NullPort>(), (logDir / "idle.txt").string());
     const double before = CpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    std::printf("idle driver, 10 s: %.2f ms of CPU\n", (CpuSeconds() - before) * 1000);
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    std::printf("idle driver, 20 s: %.2f ms of CPU\n", (CpuSeconds() - before) * 1000);
   }
   std::filesystem::remove_all(logDir);
   return 0;

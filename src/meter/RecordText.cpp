@@ -6,8 +6,12 @@
 
 namespace tessel {
 
-std::vector<std::string> SplitText(std::string_view text, std::string_view sep) {
-  std::vector<std::string> items;
+namespace {
+
+// SplitText's items as views into text, for the parser, which runs once per record.
+template <typename Item>
+std::vector<Item> Split(std::string_view text, std::string_view sep) {
+  std::vector<Item> items;
   std::size_t start = 0;
   for (auto at = text.find(sep); at != std::string_view::npos; at = text.find(sep, start)) {
     items.emplace_back(text.substr(start, at - start));
@@ -16,8 +20,6 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view sep) 
   if (start < text.size()) items.emplace_back(text.substr(start));
   return items;
 }
-
-namespace {
 
 // Characters first..last of text, counted from 1.
 std::string_view Chars(std::string_view text, std::size_t first, std::size_t last) {
@@ -35,6 +37,10 @@ constexpr std::array<std::string_view, 6> kLabels = {
     "CHOL:", "HDL:", "TRIG:", "CHOL/HDL:", "LDL:", "CHD:"};
 
 }  // namespace
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view sep) {
+  return Split<std::string>(text, sep);
+}
 
 std::string NormalizeDate(std::string_view datePart, std::string_view order) {
   if (datePart.size() < 10 || order.size() < 5) return std::string(datePart);
@@ -60,7 +66,7 @@ int LabelIndex(std::string_view line) {
 }
 
 std::optional<TMeterRecord> ParseRecordText(std::string_view raw) {
-  const auto lines = SplitText(raw, "\r\n");
+  const auto lines = Split<std::string_view>(raw, "\r\n");
   if (lines.size() < 3) return std::nullopt;
 
   TMeterRecord record;

@@ -42,13 +42,16 @@ void Tlog::Open() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), fileName_);
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) throw std::system_error(errno, std::generic_category(), fileName_);
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
 }
 
 bool Tlog::StillAtPath() const {
-  struct stat opened {};
   struct stat named {};
-  return ::fstat(fd_, &opened) == 0 && ::stat(fileName_.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  return ::stat(fileName_.c_str(), &named) == 0 && named.st_dev == device_ &&
+         named.st_ino == inode_;
 }
 
 void Tlog::Write(std::string_view text, bool hexDump) {

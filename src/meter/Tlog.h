@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,6 +34,8 @@ class Tlog {
 
   std::string fileName_;
   int fd_ = -1;
+  dev_t device_ = 0;  // of the file open as fd_
+  ino_t inode_ = 0;
 };
 
 }  // namespace tessel
