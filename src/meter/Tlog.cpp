@@ -43,7 +43,8 @@ void Tlog::Open() {
   fd_ = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), fileName_);
   struct stat opened {};
-  if (::fstat(fd_, &opened) != 0) throw std::system_error(errno, std::generic_category(), fileName_);
+  if (::fstat(fd_, &opened) != 0)
+    throw std::system_error(errno, std::generic_category(), fileName_);
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
 }

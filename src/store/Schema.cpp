@@ -225,6 +225,8 @@ void CreateSchema(Database& db) {
                                 &SystemInfoTable(), &ValueStatusTable(), &ValueTypeTable()}) {
     db.Execute(CreateTableSql(*table));
   }
+  // The result query selects by patient: with this index a start-up reads only the rows in view.
+  db.Execute("CREATE INDEX Result_Log_fPatientID ON Result_Log (fPatientID)");
   db.Execute(
       "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "
       "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "

@@ -29,8 +29,8 @@ void CheckTable(Database& db, const std::string& queryName, const TableDef& tabl
 // "CREATE TABLE name (field type, ...)" for a table as declared.
 std::string CreateTableSql(const TableDef& table);
 
-// Writes every table, and one row of settings without an administrator password, into an empty
-// database.
+// Writes every table, an index of the results by patient, and one row of settings without an
+// administrator password, into an empty database.
 void CreateSchema(Database& db);
 
 }  // namespace tessel
