@@ -115,6 +115,27 @@ TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
   EXPECT_NE(rawLog.find("\r\n00 "), std::string::npos) << "the CR LF NUL record ends in its pair";
 }
 
+TEST_F(DownloadTest, ARawLogThatCannotBeWrittenCostsNoResultAndIsSaid) {
+  fs::create_directory(dir.Path() / "CHOLRaw.txt");
+  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+  QProcess ctl;
+  StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
+  ASSERT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
+  QProcess sim;
+  sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair.B()),
+                             QString(SAMPLES_DIR) + "/transfer-3.txt"});
+  ASSERT_TRUE(sim.waitForFinished(10000));
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  stderrText += ctl.readAllStandardError();
+  EXPECT_EQ(ctl.exitCode(), 0) << stderrText.toStdString();
+  EXPECT_EQ(ctl.readAllStandardOutput().count('\n'), 4) << "a title line and the three rows";
+  EXPECT_TRUE(stderrText.contains(QByteArray("tesselctl: Unable to write to ") +
+                                  QByteArray::fromStdString((dir.Path() / "CHOLRaw.txt").string()) +
+                                  ": Is a directory\n"))
+      << stderrText.toStdString();
+}
+
 TEST_F(DownloadTest, SaysWhyItCannotDownload) {
   const QString program = QString::fromStdString((dir.Path() / "tesselctl").string());
   const auto run = [&](const QStringList& args) {
@@ -125,6 +146,8 @@ TEST_F(DownloadTest, SaysWhyItCannotDownload) {
   };
 
   EXPECT_EQ(run({"download"}).first, 2) << "usage";
+  EXPECT_EQ(run({"download", "--port", "5", "--idle-seconds", "2000000"}).first, 2)
+      << "an idle time that would overflow the timer";
 
   const auto [noPort, noPortReason] = run({"download", "--port", "7", "--idle-seconds", "1"});
   EXPECT_EQ(noPort, 1);
