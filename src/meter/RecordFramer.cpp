@@ -13,27 +13,29 @@ constexpr std::string_view kShortRecordEnd{"\r\n\0", 3};
 
 void RecordFramer::Receive(std::string_view chunk, TBufQuery& records) {
   buffer_.append(chunk);
-  StripLeadingLineBreaks();
-
+  // Each record ends at the first end marker after it, of either kind: whichever marker a meter
+  // sends, and however the system splits the reads, the same records come out.
   for (;;) {
-    const auto at = buffer_.find(kRecordEnd, std::max(head_, searched4_));
-    if (at == std::string::npos) {
-      searched4_ =
-          std::max(head_, buffer_.size() - std::min(buffer_.size(), kRecordEnd.size() - 1));
-      break;
-    }
-    Cut(at + kRecordEnd.size(), records);
     StripLeadingLineBreaks();
-  }
-
-  const auto at = buffer_.find(kShortRecordEnd, std::max(head_, searched3_));
-  if (at == std::string::npos) {
-    searched3_ =
-        std::max(head_, buffer_.size() - std::min(buffer_.size(), kShortRecordEnd.size() - 1));
-  } else {
-    Cut(at + kShortRecordEnd.size(), records);
+    const auto end4 = Find(kRecordEnd, searched4_);
+    const auto end3 = Find(kShortRecordEnd, searched3_);
+    if (end4 == std::string::npos && end3 == std::string::npos) break;
+    if (end3 == std::string::npos || (end4 != std::string::npos && end4 < end3)) {
+      Cut(end4 + kRecordEnd.size(), records);
+    } else {
+      Cut(end3 + kShortRecordEnd.size(), records);
+    }
   }
   Compact();
+}
+
+std::size_t RecordFramer::Find(std::string_view marker, std::size_t& searched) const {
+  const auto at = buffer_.find(marker, std::max(head_, searched));
+  if (at == std::string::npos) {
+    // A marker may still start in the last bytes, once the rest of it comes.
+    searched = std::max(head_, buffer_.size() - std::min(buffer_.size(), marker.size() - 1));
+  }
+  return at;
 }
 
 void RecordFramer::Clear() {

@@ -8,10 +8,10 @@
 
 namespace tessel {
 
-// Cuts the meter's byte stream into raw records: at every CR LF CR LF, then once per chunk at
-// CR LF NUL. Line breaks in front of a record are dropped. Linear in the bytes received: bytes
-// already searched are not searched again and the buffer is compacted only when half of it is
-// spent.
+// Cuts the meter's byte stream into raw records: each record ends at the first CR LF CR LF or
+// CR LF NUL after it, so the records do not depend on how the stream was split into chunks. Line
+// breaks in front of a record are dropped. Linear in the bytes received: bytes already searched
+// are not searched again and the buffer is compacted only when half of it is spent.
 class RecordFramer {
  public:
   void Receive(std::string_view chunk, TBufQuery& records);
@@ -22,6 +22,8 @@ class RecordFramer {
 
  private:
   void StripLeadingLineBreaks();
+  // The first marker at or after the searched mark; npos when none is complete yet.
+  std::size_t Find(std::string_view marker, std::size_t& searched) const;
   void Cut(std::size_t end, TBufQuery& records);
   void Compact();
 

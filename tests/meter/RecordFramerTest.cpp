@@ -32,12 +32,12 @@ TEST(RecordFramer, CutsRecordsAsTheMeterEndsThem) {
       {"split inside the terminator", {"A\r\nB\r"s, "\n\r"s, "\n"s}, {"A\r\nB\r\n\r\n"s}, ""},
       {"line breaks before and after", {"\r\n\r\nA\r\n\r\n\r\n\r\nB"s}, {"A\r\n\r\n"s}, "B"},
       {"short terminator", {"A\r\n\0"s}, {"A\r\n\0"s}, ""},
-      {"short piece joined to a full record", {"A\r\n\0B\r\n\r\n"s}, {"A\r\n\0B\r\n\r\n"s}, ""},
-      {"short record keeps what follows, line breaks included",
-       {"A\r\n\0\r\nB"s},
-       {"A\r\n\0"s},
-       "\r\nB"},
-      {"one short cut per chunk", {"A\r\n\0B\r\n\0"s}, {"A\r\n\0"s}, "B\r\n\0"s},
+      {"a short terminator ends its own record",
+       {"A\r\n\0B\r\n\r\n"s},
+       {"A\r\n\0"s, "B\r\n\r\n"s},
+       ""},
+      {"line breaks after a short record are dropped", {"A\r\n\0\r\nB"s}, {"A\r\n\0"s}, "B"},
+      {"two short records in one chunk", {"A\r\n\0B\r\n\0"s}, {"A\r\n\0"s, "B\r\n\0"s}, ""},
       {"short cut after full records", {"A\r\n\r\nB\r\n\0C"s}, {"A\r\n\r\n"s, "B\r\n\0"s}, "C"},
       {"a lone CR stays", {"\r"s}, {}, "\r"},
       {"every byte value kept", {"\xff\x01\0\x7f\r\n\r\n"s}, {"\xff\x01\0\x7f\r\n\r\n"s}, ""},
@@ -54,14 +54,22 @@ TEST(RecordFramer, CutsRecordsAsTheMeterEndsThem) {
 
 TEST(RecordFramer, AnySplitOfAStreamGivesTheSameRecords) {
   const std::string stream =
-      "\r\n2026-03-05 09:41\r\nID: 1\r\nCHOL: 5.17\r\n\r\n\r\nX\r\n\r\n05-03-2026(D-M-Y) "
-      "10:02\r\nID: "
-      "2\r\n\r\n"s;
+      "\r\n2026-03-05 09:41\r\nID: 1\r\nCHOL: 5.17\r\n\r\n\r\nX\r\n\0Y\r\n\0\r\n"
+      "05-03-2026(D-M-Y) 10:02\r\nID: 2\r\n\r\n"s;
   RecordFramer whole;
   TBufQuery expectedQueue;
   whole.Receive(stream, expectedQueue);
   const auto expected = Drain(expectedQueue);
-  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(expected.size(), 4u) << "NUL-ended records in one burst are cut apart";
+
+  // Byte by byte, as a slow line delivers them.
+  {
+    RecordFramer framer;
+    TBufQuery queue;
+    for (const char c : stream)
+      framer.Receive(std::string_view(&c, 1), queue);
+    ASSERT_EQ(Drain(queue), expected) << "byte by byte";
+  }
 
   for (std::size_t first = 0; first <= stream.size(); ++first) {
     for (std::size_t second = first; second <= stream.size(); second += 3) {
