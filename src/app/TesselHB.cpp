@@ -19,12 +19,19 @@ int main(int argc, char* argv[]) {
   QtMessageBox box;
 
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
-  LocalInstance instance(QString::fromLatin1(kApplicationTitle));
-  const std::string lockPath = LockFilePath(ComputeAppPaths(exeFile, NativePathStyle()));
-  if (IsAnotherInstanceRunning(lockPath, instance, box)) return 0;
+  const AppPaths computed = ComputeAppPaths(exeFile, NativePathStyle());
+  // Copies on other data folders are other programs: they neither see nor raise each other.
+  LocalInstance instance(QString::fromLatin1(kApplicationTitle), computed.DataRoot);
+  if (IsAnotherInstanceRunning(LockFilePath(computed), instance, box)) return 0;
 
   TGlobalOption globalOption;
-  const AppPaths paths = InitAppPaths(exeFile, globalOption, box);
+  AppPaths paths;
+  try {
+    paths = InitAppPaths(exeFile, globalOption, box);
+  } catch (const std::exception& error) {
+    box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    return 1;
+  }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
 
   QtTranslator translator(paths.AppDir, QLocale::system());

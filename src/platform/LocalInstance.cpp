@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLocalSocket>
+#include <cstdint>
 
 namespace tessel {
 
@@ -13,8 +14,23 @@ constexpr char kRaiseRequest[] = "raise\n";
 
 }  // namespace
 
-LocalInstance::LocalInstance(const QString& applicationTitle)
-    : name_(applicationTitle + QStringLiteral(".") + QString::number(::getuid())) {
+namespace {
+
+// A short, stable name for a folder: socket names are limited to about a hundred bytes.
+QString FolderKey(const std::string& folder) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : folder) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return QString::number(hash, 16);
+}
+
+}  // namespace
+
+LocalInstance::LocalInstance(const QString& applicationTitle, const std::string& dataRoot)
+    : name_(applicationTitle + QStringLiteral(".") + QString::number(::getuid()) +
+            QStringLiteral(".") + FolderKey(dataRoot)) {
   // An abstract socket name leaves no file behind when a copy crashes.
   server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
 }

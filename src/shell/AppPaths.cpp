@@ -1,5 +1,9 @@
 #include "shell/AppPaths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "shell/CaseInsensitivePath.h"
@@ -72,10 +76,10 @@ AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBo
   AppPaths paths = ComputeAppPaths(exeFile, NativePathStyle());
   std::error_code error;
   if (!std::filesystem::is_directory(paths.DataRoot, error)) {
-    std::filesystem::create_directory(paths.DataRoot, error);
-    if (error) {
-      box.Show("Error in create folder " + paths.DataRoot + "\r\n" + error.message(), "Warning",
-               BoxIcon::None, BoxButtons::Ok);
+    // The data folder holds results: its owner alone may look inside.
+    if (::mkdir(paths.DataRoot.c_str(), 0700) != 0) {
+      box.Show("Error in create folder " + paths.DataRoot + "\r\n" + std::strerror(errno),
+               "Warning", BoxIcon::None, BoxButtons::Ok);
     }
   }
   LoadAppSettings(paths.AppDir, option);

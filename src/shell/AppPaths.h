@@ -34,8 +34,9 @@ AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style);
 // The lock file kept beside the database while a process has it open.
 std::string LockFilePath(const AppPaths& paths);
 
-// Computes the paths, creates the data folder when it is missing (a failure is reported and
-// start-up goes on) and loads the settings file.
+// Computes the paths, creates the data folder (owner only) when it is missing (a failure is
+// reported and start-up goes on) and loads the settings file. Throws std::runtime_error when the
+// settings file is there but cannot be read.
 AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBox& box);
 
 }  // namespace tessel

@@ -13,7 +13,8 @@ namespace tessel {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
+// A settings file may come to hold the database key: readable by its owner only.
+constexpr mode_t kNewFileMode = 0600;
 
 class WriteFailure : public std::runtime_error {
  public:

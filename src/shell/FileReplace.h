@@ -7,7 +7,7 @@ namespace tessel {
 // Replaces the contents of the file at path with bytes, so that a reader sees the old file or the
 // new one and never half of either: the new contents go to a uniquely named file beside it, are
 // synced to disk and renamed over it. The new file keeps the old one's owner and mode (a new file
-// gets 0644) and is never readable by more users than the old one on its way. A symbolic link is
+// gets 0600) and is never readable by more users than the old one on its way. A symbolic link is
 // written through to its target. On failure nothing is left behind.
 // Throws std::runtime_error "Unable to write to <path>: <reason>".
 void ReplaceFileContents(const std::string& path, const std::string& bytes);

@@ -1,6 +1,11 @@
 #include "shell/IniFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
 #include "shell/AsciiText.h"
 #include "shell/FileReplace.h"
@@ -76,15 +81,37 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
   return static_cast<std::int32_t>(bits);
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+  bool crlf = true;
+  lines_ = ReadLines(crlf);
+}
 
+// A missing file has no lines; a file that is there but cannot be read is an error, or its
+// defaults (a public database key among them) would silently take its place.
 std::vector<std::string> IniFile::ReadLines(bool& crlf) const {
   std::vector<std::string> lines;
   crlf = true;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return lines;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return lines;
+  std::string text;
+  int error = fd < 0 ? errno : 0;
+  for (char buffer[4096]; error == 0;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (fd >= 0) ::close(fd);
+  if (error != 0) {
+    throw std::runtime_error("Unable to read " + path_ + ": " + std::strerror(error));
+  }
   bool sawLine = false;
-  for (std::string line; std::getline(in, line);) {
+  for (std::size_t start = 0; start < text.size();) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     const bool endsWithCr = !line.empty() && line.back() == '\r';
     if (endsWithCr) line.pop_back();
     if (!sawLine) crlf = endsWithCr;
@@ -96,9 +123,8 @@ std::vector<std::string> IniFile::ReadLines(bool& crlf) const {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-  bool crlf = false;
   bool inSection = false;
-  for (const auto& line : ReadLines(crlf)) {
+  for (const auto& line : lines_) {
     if (const auto name = SectionName(line)) {
       inSection = EqualsIgnoreCase(*name, section);
     } else if (inSection) {
@@ -152,6 +178,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   for (const auto& line : lines)
     text += line + eol;
   ReplaceFileContents(path_, text);
+  lines_ = std::move(lines);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

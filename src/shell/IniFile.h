@@ -9,11 +9,14 @@
 namespace tessel {
 
 // A profile file: "[section]" lines open sections, "key=value" lines give values. Names match
-// without regard to letter case; a missing file, section or key reads as the default.
+// without regard to letter case; a missing file, section or key reads as the default. The file is
+// read once, when the object is made; reads answer from that copy.
 class IniFile {
  public:
   static constexpr std::size_t kMaxValueLength = 2047;
 
+  // Throws std::runtime_error "Unable to read <path>: <reason>" when the file is there but cannot
+  // be read.
   explicit IniFile(std::string path);
 
   const std::string& FileName() const { return path_; }
@@ -33,6 +36,7 @@ class IniFile {
   std::vector<std::string> ReadLines(bool& crlf) const;
 
   std::string path_;
+  std::vector<std::string> lines_;
 };
 
 // The integer forms of a profile value: "0x1F", "$1F", "x1F", "-$10", "42", "-3". Empty when the

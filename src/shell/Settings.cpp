@@ -18,10 +18,7 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
   option.Comm.Parity = ini.ReadString("COMM", "Parity", "None");
   option.Comm.ByteSize = ini.ReadString("COMM", "ByteSize", "_8");
   option.Comm.StopBit = ini.ReadString("COMM", "StopBit", "_1");
-}
-
-std::string ReadDatabasePassword(const std::string& appDir) {
-  return IniFile(appDir + kSettingsFileName).ReadString("DATABASE", "Password", "Rk4Tq8Wz2Pm");
+  option.DatabasePassword = ini.ReadString("DATABASE", "Password", "Rk4Tq8Wz2Pm");
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

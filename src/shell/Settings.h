@@ -37,17 +37,19 @@ struct TGlobalOption {
   std::int32_t LanguageID = 1;
   TMeterSetting MeterSetting;
   TCommOption Comm;
+  // The key of the database: [DATABASE] Password. Held in memory only: never written, logged or
+  // shown by the program.
+  std::string DatabasePassword;
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";
 
-// Reads every key of the settings file in appDir into option; the meter block stays as it is.
+// Reads every key of the settings file in appDir into option, reading the file once; the meter
+// block stays as it is. Throws std::runtime_error "Unable to read <path>: <reason>" when the file
+// is there but cannot be read.
 void LoadAppSettings(const std::string& appDir, TGlobalOption& option);
 
-// The key of the database: [DATABASE] Password, read when connecting and never written.
-std::string ReadDatabasePassword(const std::string& appDir);
-
-// Writes the language number and the port back. Throws "Unable to write to <path>".
+// Writes the language number and the port back. Throws "Unable to write to <path>: <reason>".
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option);
 
 }  // namespace tessel

@@ -116,7 +116,7 @@ bool TDM::ConnectDatabase(const std::string& path) {
     return false;
   }
   Disconnect();
-  const std::string connection = BuildConnectionString(path, ReadDatabasePassword(paths_.AppDir));
+  const std::string connection = BuildConnectionString(path, option_.DatabasePassword);
   int step = 0;
   try {
     const auto target = ParseConnectionString(connection);

@@ -14,6 +14,8 @@ constexpr char kPageSize[] = "PRAGMA cipher_page_size = 4096";
 }  // namespace
 
 Database::Database(const std::string& path, const std::string& key, bool create) {
+  // The engine would take an empty key for no encryption at all, and say "not an error".
+  if (key.empty()) throw DatabaseError("the database password is empty");
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (!create && !std::filesystem::exists(path)) {
     throw DatabaseError("unable to open database file");

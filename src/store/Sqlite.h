@@ -22,7 +22,8 @@ class Statement;
 // One connection to an encrypted database file.
 class Database {
  public:
-  // Opens the file with the key. Throws DatabaseError when the file is missing, is no database,
+  // Opens the file with the key. Throws DatabaseError when the key is empty, the file is missing,
+  // is no database,
   // or the key does not fit ("file is encrypted or is not a database"), or when the library
   // cannot encrypt at all. With create, a missing file is made (empty, encrypted).
   Database(const std::string& path, const std::string& key, bool create = false);

@@ -9,14 +9,16 @@
 namespace tessel {
 namespace {
 
-TEST(LocalInstance, ALaterCopyReachesTheFirstAndAsksForItsWindow) {
+TEST(LocalInstance, ALaterCopyReachesTheFirstOnItsDataFolderAndAsksForItsWindow) {
   const QString title = QStringLiteral("tessel-test-") + QUuid::createUuid().toString();
-  LocalInstance later(title);
+  LocalInstance later(title, "/clinic/VEXADATA");
   EXPECT_FALSE(later.Raise()) << "no copy is running yet";
 
-  LocalInstance first(title);
+  LocalInstance first(title, "/clinic/VEXADATA");
   int raised = 0;
   first.Listen([&raised] { ++raised; });
+  LocalInstance elsewhere(title, "/home/nurse/TesselHB/VEXADATA");
+  EXPECT_FALSE(elsewhere.Raise()) << "a copy on another data folder is another program";
   EXPECT_TRUE(later.Raise());
   QElapsedTimer timer;
   timer.start();

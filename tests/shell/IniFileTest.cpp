@@ -93,20 +93,36 @@ TEST_F(IniFileTest, WritingCreatesTheFile) {
   EXPECT_EQ(ini.ReadInteger("comm", "port", 1), 5);
 }
 
-TEST_F(IniFileTest, RefusedWriteNamesTheFile) {
-  std::filesystem::create_directory(path);  // a folder where the file should be
-  IniFile ini(path.string());
+TEST_F(IniFileTest, RefusedWriteNamesTheFileAndTheReason) {
+  const auto missing = dir.Path() / "no" / "APP.INI";
+  IniFile ini(missing.string());
   try {
     ini.WriteInteger("COMM", "Port", 5);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Unable to write to " + path.string() + ": Is a directory");
+              "Unable to write to " + missing.string() + ": No such file or directory");
   }
-  IniFile inMissingFolder((dir.Path() / "no" / "APP.INI").string());
-  EXPECT_THROW(inMissingFolder.WriteInteger("COMM", "Port", 5), std::runtime_error);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0)
       << "nothing left behind";
+}
+
+// Defaults in place of a file that is there would key a new database with the public default.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsAnErrorNotTheDefaults) {
+  std::filesystem::create_directory(path);  // there, but no file to read
+  try {
+    IniFile ini(path.string());
+    FAIL() << "read";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to read " + path.string() + ": Is a directory");
+  }
+}
+
+TEST_F(IniFileTest, TheFileIsReadOnce) {
+  test::WriteFile(path, "[COMM]\nPort=7\n");
+  const IniFile ini(path.string());
+  std::filesystem::remove(path);
+  EXPECT_EQ(ini.ReadInteger("COMM", "Port", 1), 7) << "every value from one reading";
 }
 
 TEST_F(IniFileTest, SavingKeepsOwnerAndModeAndFollowsALink) {

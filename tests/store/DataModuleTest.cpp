@@ -38,7 +38,9 @@ class DataModuleTest : public ::testing::Test {
     if (change) change(db);
   }
 
+  // As start-up does: the settings file first, then the data module.
   std::unique_ptr<TDM> Connect() {
+    LoadAppSettings(paths.AppDir, option);
     auto dm = std::make_unique<TDM>(paths, texts, option, op);
     connected = dm->DataModuleCreate();
     return dm;

@@ -5,14 +5,29 @@
 //
 // The key is the settings file's [DATABASE] Password. An existing database is never touched.
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "shell/AppPaths.h"
 #include "shell/CaseInsensitivePath.h"
 #include "shell/Settings.h"
-#include "store/Schema.h"
-#include "store/Sqlite.h"
+#include "store/DatabaseFile.h"
+
+namespace {
+
+// The folders hold results: their owner alone may look inside.
+bool MakeFolder(const std::filesystem::path& folder) {
+  if (std::filesystem::is_directory(folder) || ::mkdir(folder.c_str(), 0700) == 0) return true;
+  std::cerr << "tessel-dbsetup: cannot create the folder " << folder.string() << ": "
+            << std::strerror(errno) << "\n";
+  return false;
+}
+
+}  // namespace
 
 int main() {
   namespace fs = std::filesystem;
@@ -27,21 +42,15 @@ int main() {
   const AppPaths paths = ComputeAppPaths(exe.string(), NativePathStyle());
   const fs::path folder = ResolveCaseInsensitive(paths.DataRoot, {"Data"});
   const fs::path file = ResolveCaseInsensitive(folder.string(), {"CHOLdata1.dat"});
-  if (fs::exists(file)) {
-    std::cout << "The database " << file.string() << " already exists; nothing was changed.\n";
-    return 0;
-  }
-  fs::create_directories(folder, error);
-  if (error) {
-    std::cerr << "tessel-dbsetup: cannot create the folder " << folder.string() << ": "
-              << error.message() << "\n";
-    return 1;
-  }
   try {
-    Database db(file.string(), ReadDatabasePassword(paths.AppDir), true);
-    CreateSchema(db);
+    TGlobalOption option;
+    LoadAppSettings(paths.AppDir, option);
+    if (!MakeFolder(paths.DataRoot) || !MakeFolder(folder)) return 1;
+    if (!CreateDatabaseFile(file.string(), option.DatabasePassword)) {
+      std::cout << "The database " << file.string() << " already exists; nothing was changed.\n";
+      return 0;
+    }
   } catch (const std::exception& failure) {
-    fs::remove(file, error);
     std::cerr << "tessel-dbsetup: cannot create the database " << file.string() << ": "
               << failure.what() << "\n";
     return 1;

@@ -1,0 +1,105 @@
+// The set-up tool as a user runs it: from a program folder, on a real encrypted file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/TempDir.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DbSetupTest : public ::testing::Test {
+ protected:
+  DbSetupTest() {
+    fs::copy_file(fs::path(APP_DIR) / "tessel-dbsetup", dir.Path() / "tessel-dbsetup");
+  }
+
+  fs::path Data() const { return dir.Path() / "VEXADATA" / "Data"; }
+  fs::path DbFile() const { return Data() / "CHOLdata1.dat"; }
+
+  std::pair<int, std::string> Run() {
+    QProcess tool;
+    tool.start(QString::fromStdString((dir.Path() / "tessel-dbsetup").string()), {});
+    EXPECT_TRUE(tool.waitForFinished(20000));
+    return {tool.exitCode(), tool.readAllStandardError().toStdString()};
+  }
+
+  static unsigned Mode(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(DbSetupTest, MakesAnOwnerOnlyDatabaseTheProgramCanOpen) {
+  ASSERT_EQ(Run().first, 0);
+  EXPECT_EQ(Mode(dir.Path() / "VEXADATA"), 0700u);
+  EXPECT_EQ(Mode(Data()), 0700u);
+  EXPECT_EQ(Mode(DbFile()), 0600u) << "the results are readable by their owner only";
+  Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
+  CheckTable(db, "qryCheckDataEntry", ResultLogTable());
+  EXPECT_EQ(std::distance(fs::directory_iterator(Data()), {}), 1) << "no temporary file left";
+  EXPECT_EQ(Run().first, 0) << "an existing database is left alone";
+}
+
+TEST_F(DbSetupTest, AnInterruptedSetUpLeavesNoHalfMadeDatabase) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delayUs(0, 60000);
+  const std::string tool = (dir.Path() / "tessel-dbsetup").string();
+  int complete = 0;
+  for (int run = 0; run < 12; ++run) {
+    fs::remove_all(dir.Path() / "VEXADATA");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!fs::exists(DbFile())) continue;
+    Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
+    EXPECT_NO_THROW(CheckTable(db, "qryCheckDataEntry", ResultLogTable())) << "run " << run;
+    ++complete;
+  }
+  // Whatever the kills left, a new set-up makes the database.
+  fs::remove_all(dir.Path() / "VEXADATA");
+  EXPECT_EQ(Run().first, 0);
+  EXPECT_TRUE(fs::exists(DbFile()));
+  std::printf("%d of 12 interrupted set-ups had finished\n", complete);
+}
+
+TEST_F(DbSetupTest, RefusesAnUnreadableSettingsFileAndAnEmptyPassword) {
+  fs::create_directory(dir.Path() / "APP.INI");
+  auto [code, reason] = Run();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(reason.find("Unable to read " + (dir.Path() / "APP.INI").string() + ": Is a directory"),
+            std::string::npos)
+      << reason;
+  EXPECT_FALSE(fs::exists(DbFile())) << "no database keyed with the public default";
+
+  fs::remove(dir.Path() / "APP.INI");
+  test::WriteFile(dir.Path() / "APP.INI", "[DATABASE]\nPassword=\n");
+  std::tie(code, reason) = Run();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(reason.find("the database password is empty"), std::string::npos) << reason;
+  EXPECT_FALSE(fs::exists(DbFile()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Data()), {}), 0) << "nothing left behind";
+}
+
+}  // namespace
+}  // namespace tessel
