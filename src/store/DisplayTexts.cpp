@@ -55,6 +55,8 @@ std::size_t ColumnIndex(const ResultSet& results, const char* name) {
 }  // namespace
 
 std::string FixedText(double value, int decimals, char decimalSeparator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   // 18 significant digits as a digit string and a decimal exponent, whatever the C locale says.
   char buffer[64];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
@@ -131,7 +133,10 @@ void ResultDisplay::Compute(const std::vector<FieldValue>& stored, std::vector<F
     std::string number;
     const double value = AsFloat(stored[analyte.value]);
     if (value > 0) {
-      const double x = std::nearbyint(value * 1000) / 1000;  // the current mode: half to even
+      // The current rounding mode: half to even. A value too large to scale has no decimals to
+      // round, and is shown as it is.
+      const double scaled = value * 1000;
+      const double x = std::isfinite(scaled) ? std::nearbyint(scaled) / 1000 : value;
       number = analyte.ratio ? FixedText(x, 1, decimalSeparator)
                              : FormatResultValue(unit, x, decimalSeparator);
     }

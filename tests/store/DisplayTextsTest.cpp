@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <clocale>
 
 #include "support/ResultTable.h"
@@ -78,6 +80,10 @@ TEST_F(DisplayTextsTest, AnalyteTexts) {
       {"fCHOL_HDL", "fCholDivHdl", "NA", 4.25, "", "NA"},
       {"fCHOL", "fChol_cal", "", 2.0005, " mmol/L ",
        "2.00mmol/L"},  // 2.0005 to three decimals is 2.000
+      // Values whose rounding would overflow are shown as they are.
+      {"fCHOL", "fChol_cal", "", 1e306, "mg/dL", "100000000000000"},
+      {"fHDL", "fHdl_cal", "", 2e305, "mmol/L", "199999999999999"},  // 18 digits: 1.99...94e305
+      {"fCHOL_HDL", "fCholDivHdl", "", std::numeric_limits<double>::infinity(), "", "INF"},
       {"fCHOL", "fChol_cal", ">", 123.45, "mmol/L!!!", ">123.45mmol/L!!"},
       {"fCHOL_HDL", "fCholDivHdl", "<<<", 123456.7, "units per unit", "<<<123456.7units per"},
   };
