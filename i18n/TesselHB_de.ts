@@ -347,5 +347,21 @@
         <source>The port cannot be opened.</source>
         <translation>Der Anschluss kann nicht geöffnet werden.</translation>
     </message>
+    <message>
+        <source>The results could not be saved in the database:</source>
+        <translation>Die Ergebnisse konnten nicht in der Datenbank gespeichert werden:</translation>
+    </message>
+    <message>
+        <source>The download was stopped. Results not saved yet:</source>
+        <translation>Die Übertragung wurde angehalten. Noch nicht gespeicherte Ergebnisse:</translation>
+    </message>
+    <message>
+        <source>They are kept in the raw log</source>
+        <translation>Sie sind im Rohprotokoll erhalten</translation>
+    </message>
+    <message>
+        <source>, and are saved at the next Start.</source>
+        <translation> und werden beim nächsten Start gespeichert.</translation>
+    </message>
 </context>
 </TS>

@@ -347,5 +347,21 @@
         <source>The port cannot be opened.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The results could not be saved in the database:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download was stopped. Results not saved yet:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They are kept in the raw log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, and are saved at the next Start.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -347,5 +347,21 @@
         <source>The port cannot be opened.</source>
         <translation>无法打开该端口。</translation>
     </message>
+    <message>
+        <source>The results could not be saved in the database:</source>
+        <translation>无法将结果保存到数据库：</translation>
+    </message>
+    <message>
+        <source>The download was stopped. Results not saved yet:</source>
+        <translation>下载已停止。尚未保存的结果：</translation>
+    </message>
+    <message>
+        <source>They are kept in the raw log</source>
+        <translation>它们保存在原始日志</translation>
+    </message>
+    <message>
+        <source>, and are saved at the next Start.</source>
+        <translation>中，并将在下次开始时保存。</translation>
+    </message>
 </context>
 </TS>

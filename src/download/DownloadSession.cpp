@@ -8,6 +8,7 @@
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "store/Sqlite.h"
 
 namespace tessel {
 
@@ -107,7 +108,15 @@ void DownloadSession::Start() {
     return;
   }
   view_.ShowReceiving(true);
-  DeleteResults();
+  try {
+    DeleteResults();
+  } catch (const std::exception&) {
+    // Results that cannot be written or moved must not be joined by more: stay stopped.
+    receiving_ = false;
+    meter_.SetActive(false);
+    view_.ShowReceiving(false);
+    throw;
+  }
   counters_.TransferCount = 0;
   view_.SetStatusText(DownloadView::kStatusPanel, "Start downloading...");
   view_.SetStatusText(DownloadView::kPortPanel,
@@ -174,10 +183,29 @@ void DownloadSession::ImportQueued() {
                               [this](const std::string& status) {
                                 view_.SetStatusText(DownloadView::kStatusPanel, status);
                               }};
-  do {
-    importAgain_ = false;
-    ImportRecords(meter_.RecordQueue(), context);
-  } while (importAgain_);
+  try {
+    do {
+      importAgain_ = false;
+      ImportRecords(meter_.RecordQueue(), context);
+    } while (importAgain_);
+    writeFailed_ = false;
+  } catch (const DatabaseError& error) {
+    WriteFailed(error.what());
+  }
+}
+
+void DownloadSession::WriteFailed(const std::string& reason) {
+  // Every later records notice would fail the same way: the user hears of it once, the download
+  // stops, and the rows wait in memory (and in the raw log) for the next write.
+  if (writeFailed_) return;
+  writeFailed_ = true;
+  if (receiving_) StartStop();
+  texts_.ErrorBox(texts_.LangText("The results could not be saved in the database:") + " " +
+                  reason + "\r\n" +
+                  texts_.LangText("The download was stopped. Results not saved yet:") + " " +
+                  std::to_string(dm_.qryCheckDataEntry.PendingCount()) + "\r\n" +
+                  texts_.LangText("They are kept in the raw log") + " " + meter_.RawLogPath() +
+                  texts_.LangText(", and are saved at the next Start."));
 }
 
 bool DownloadSession::DeviceRemoved() {
@@ -209,6 +237,7 @@ bool DownloadSession::ClearData() {
 void DownloadSession::DeleteResults() {
   ResultSet& results = dm_.qryCheckDataEntry;
   if (results.PendingCount() > 0) results.UpdateBatch();
+  writeFailed_ = false;
   dm_.MoveResultsToHistory();
   if (results.Active()) {
     results.Requery();

@@ -58,9 +58,12 @@ class DownloadSession {
 
   // Start/Stop. Start re-reads the settings, opens the port and, only once it is open, moves the
   // result rows into the history and empties the result table. A port that cannot be opened is
-  // shown with its cause ("Cannot open COM n"), and the download stays stopped.
+  // shown with its cause ("Cannot open COM n"), and the download stays stopped; so does one whose
+  // earlier rows cannot be written.
   bool StartStop();
   // The driver's messages, as posted: transfer start and done, records ready (imported), counts.
+  // A batch the database refuses stops the download and is said once; its rows stay pending and
+  // are written first at the next Start (or Clear Data).
   bool OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam);
   // A device was removed: a running download stops.
   bool DeviceRemoved();
@@ -80,6 +83,7 @@ class DownloadSession {
   void Stop();
   void ImportQueued();
   void ReportRawLogFailure();
+  void WriteFailed(const std::string& reason);
   std::string PortOpenFailureText(PortFailure cause, const std::string& systemError) const;
 
   CHBMeter& meter_;
@@ -95,6 +99,7 @@ class DownloadSession {
   ImportCounters counters_;
   bool importing_ = false;
   bool importAgain_ = false;
+  bool writeFailed_ = false;  // rows are pending that the database refused
 };
 
 }  // namespace tessel

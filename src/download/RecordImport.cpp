@@ -225,14 +225,17 @@ void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
     }
     try {
       results.Post();
-      ++context.counters.TransferCount;
-      ++context.counters.ReceivedCount;
     } catch (const std::exception&) {
       results.Cancel();
     }
   }
-  context.setStatus("Processing " + std::to_string(context.counters.TransferCount) + " rec.");
+  // Rows count once they are in the database: a failed batch stays pending, uncounted, for the
+  // next write.
+  const int written = results.PendingCount();
   results.UpdateBatch();
+  context.counters.TransferCount += written;
+  context.counters.ReceivedCount += written;
+  context.setStatus("Processing " + std::to_string(context.counters.TransferCount) + " rec.");
 }
 
 }  // namespace tessel

@@ -54,11 +54,12 @@ struct ImportContext {
   std::function<TDateTime()> now = Now;
 };
 
-// Moves every queued record into the result set, one row each, and writes them in one batch;
-// opens the result set first when it is closed. Records with a bad date are dropped (and noted in
-// the debug log). GUI thread only; not re-entrant (a box it shows must not start another import).
-// Throws DatabaseError when the result set cannot be opened (the records stay queued) or the batch
-// cannot be written (the status text has been set by then).
+// Moves every queued record into the result set, one row each, and writes them, with any rows an
+// earlier call could not write, in one batch; opens the result set first when it is closed.
+// Records with a bad date are dropped (and noted in the debug log). The counters grow by the rows
+// written, and the status text is set after the write. GUI thread only; not re-entrant (a box it
+// shows must not start another import). Throws DatabaseError when the result set cannot be opened
+// (the records stay queued) or the batch cannot be written (its rows stay pending in the set).
 void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context);
 
 }  // namespace tessel

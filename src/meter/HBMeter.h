@@ -42,6 +42,7 @@ class CHBMeter {
   void CommReceiveData(const char* buffer, std::uint16_t length);
 
   void SetOwnerHandle(MeterNotifier* owner) { ownerHandle_ = owner; }
+  const std::string& RawLogPath() const { return rawLogPath_; }
   std::int32_t RecordCount() const { return recordCount_; }
   TMeterRecordQuery& RecordQueue() { return recordQueue_; }
   TBufQuery& RawQueue() { return rawQueue_; }

@@ -350,5 +350,49 @@ TEST_F(DownloadSessionTest, AnUnwritableRawLogLosesNoRecordAndIsReported) {
   EXPECT_EQ(Column("Result_Log", "fMeterID").size(), 2u);
 }
 
+TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
+  LinkPort();
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  {
+    Database db(DbPath(), kKey);
+    db.Execute(
+        "CREATE TRIGGER full BEFORE INSERT ON Result_Log "
+        "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+  }
+  SendFromMeter(std::string(kRecord) + kRecord + kRecord);
+  ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
+  ASSERT_EQ(box.shown.size(), 1u);
+  // The count is of the rows parsed by then: the meter's records may come in one batch or more.
+  const std::string& text = box.shown[0].text;
+  EXPECT_EQ(text.rfind("The results could not be saved in the database: qryCheckDataEntry: "
+                       "database or disk is full\r\nThe download was stopped. Results not saved "
+                       "yet: ",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("\r\nThey are kept in the raw log " + (dir.Path() / "CHOLRaw.txt").string() +
+                      ", and are saved at the next Start."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(view.panels[0], "Stoped") << "no Processing count for rows not written";
+  EXPECT_EQ(session->Counters().ReceivedCount, 0);
+
+  // Records parsed before the stop still come, and fail the same way, silently.
+  RunUntil([&] { return dm->qryCheckDataEntry.PendingCount() == 3; });
+  EXPECT_EQ(dm->qryCheckDataEntry.PendingCount(), 3);
+  EXPECT_EQ(box.shown.size(), 1u) << "said once";
+  EXPECT_TRUE(Column("Result_Log", "fID").empty());
+
+  {
+    Database db(DbPath(), kKey);
+    db.Execute("DROP TRIGGER full");
+  }
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->IsReceiving());
+  EXPECT_EQ(Column("Result_Log_His", "fMeterID"), std::vector<std::string>(3, " LP-1"))
+      << "written at the next Start, then kept in the history";
+}
+
 }  // namespace
 }  // namespace tessel
