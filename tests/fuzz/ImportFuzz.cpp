@@ -1,0 +1,167 @@
+// libFuzzer target over the road of a result: framing, parsing and import into an encrypted
+// database. Invariants, checked for every input:
+//   - the framer loses and duplicates no byte: the records and what is left pending are the input
+//     less the line breaks dropped in front of records;
+//   - the records do not depend on how the input was split into chunks (whole, byte by byte, or
+//     chunks of 1 to 128 bytes as the serial port delivers them);
+//   - every stored value reads back from the database as it was written.
+// Run by ./tessel test for about a minute; see the README to run it longer.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "download/RecordImport.h"
+#include "meter/RecordFramer.h"
+#include "meter/RecordText.h"
+#include "shell/DebugLog.h"
+#include "shell/Translation.h"
+#include "store/DisplayTexts.h"
+#include "store/ResultSet.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+namespace {
+
+using namespace tessel;
+
+class Silent : public Translator, public MessageBox {
+ public:
+  std::string Translate(const std::string&) const override { return {}; }
+  BoxAnswer Show(const std::string&, const std::string&, BoxIcon, BoxButtons) override {
+    return BoxAnswer::Ok;
+  }
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Framed {
+  std::vector<std::string> records;
+  std::string pending;
+  bool operator==(const Framed&) const = default;
+};
+
+// Frames data in chunks whose sizes come from next(remaining).
+template <typename NextSize>
+Framed Frame(std::string_view data, NextSize next) {
+  RecordFramer framer;
+  TBufQuery queue;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t size = next(data.size() - at);
+    framer.Receive(data.substr(at, size), queue);
+    at += size;
+  }
+  Framed framed;
+  for (std::string raw; queue.Pop(raw);)
+    framed.records.push_back(raw);
+  framed.pending = framer.Pending();
+  return framed;
+}
+
+void CheckNothingLostOrDuplicated(std::string_view data, const Framed& framed) {
+  std::size_t at = 0;
+  const auto skipLineBreaks = [&] {
+    while (data.substr(at, 2) == "\r\n")
+      at += 2;
+  };
+  for (const auto& record : framed.records) {
+    skipLineBreaks();
+    Require(data.substr(at, record.size()) == record);
+    at += record.size();
+  }
+  skipLineBreaks();
+  Require(data.substr(at) == framed.pending);
+}
+
+// One encrypted database for the whole run, emptied after each input.
+struct Store {
+  Store()
+      : folder(MakeFolder()),
+        db((folder / "CHOLdata1.dat").string(), "fuzz", true),
+        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
+        display(results),
+        texts(silent, silent),
+        log(texts) {
+    CreateSchema(db);
+    results.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
+                                                        std::vector<FieldValue>& out) {
+      display.Compute(stored, out, '.');
+    });
+    results.Open(db);
+    log.DebugLogOpen((folder / "CHOL.dbg").string());
+  }
+  ~Store() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  static std::filesystem::path MakeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "import-fuzz-XXXXXX").string();
+    Require(::mkdtemp(pattern.data()) != nullptr);
+    return pattern;
+  }
+
+  std::filesystem::path folder;
+  Database db;
+  ResultSet results;
+  ResultDisplay display;
+  Silent silent;
+  UserTexts texts;
+  DebugLog log;
+};
+
+void CheckStoredAsWritten(Store& store, const std::vector<TMeterRecord>& records) {
+  TMeterRecordQuery queue;
+  for (const auto& record : records)
+    queue.Push(record);
+  ImportCounters counters;
+  ResultSet& results = store.results;
+  ImportRecords(queue, {results, counters, store.silent, store.log, [](const std::string&) {},
+                        [] { return 46086.75; }});
+  const std::size_t stored = results.Fields().size();
+  std::vector<std::vector<FieldValue>> written;
+  for (int row = 0; row < results.RecordCount(); ++row) {
+    std::vector<FieldValue> values;
+    for (std::size_t f = 0; f < stored; ++f)
+      values.push_back(results.Value(row, static_cast<int>(f)));
+    written.push_back(std::move(values));
+  }
+  Require(counters.ReceivedCount == results.RecordCount());
+  results.Requery();
+  Require(results.RecordCount() == static_cast<int>(written.size()));
+  for (int row = 0; row < results.RecordCount(); ++row) {
+    for (std::size_t f = 0; f < stored; ++f) {
+      Require(results.Value(row, static_cast<int>(f)) == written[static_cast<std::size_t>(row)][f]);
+    }
+  }
+  store.db.Execute("DELETE FROM Result_Log");
+  results.Requery();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  static Store store;
+  const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+
+  const Framed whole = Frame(data, [](std::size_t remaining) { return remaining; });
+  CheckNothingLostOrDuplicated(data, whole);
+  Require(Frame(data, [](std::size_t) { return std::size_t{1}; }) == whole);
+  std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761u + 1;
+  Require(Frame(data, [&state](std::size_t remaining) {
+            state = state * 1664525u + 1013904223u;
+            return std::min<std::size_t>(remaining, state % 128 + 1);
+          }) == whole);
+
+  std::vector<TMeterRecord> records;
+  for (const auto& raw : whole.records) {
+    if (auto record = ParseRecordText(raw)) records.push_back(std::move(*record));
+  }
+  CheckStoredAsWritten(store, records);
+  return 0;
+}
