@@ -221,11 +221,14 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
   const Case cases[] = {
       {"no such device", [] {},
        "The device does not exist. Please check that the meter is connected."},
-      {"held by another copy",
+      {"held by another copy, under another name",
        [&] {
          LinkPort();
+         // Another name for the same device escapes name-based lock files; root ignores
+         // terminal exclusivity. Only a lock on the device itself tells.
+         fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM6");
          holder = std::make_unique<QtSerialComm>((dir.Path() / "VEXADATA").string());
-         holder->SetCommPort(5);
+         holder->SetCommPort(6);
          holder->StartComm();
          ASSERT_TRUE(holder->PortOpen());
        },
