@@ -47,6 +47,9 @@ TEST(InitAppPaths, CreatesTheDataFolderOnceAndLoadsSettings) {
 
   const AppPaths paths = InitAppPaths(dir.Dir() + "TesselHB", option, box);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "VEXADATA"));
+  EXPECT_EQ(std::filesystem::status(dir.Path() / "VEXADATA").permissions(),
+            std::filesystem::perms::owner_all)
+      << "the data folder is its owner's only";
   EXPECT_EQ(option.Comm.Port, 7);
   InitAppPaths(dir.Dir() + "TesselHB", option, box);
   EXPECT_TRUE(box.shown.empty());

@@ -66,7 +66,11 @@ TEST_F(DataModuleTest, ConnectsAndHoldsTheLockWhileOpen) {
     EXPECT_TRUE(box.shown.empty());
     EXPECT_TRUE(dm->qryCheckDataEntry.Active());
     EXPECT_TRUE(DatabaseLockExists(LockFilePath(paths))) << "a second copy must see it";
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg"));
+    for (const char* file : {"CHOL.dbg", "CHOLData1.ldb"}) {
+      EXPECT_EQ(std::filesystem::status(dir.Path() / "VEXADATA" / "Data" / file).permissions(),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << file << " is readable by its owner only";
+    }
   }
   EXPECT_FALSE(DatabaseLockExists(LockFilePath(paths)));
 }
