@@ -49,30 +49,33 @@ class DownloadTest : public ::testing::Test {
     }
   }
 
+  // Runs tesselctl on COM5 while meter-sim sends with simArgs; its exit code and standard output.
+  std::pair<int, QByteArray> Download(const QStringList& simArgs) {
+    tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+    fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+    QProcess ctl;
+    StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
+    EXPECT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
+    QProcess sim;
+    sim.start(METER_SIM_PATH, QStringList{"--device", QString::fromStdString(pair.B())} + simArgs);
+    EXPECT_TRUE(sim.waitForFinished(10000));
+    EXPECT_TRUE(ctl.waitForFinished(20000));
+    stderrText += ctl.readAllStandardError();
+    return {ctl.exitCode(), ctl.readAllStandardOutput()};
+  }
+
   test::TempDir dir;
   QByteArray stderrText;
 };
 
 TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
-  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
-  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
-
-  QProcess ctl;
-  StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
-  ASSERT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
-
-  QProcess sim;
   const QString samples = SAMPLES_DIR;
-  sim.start(METER_SIM_PATH,
-            {"--device", QString::fromStdString(pair.B()), "--chunk", "1-128", "--pace-ms", "1",
-             samples + "/transfer-3.txt", samples + "/bad-date-then-good.txt",
-             samples + "/record-crlf-nul.txt"});
-  ASSERT_TRUE(sim.waitForFinished(10000));
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  stderrText += ctl.readAllStandardError();
-  EXPECT_EQ(ctl.exitCode(), 0) << stderrText.toStdString();
+  const auto [exitCode, printed] =
+      Download({"--chunk", "1-128", "--pace-ms", "1", samples + "/transfer-3.txt",
+                samples + "/bad-date-then-good.txt", samples + "/record-crlf-nul.txt"});
+  EXPECT_EQ(exitCode, 0) << stderrText.toStdString();
 
-  EXPECT_EQ(ctl.readAllStandardOutput().toStdString(),
+  EXPECT_EQ(printed.toStdString(),
             "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n"
             " LP-000123\t26-03-05 (Y-M-D)\t09:41\t5.17mmol/L\t1.32mmol/L\t1.45mmol/L\t3.19mmol/L\t"
             "3.9\t 2.1\n"
@@ -117,19 +120,9 @@ TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
 
 TEST_F(DownloadTest, ARawLogThatCannotBeWrittenCostsNoResultAndIsSaid) {
   fs::create_directory(dir.Path() / "CHOLRaw.txt");
-  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
-  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
-  QProcess ctl;
-  StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
-  ASSERT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
-  QProcess sim;
-  sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair.B()),
-                             QString(SAMPLES_DIR) + "/transfer-3.txt"});
-  ASSERT_TRUE(sim.waitForFinished(10000));
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  stderrText += ctl.readAllStandardError();
-  EXPECT_EQ(ctl.exitCode(), 0) << stderrText.toStdString();
-  EXPECT_EQ(ctl.readAllStandardOutput().count('\n'), 4) << "a title line and the three rows";
+  const auto [exitCode, rows] = Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});
+  EXPECT_EQ(exitCode, 0) << stderrText.toStdString();
+  EXPECT_EQ(rows.count('\n'), 4) << "a title line and the three rows";
   EXPECT_TRUE(stderrText.contains(QByteArray("tesselctl: Unable to write to ") +
                                   QByteArray::fromStdString((dir.Path() / "CHOLRaw.txt").string()) +
                                   ": Is a directory\n"))
