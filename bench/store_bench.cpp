@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/AppPaths.h"
+#include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
 #include "store/Schema.h"
@@ -55,6 +56,7 @@ void FillDatabase(const tessel::AppPaths& paths, const tessel::UserTexts& texts,
                   std::int64_t patient) {
   using namespace tessel;
   TGlobalOption option;
+  LoadAppSettings(paths.AppDir, option);
   TOperator op;
   TDM dm(paths, texts, option, op);
   if (!dm.DataModuleCreate()) std::exit(1);
@@ -97,6 +99,7 @@ int MeasureStartUp(const std::filesystem::path& root, int rows) {
   const UserTexts texts(translator, box);
   const AppPaths paths = ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix);
   TGlobalOption option;
+  LoadAppSettings(paths.AppDir, option);
   TOperator op;
   const double residentBefore = ResidentMB();
   const auto start = Clock::now();

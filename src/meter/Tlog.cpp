@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 
@@ -59,7 +60,13 @@ void Tlog::Write(std::string_view text, bool hexDump) {
   const std::string dump = hexDump ? HexDumpText(text) : std::string();
   std::string_view bytes = hexDump ? std::string_view(dump) : text;
   std::lock_guard lock(RawLogLock());
-  if (fd_ < 0 || !StillAtPath()) Open();
+  // Whether the file was moved or removed is looked at every 50 ms, not at every record: what is
+  // written meanwhile is in the moved file, on disk all the same.
+  const auto now = std::chrono::steady_clock::now();
+  if (fd_ < 0 || now - checked_ >= kCheckPeriod) {
+    if (fd_ < 0 || !StillAtPath()) Open();
+    checked_ = now;
+  }
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace tessel {
 std::mutex& RawLogLock();
 
 // An append-only log file, kept open for the object's life. Each write reaches the file (the
-// system's, not a buffer of ours) before Write returns, and a file removed or renamed meanwhile is
-// created again at the path. Files are created readable by their owner only: they hold results.
+// system's, not a buffer of ours) before Write returns. A file removed or renamed meanwhile is
+// created again at the path by the first write 50 ms or more after the last look. Files are
+// created readable by their owner only: they hold results.
 class Tlog {
  public:
   // An empty name means "HB" + today's date as yyyymmdd + ".log" in the current folder.
@@ -36,6 +38,8 @@ class Tlog {
   int fd_ = -1;
   dev_t device_ = 0;  // of the file open as fd_
   ino_t inode_ = 0;
+  static constexpr std::chrono::milliseconds kCheckPeriod{50};
+  std::chrono::steady_clock::time_point checked_;
 };
 
 }  // namespace tessel

@@ -221,6 +221,7 @@ TEST_F(MeterTest, RawLogStaysOpenAndFollowsItsPath) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
       << "results are readable by their owner alone";
   std::filesystem::rename(log, dir.Path() / "CHOLRaw.old");
+  std::this_thread::sleep_for(60ms);  // the log looks at its path every 50 ms
   Send(kRecord);
   notifier.WaitFor(5);
   EXPECT_EQ(test::ReadFile(log), first) << "a renamed log is created again at its path";
