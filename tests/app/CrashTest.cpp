@@ -15,24 +15,18 @@
 #include "SocatPair.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
-#include "support/TempDir.h"
+#include "support/ProgramFolder.h"
 
 namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kKey[] = "Rk4Tq8Wz2Pm";
 constexpr int kRecords = 4000;
 
 class CrashTest : public ::testing::Test {
  protected:
   CrashTest() {
-    fs::copy_file(fs::path(APP_DIR) / "tesselctl", dir.Path() / "tesselctl");
-    fs::create_directories(dir.Path() / "VEXADATA" / "Data");
-    fs::create_directories(dir.Path() / "VEXADATA" / "ports");
-    Database db(DbPath(), kKey, true);
-    CreateSchema(db);
     std::string transfer;
     for (int i = 1; i <= kRecords; ++i) {
       transfer += "2026-03-05 09:41\r\nID: " + std::to_string(i) +
@@ -42,9 +36,7 @@ class CrashTest : public ::testing::Test {
     test::WriteFile(dir.Path() / "transfer.txt", transfer);
   }
 
-  std::string DbPath() const {
-    return (dir.Path() / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
-  }
+  std::string DbPath() const { return folder.DbPath(); }
 
   void Start(QProcess& ctl, int idleSeconds) {
     ctl.start(QString::fromStdString((dir.Path() / "tesselctl").string()),
@@ -73,7 +65,7 @@ class CrashTest : public ::testing::Test {
 
   // The meter numbers of the stored rows, in the order stored.
   std::vector<int> StoredIds(const std::string& table) {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     Statement check(db, "PRAGMA integrity_check");
     EXPECT_TRUE(check.Step());
     EXPECT_EQ(check.Text(0), "ok");
@@ -84,7 +76,8 @@ class CrashTest : public ::testing::Test {
     return ids;
   }
 
-  test::TempDir dir;
+  test::ProgramFolder folder{fs::path(APP_DIR) / "tesselctl"};
+  test::TempDir& dir = folder.dir;
 };
 
 TEST_F(CrashTest, KilledDownloadsLeaveWholeBatchesAndTheNextRunStarts) {

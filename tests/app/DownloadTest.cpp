@@ -12,7 +12,7 @@
 #include "store/FieldValue.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
-#include "support/TempDir.h"
+#include "support/ProgramFolder.h"
 
 namespace tessel {
 namespace {
@@ -22,17 +22,11 @@ namespace fs = std::filesystem;
 class DownloadTest : public ::testing::Test {
  protected:
   DownloadTest() {
-    fs::copy_file(fs::path(APP_DIR) / "tesselctl", dir.Path() / "tesselctl");
-    fs::create_directories(dir.Path() / "VEXADATA" / "Data");
-    fs::create_directories(dir.Path() / "VEXADATA" / "ports");
-    Database db(DbPath(), "Rk4Tq8Wz2Pm", true);
-    CreateSchema(db);
+    Database db(folder.DbPath(), folder.kKey);
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (0, 'an earlier download')");
   }
 
-  std::string DbPath() const {
-    return (dir.Path() / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
-  }
+  std::string DbPath() const { return folder.DbPath(); }
 
   // Starts tesselctl and waits until it listens.
   void StartDownload(QProcess& ctl, const QStringList& args) {
@@ -64,7 +58,8 @@ class DownloadTest : public ::testing::Test {
     return {ctl.exitCode(), ctl.readAllStandardOutput()};
   }
 
-  test::TempDir dir;
+  test::ProgramFolder folder{fs::path(APP_DIR) / "tesselctl"};
+  test::TempDir& dir = folder.dir;
   QByteArray stderrText;
 };
 
@@ -85,7 +80,7 @@ TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
             " LP-000300\t26-02-28 (Y-M-D)\t08:05\t6.10mmol/L\t1.50mmol/L\t\t\t\t\n"
             " LP-000200\t26-11-20 (Y-M-D)\t16:48\t4.40mmol/L\t1.10mmol/L\t\t\t\t\n");
 
-  Database db(DbPath(), "Rk4Tq8Wz2Pm");
+  Database db(DbPath(), folder.kKey);
   Statement rows(db,
                  "SELECT fPatientID, fMeterID, fTime, fDate, fTime_String, fDateTime_String, "
                  "fTRIG_s, fTRIG_v, fTRIG_Unit, fTRIG_Flag, fLDL_v, fLDL_Flag, fCHD_s, fCHD_v, "
