@@ -10,6 +10,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "ui/Fonts.h"
 #include "ui/FrmMain.h"
 #include "ui/QtMessageBox.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  ApplyDesignedFonts();
 
   QtTranslator translator(paths.AppDir, QLocale::system());
   QTranslator qtTexts;  // the standard buttons of message boxes
@@ -50,7 +52,8 @@ int main(int argc, char* argv[]) {
   try {
     dm = std::make_unique<TDM>(paths, texts, globalOption, currentOperator);
     mustEnd = !dm->DataModuleCreate();
-    frmMain = std::make_unique<TFrmMain>(paths, globalOption);
+    frmMain = std::make_unique<TFrmMain>(paths, globalOption, *dm, texts,
+                                         [&] { InitAppPaths(exeFile, globalOption, box); });
   } catch (const std::exception& error) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;

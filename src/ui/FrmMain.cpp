@@ -1,23 +1,212 @@
 #include "ui/FrmMain.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "platform/QtSerialComm.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
 
 namespace tessel {
 
-TFrmMain::TFrmMain(const AppPaths& paths, const TGlobalOption& option, QWidget* parent)
-    : QMainWindow(parent), paths_(paths), option_(option) {
-  meter_ = std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(paths_.DataRoot),
-                                      paths_.AppDir + "CHOLRaw.txt");
-  meter_->SetCommParams(static_cast<std::uint8_t>(option_.Comm.Port), 9600, TParity::None,
-                        TByteSize::_8, TStopBits::_1);
-  resize(960, 600);
-  ApplyAppearance();
+namespace {
+
+constexpr int kClientWidth = 1044;
+constexpr int kClientHeight = 631;
+constexpr char kVersionText[] = "Version:  1.0.0-20140107";
+
+// The toolbar's pictures by index, and the menu's: the indexes are what the commands switch.
+enum Picture { kStop, kStart, kBin, kDiskette, kExit, kCross, kChart, kBulb, kLampOff, kLampOn };
+constexpr const char* kPictureFiles[] = {"stop",  "start", "bin",  "diskette", "exit",
+                                         "cross", "chart", "bulb", "lamp-off", "lamp-on"};
+
+// A picture drawn from its SVG at the sizes the toolbar (48) and the menu (16) use; the style
+// derives the disabled rendering, except for the lamp, which is a disabled button that must still
+// show whether it is lit.
+QIcon PictureIcon(Picture index) {
+  QSvgRenderer svg(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kPictureFiles[index])));
+  QIcon icon;
+  for (const int size : {16, 48}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    svg.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+    if (index == kLampOff || index == kLampOn) icon.addPixmap(pixmap, QIcon::Disabled);
+  }
+  return icon;
+}
+
+QString Text(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
+
+}  // namespace
+
+TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
+                   std::function<void()> reloadSettings, QWidget* parent)
+    : QMainWindow(parent),
+      paths_(paths),
+      option_(option),
+      texts_(texts),
+      meter_(std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(paths.DataRoot),
+                                        paths.AppDir + "CHOLRaw.txt")),
+      session_(std::make_unique<DownloadSession>(*meter_, notifier_, dm, texts, option,
+                                                 std::move(reloadSettings), *this)),
+      model_(dm.qryCheckDataEntry, texts) {
+  CreateMenus();
+  CreateToolBar();
+  CreatePages();
+  CreateStatusBar();
+  SetupGridColumns();
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
 TFrmMain::~TFrmMain() {
-  meter_->SetActive(false);
+  session_->Close();
+}
+
+void TFrmMain::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(Text(texts_.LangText("&File")));
+  mniStartCom_ = file->addAction(PictureIcon(kStart), Text(texts_.LangText("&Start")),
+                                 [this] { session_->StartStop(); });
+  mnuClearData_ = file->addAction(PictureIcon(kBin), Text(texts_.LangText("C&lear Data")),
+                                  [this] { session_->ClearData(); });
+  mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")));
+  mnuExportExcel_->setEnabled(false);  // the workbook export is not built yet
+  mniExit_ =
+      file->addAction(PictureIcon(kExit), Text(texts_.LangText("E&xit")), [this] { close(); });
+  mniStartCom_->setObjectName(QStringLiteral("mniStartCom"));
+  mnuClearData_->setObjectName(QStringLiteral("mnuClearData"));
+  mnuExportExcel_->setObjectName(QStringLiteral("mnuExportExcel"));
+  mniExit_->setObjectName(QStringLiteral("mniExit"));
+  QMenu* help = menuBar()->addMenu(Text(texts_.LangText("&Help")));
+  help->addAction(Text(texts_.LangText("Content...")))->setEnabled(false);
+  help->addAction(Text(texts_.LangText("&About...")))->setEnabled(false);
+}
+
+void TFrmMain::CreateToolBar() {
+  QToolBar* bar = addToolBar(QStringLiteral("MainToolBar"));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setIconSize(QSize(48, 48));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  const auto button = [&](const char* name, Picture picture, const std::string& caption,
+                          const std::string& hint) {
+    auto* tool = new QToolButton(bar);
+    tool->setObjectName(QLatin1String(name));
+    tool->setFixedSize(66, 68);
+    tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tool->setAutoRaise(true);
+    if (picture != kCross) tool->setIcon(PictureIcon(picture));
+    tool->setText(Text(caption));
+    if (!hint.empty()) {
+      tool->setToolTip(Text(texts_.LangText(hint)));
+      tool->setStatusTip(Text(hint));
+    }
+    return std::pair(tool, bar->addWidget(tool));
+  };
+  btnAutoReadHB_ =
+      button("btnAutoReadHB", kStart, texts_.LangText("Start"), "Start downloading").first;
+  btnAutoReadHB_->setCheckable(true);
+  connect(btnAutoReadHB_, &QToolButton::clicked, this, [this] {
+    session_->StartStop();
+    btnAutoReadHB_->setChecked(session_->IsReceiving());
+  });
+  bar->addSeparator();
+  btnClearData_ =
+      button("btnClearData", kBin, texts_.LangText("Clear Data"), "Clear the data in the grid")
+          .first;
+  connect(btnClearData_, &QToolButton::clicked, this, [this] { session_->ClearData(); });
+  btnExpExcel_ = button("btnExpExcel", kDiskette, texts_.LangText("Export Excel"),
+                        "Export the data to the excel file")
+                     .first;
+  btnExpExcel_->setEnabled(false);  // the workbook export is not built yet
+  const auto history = button("btnHis", kChart, texts_.LangText("History"), "");
+  btnHis_ = history.first;
+  history.second->setVisible(false);  // the history page is not built yet
+  btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), "Exit the program").first;
+  connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
+  for (const char* name : {"btn1", "btn2", "btn3"})
+    button(name, kCross, name == std::string("btn1") ? "   " : "  ", "").first->setEnabled(false);
+  btnTestWrite_ = button("btnTestWrite", kLampOff, "", "").first;
+  btnTestWrite_->setCheckable(true);
+  btnTestWrite_->setChecked(true);
+  btnTestWrite_->setEnabled(false);
+}
+
+void TFrmMain::CreatePages() {
+  pgDataList_ = new QStackedWidget(this);
+  gridDataList_ = new QTableView(pgDataList_);
+  gridDataList_->setObjectName(QStringLiteral("GridDataList"));
+  gridDataList_->setModel(&model_);
+  gridDataList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridDataList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  gridDataList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridDataList_->horizontalHeader()->setSectionsClickable(false);
+  gridDataList_->verticalHeader()->setDefaultSectionSize(20);
+  gridDataList_->verticalHeader()->setFixedWidth(12);
+  QFont gridFont(QStringLiteral("Arial"));
+  gridFont.setPixelSize(14);
+  gridDataList_->setFont(gridFont);
+  // The colour at the end of an inactive caption's gradient, as the grid was designed.
+  QPalette palette = gridDataList_->palette();
+  palette.setColor(QPalette::Base, QColor(215, 228, 242));
+  gridDataList_->setPalette(palette);
+  pgDataList_->addWidget(gridDataList_);
+  auto* history = new QTableView(pgDataList_);
+  history->setObjectName(QStringLiteral("DBGridEh1"));
+  pgDataList_->addWidget(history);
+  pgDataList_->setCurrentIndex(0);
+  setCentralWidget(pgDataList_);
+}
+
+void TFrmMain::CreateStatusBar() {
+  const int widths[] = {500, 250, 150};
+  for (int panel = 0; panel < 3; ++panel) {
+    panels_[panel] = new QLabel(this);
+    panels_[panel]->setObjectName(QStringLiteral("StatBar%1").arg(panel));
+    panels_[panel]->setFixedWidth(widths[panel]);
+    panels_[panel]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addWidget(panels_[panel]);
+  }
+  statusBar()->setFixedHeight(29);
+  statusBar()->setSizeGripEnabled(false);
+  panels_[2]->setText(QString::fromLatin1(kVersionText));
+}
+
+void TFrmMain::SetupGridColumns() {
+  const auto& columns = model_.Columns();
+  for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+    const auto& setting = columns[static_cast<std::size_t>(column)];
+    gridDataList_->setColumnHidden(column, !setting.visible);
+    if (setting.width > 0) gridDataList_->setColumnWidth(column, setting.width);
+  }
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  ApplyAppearance();
+  if (const QScreen* screen = this->screen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
 }
 
 void TFrmMain::ApplyAppearance() {
@@ -35,6 +224,71 @@ void TFrmMain::BringToFront() {
     raise();
     activateWindow();
   }
+}
+
+void TFrmMain::SetStatusText(int panel, const std::string& text) {
+  if (panel >= 0 && panel < 3) panels_[panel]->setText(QString::fromLocal8Bit(text));
+}
+
+void TFrmMain::ShowReceiving(bool receiving) {
+  const QString caption = Text(texts_.LangText(receiving ? "Stop" : "Start"));
+  btnAutoReadHB_->setChecked(receiving);
+  btnAutoReadHB_->setIcon(PictureIcon(receiving ? kStop : kStart));
+  btnAutoReadHB_->setText(caption);
+  mniStartCom_->setIcon(PictureIcon(receiving ? kStop : kStart));
+  mniStartCom_->setText(caption);
+  btnTestWrite_->setIcon(PictureIcon(receiving ? kLampOn : kLampOff));
+}
+
+void TFrmMain::EnableTransferLockedCommands(bool enabled) {
+  for (QWidget* command : {static_cast<QWidget*>(btnClearData_), static_cast<QWidget*>(btnExit_),
+                           static_cast<QWidget*>(btnHis_)}) {
+    command->setEnabled(enabled);
+  }
+  mnuClearData_->setEnabled(enabled);
+  mniExit_->setEnabled(enabled);
+}
+
+void TFrmMain::ShowBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TFrmMain::ReportProblem(const std::string& text) {
+  panels_[0]->setText(QString::fromLocal8Bit(text));
+}
+
+void TFrmMain::customEvent(QEvent* event) {
+  if (event->type() != MeterEvent::EventType()) return;
+  const auto* message = static_cast<const MeterEvent*>(event);
+  session_->OnMeterMessage(message->Message(), message->WParam(), message->LParam());
+}
+
+bool TFrmMain::event(QEvent* event) {
+  // The hint of the control under the mouse goes to panel 0, as the status texts do.
+  if (event->type() == QEvent::StatusTip) {
+    panels_[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (!exiting_ && texts_.ConfirmBox("Are you sure to exit the program?") != UserTexts::kYes) {
+    event->ignore();
+    return;
+  }
+  session_->Close();
+  event->accept();
+}
+
+void TFrmMain::ExitProgram() {
+  if (texts_.ConfirmBox("Are you sure to exit the program?") != UserTexts::kYes) return;
+  exiting_ = true;
+  close();
 }
 
 }  // namespace tessel

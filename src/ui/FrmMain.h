@@ -1,33 +1,87 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
+#include "download/DownloadSession.h"
 #include "meter/HBMeter.h"
+#include "platform/QtMeterNotifier.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
+#include "ui/ResultGridModel.h"
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
 
 namespace tessel {
 
-// The main window. It owns the one meter driver for its whole life.
-class TFrmMain : public QMainWindow {
-  Q_OBJECT
+class TDM;
+class UserTexts;
 
+// The main window: toolbar, menus, the result grid and the status bar, a view over the download
+// session that it owns with the meter driver. GUI thread only.
+class TFrmMain : public QMainWindow, public DownloadView {
  public:
-  TFrmMain(const AppPaths& paths, const TGlobalOption& option, QWidget* parent = nullptr);
+  // reloadSettings re-reads the paths and the settings file (InitAppPaths) at every Start/Stop.
+  TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
+           std::function<void()> reloadSettings, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   // Answers a later copy of the program: restore the window if minimised, else bring it forward.
   void BringToFront();
 
+  DownloadSession& Session() { return *session_; }
   CHBMeter& Meter() { return *meter_; }
 
+  void SetStatusText(int panel, const std::string& text) override;
+  void ShowReceiving(bool receiving) override;
+  void EnableTransferLockedCommands(bool enabled) override;
+  void ShowBusy(bool busy) override;
+  void ReportProblem(const std::string& text) override;
+
+ protected:
+  void customEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePages();
+  void CreateStatusBar();
+  void SetupGridColumns();
   void ApplyAppearance();
+  void ExitProgram();
 
   const AppPaths& paths_;
-  const TGlobalOption& option_;
+  TGlobalOption& option_;
+  const UserTexts& texts_;
+  // The driver posts to this window: the notifier goes after the driver and its thread.
+  QtMeterNotifier notifier_{this};
   std::unique_ptr<CHBMeter> meter_;
+  std::unique_ptr<DownloadSession> session_;
+  ResultGridModel model_;
+  bool exiting_ = false;
+  bool shown_ = false;
+
+  QAction* mniStartCom_ = nullptr;
+  QAction* mnuClearData_ = nullptr;
+  QAction* mnuExportExcel_ = nullptr;
+  QAction* mniExit_ = nullptr;
+  QToolButton* btnAutoReadHB_ = nullptr;
+  QToolButton* btnClearData_ = nullptr;
+  QToolButton* btnExpExcel_ = nullptr;
+  QToolButton* btnHis_ = nullptr;
+  QToolButton* btnExit_ = nullptr;
+  QToolButton* btnTestWrite_ = nullptr;
+  QStackedWidget* pgDataList_ = nullptr;
+  QTableView* gridDataList_ = nullptr;
+  QLabel* panels_[3] = {};
 };
 
 }  // namespace tessel

@@ -1,0 +1,102 @@
+#include "ui/ResultGridModel.h"
+
+#include <QColor>
+#include <exception>
+
+#include "shell/Translation.h"
+#include "store/FieldValue.h"
+
+namespace tessel {
+
+ResultGridModel::ResultGridModel(ResultSet& results, const UserTexts& texts, QObject* parent)
+    : QAbstractTableModel(parent),
+      results_(results),
+      columns_({{"fMeterID", texts.LangText("ID"), 70, false, true},
+                {"fDate_cal", texts.LangText("Date"), 140, true, true},
+                {"fTime_String", texts.LangText("Time"), 80, true, true},
+                {"fDateTime", "", 0, false, false},
+                {"fChol_cal", "CHOL", 120, true, true},
+                {"fCHOL_Unit", "", 55, true, false},
+                {"fHdl_cal", "HDL", 120, true, true},
+                {"fHDL_Unit", "", 54, false, false},
+                {"fTrig_Cal", "TRIG", 120, true, true},
+                {"fTRIG_Unit", "", 61, false, false},
+                {"fLdl_Cal", "LDL", 120, true, true},
+                {"fLDL_Unit", "", 49, false, false},
+                {"fCholDivHdl", "CHOL/HDL", 120, true, true},
+                {"fCHOL_HDL_Unit", "", 47, false, false},
+                {"fComment", "Comment|Numbers", 222, true, false},
+                {"fCHD_s", "CHD", 79, false, true}}),
+      cholValue_(results.CheckedIndex("fCHOL_v")) {
+  for (const Column& column : columns_)
+    fields_.push_back(results.CheckedIndex(column.field));
+  rows_ = results_.RecordCount() - (results_.Appending() ? 1 : 0);
+  results_.SetObserver(this);
+}
+
+ResultGridModel::~ResultGridModel() {
+  results_.SetObserver(nullptr);
+}
+
+int ResultGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+int ResultGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+bool ResultGridModel::CholIsEmpty(int row) const {
+  try {
+    return AsFloat(results_.Value(row, cholValue_)) <= 0;
+  } catch (const std::exception&) {
+    return true;  // a text that is no number reads as no value
+  }
+}
+
+QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_) return {};
+  const auto column = static_cast<std::size_t>(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromLocal8Bit(results_.DisplayText(index.row(), fields_[column]));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(columns_[column].centred ? Qt::AlignCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+      if (index.column() == kCholColumn && CholIsEmpty(index.row())) return QColor(Qt::white);
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return QString();  // the indicator column carries no numbers
+  if (section < 0 || section >= columnCount()) return {};
+  return QString::fromLocal8Bit(columns_[static_cast<std::size_t>(section)].title)
+      .replace(QLatin1Char('|'), QLatin1Char('\n'));
+}
+
+Qt::ItemFlags ResultGridModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ResultGridModel::RowsAppended(int first, int count) {
+  beginInsertRows({}, first, first + count - 1);
+  rows_ += count;
+  endInsertRows();
+}
+
+void ResultGridModel::RowChanged(int row) {
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void ResultGridModel::Reset() {
+  beginResetModel();
+  rows_ = results_.RecordCount() - (results_.Appending() ? 1 : 0);
+  endResetModel();
+}
+
+}  // namespace tessel

@@ -1,0 +1,174 @@
+// The main window offscreen over a real encrypted database and a real port on a socat
+// pseudo-terminal: its columns, its controls by download state, and a download that fills it.
+
+#include "ui/FrmMain.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+#include <filesystem>
+
+#include "SocatPair.h"
+#include "shell/Settings.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
+#include "support/ProgramFolder.h"
+#include "support/Scripted.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Done>
+bool RunUntil(Done done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class FrmMainTest : public ::testing::Test {
+ protected:
+  FrmMainTest() {
+    fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+    test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
+  }
+
+  void Open(const std::function<void(Database&)>& fill = {}) {
+    if (fill) {
+      Database db(folder.DbPath(), folder.kKey);
+      fill(db);
+    }
+    paths = InitAppPaths(exeFile, option, box);
+    dm = std::make_unique<TDM>(paths, texts, option, op);
+    ASSERT_TRUE(dm->DataModuleCreate());
+    window = std::make_unique<TFrmMain>(paths, option, *dm, texts,
+                                        [this] { InitAppPaths(exeFile, option, box); });
+    window->show();
+    grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
+  }
+
+  QString Panel(int panel) const {
+    return window->findChild<QLabel*>(QStringLiteral("StatBar%1").arg(panel))->text();
+  }
+  QToolButton* Button(const char* name) const {
+    return window->findChild<QToolButton*>(QLatin1String(name));
+  }
+
+  void SendFromMeter(const std::string& bytes) {
+    const int fd = ::open(pair.B().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+
+  test::ProgramFolder folder{fs::path(APP_DIR) / "TesselHB"};
+  test::TempDir& dir = folder.dir;
+  tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
+  const std::string exeFile = (dir.Path() / "TesselHB").string();
+  test::RecordingBox box;
+  test::MapTranslator translator;
+  UserTexts texts{translator, box};
+  TGlobalOption option;
+  TOperator op;
+  AppPaths paths;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TFrmMain> window;
+  QTableView* grid = nullptr;
+};
+
+TEST_F(FrmMainTest, TheGridShowsTheDesignedColumnsReadOnly) {
+  translator.texts = {{"ID", "编号"}, {"Date", "日期"}};
+  Open([](Database& db) {
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fMeterID, fCHOL_v, fCHOL_Unit, fCHOL_Flag) VALUES "
+        "(-1000, 'empty', NULL, 'mg/dL', ''), (-1000, 'zero', 0, 'mg/dL', ''), "
+        "(-1000, 'some', 0.1, 'mmol/L', '')");
+  });
+  const QAbstractItemModel* model = grid->model();
+  ASSERT_EQ(model->columnCount(), 16);
+  QStringList visible;
+  for (int column = 0; column < 16; ++column) {
+    if (!grid->isColumnHidden(column))
+      visible << model->headerData(column, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(visible,
+            (QStringList{"编号", "日期", "Time", "CHOL", "HDL", "TRIG", "LDL", "CHOL/HDL", "CHD"}))
+      << "only ID, Date and Time are translated";
+  EXPECT_EQ(model->headerData(14, Qt::Horizontal).toString(), "Comment\nNumbers");
+  EXPECT_EQ(grid->columnWidth(1), 140);
+  EXPECT_EQ(grid->columnWidth(4), 120);
+  EXPECT_EQ(grid->columnWidth(15), 79);
+
+  ASSERT_EQ(model->rowCount(), 3);
+  const auto cholColour = [&](int row) {
+    return model->data(model->index(row, 4), Qt::ForegroundRole);
+  };
+  EXPECT_EQ(cholColour(0).value<QColor>(), QColor(Qt::white)) << "empty CHOL";
+  EXPECT_EQ(cholColour(1).value<QColor>(), QColor(Qt::white)) << "CHOL 0";
+  EXPECT_FALSE(cholColour(2).isValid()) << "CHOL 0.1 is drawn normally";
+  EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid())
+      << "only column 4 changes colour";
+  EXPECT_EQ(model->data(model->index(2, 4)).toString(), "0.10mmol/L");
+
+  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(grid->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_FALSE(grid->horizontalHeader()->sectionsClickable()) << "titles do nothing";
+}
+
+TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
+  Open();
+  EXPECT_EQ(Panel(2), "Version:  1.0.0-20140107");
+  EXPECT_EQ(Button("btnAutoReadHB")->text(), "Start");
+  Button("btnAutoReadHB")->click();
+  EXPECT_TRUE(window->Session().IsReceiving());
+  EXPECT_EQ(Button("btnAutoReadHB")->text(), "Stop");
+  EXPECT_TRUE(Button("btnAutoReadHB")->isChecked());
+  EXPECT_EQ(Panel(0), "Start downloading...");
+  EXPECT_EQ(Panel(1), "Listening COM 5");
+
+  const std::string samples = SAMPLES_DIR;
+  SendFromMeter(test::ReadFile(samples + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return !Button("btnExit")->isEnabled(); }))
+      << "the transfer locks Exit and Clear Data";
+  EXPECT_FALSE(Button("btnClearData")->isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+  EXPECT_TRUE(Button("btnExit")->isEnabled());
+  EXPECT_TRUE(Button("btnClearData")->isEnabled());
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->data(grid->model()->index(1, 1)).toString(), "05-03-26 (D-M-Y)");
+  window->grab().save(QString::fromLatin1(APP_DIR) + "/../FrmMain-after-download.png");
+
+  Button("btnAutoReadHB")->click();
+  EXPECT_FALSE(window->Session().IsReceiving());
+  EXPECT_EQ(Button("btnAutoReadHB")->text(), "Start");
+  EXPECT_EQ(Panel(0), "Stoped");
+}
+
+TEST_F(FrmMainTest, ClosingAsksFirst) {
+  Open();
+  box.answer = BoxAnswer::No;
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Are you sure to exit the program?");
+
+  box.answer = BoxAnswer::Yes;
+  Button("btnExit")->click();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(box.shown.size(), 2u) << "the toolbar's Exit asks once";
+}
+
+}  // namespace
+}  // namespace tessel
