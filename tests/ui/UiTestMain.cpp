@@ -4,8 +4,9 @@
 
 #include "ui/Fonts.h"
 
-// The widgets need an application object; the tests run offscreen.
+// The widgets need an application object; the tests run offscreen, also when the build lists them.
 int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   tessel::ApplyDesignedFonts();
   ::testing::InitGoogleTest(&argc, argv);
