@@ -363,5 +363,9 @@
         <source>, and are saved at the next Start.</source>
         <translation> und werden beim nächsten Start gespeichert.</translation>
     </message>
+    <message>
+        <source>Show the results that Start and Clear Data put aside</source>
+        <translation>Die von Start und Daten löschen beiseitegelegten Ergebnisse anzeigen</translation>
+    </message>
 </context>
 </TS>

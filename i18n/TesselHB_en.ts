@@ -363,5 +363,9 @@
         <source>, and are saved at the next Start.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Show the results that Start and Clear Data put aside</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

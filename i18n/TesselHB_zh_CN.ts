@@ -363,5 +363,9 @@
         <source>, and are saved at the next Start.</source>
         <translation>中，并将在下次开始时保存。</translation>
     </message>
+    <message>
+        <source>Show the results that Start and Clear Data put aside</source>
+        <translation>显示开始和清除数据时保存的历史结果</translation>
+    </message>
 </context>
 </TS>

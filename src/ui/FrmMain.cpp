@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <exception>
 
 #include "platform/QtSerialComm.h"
 #include "shell/Translation.h"
@@ -68,7 +69,9 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
                                         paths.AppDir + "CHOLRaw.txt")),
       session_(std::make_unique<DownloadSession>(*meter_, notifier_, dm, texts, option,
                                                  std::move(reloadSettings), *this)),
-      model_(dm.qryCheckDataEntry, texts) {
+      dm_(dm),
+      model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), false, true),
+      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::HistoryColumns(texts), true, false) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -137,9 +140,11 @@ void TFrmMain::CreateToolBar() {
                         "Export the data to the excel file")
                      .first;
   btnExpExcel_->setEnabled(false);  // the workbook export is not built yet
-  const auto history = button("btnHis", kChart, texts_.LangText("History"), "");
-  btnHis_ = history.first;
-  history.second->setVisible(false);  // the history page is not built yet
+  btnHis_ = button("btnHis", kChart, texts_.LangText("History"),
+                   "Show the results that Start and Clear Data put aside")
+                .first;
+  btnHis_->setCheckable(true);
+  connect(btnHis_, &QToolButton::clicked, this, [this] { ToggleHistory(); });
   btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), "Exit the program").first;
   connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
   for (const char* name : {"btn1", "btn2", "btn3"})
@@ -155,23 +160,29 @@ void TFrmMain::CreatePages() {
   gridDataList_ = new QTableView(pgDataList_);
   gridDataList_->setObjectName(QStringLiteral("GridDataList"));
   gridDataList_->setModel(&model_);
-  gridDataList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  gridDataList_->setSelectionMode(QAbstractItemView::SingleSelection);
-  gridDataList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  gridDataList_->horizontalHeader()->setSectionsClickable(false);
-  gridDataList_->verticalHeader()->setDefaultSectionSize(20);
-  gridDataList_->verticalHeader()->setFixedWidth(12);
   QFont gridFont(QStringLiteral("Arial"));
   gridFont.setPixelSize(14);
-  gridDataList_->setFont(gridFont);
   // The colour at the end of an inactive caption's gradient, as the grid was designed.
   QPalette palette = gridDataList_->palette();
   palette.setColor(QPalette::Base, QColor(215, 228, 242));
   gridDataList_->setPalette(palette);
   pgDataList_->addWidget(gridDataList_);
-  auto* history = new QTableView(pgDataList_);
-  history->setObjectName(QStringLiteral("DBGridEh1"));
-  pgDataList_->addWidget(history);
+  dbGridEh1_ = new QTableView(pgDataList_);
+  dbGridEh1_->setObjectName(QStringLiteral("DBGridEh1"));
+  dbGridEh1_->setModel(&historyModel_);
+  for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->setFixedWidth(12);
+    grid->setFont(gridFont);
+  }
+  QPalette historyPalette = dbGridEh1_->palette();
+  historyPalette.setColor(QPalette::Base, QColor(240, 251, 255));
+  dbGridEh1_->setPalette(historyPalette);
+  pgDataList_->addWidget(dbGridEh1_);
   pgDataList_->setCurrentIndex(0);
   setCentralWidget(pgDataList_);
 }
@@ -191,12 +202,30 @@ void TFrmMain::CreateStatusBar() {
 }
 
 void TFrmMain::SetupGridColumns() {
-  const auto& columns = model_.Columns();
-  for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
-    const auto& setting = columns[static_cast<std::size_t>(column)];
-    gridDataList_->setColumnHidden(column, !setting.visible);
-    if (setting.width > 0) gridDataList_->setColumnWidth(column, setting.width);
+  for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
+    const auto& columns = static_cast<const ResultGridModel*>(grid->model())->Columns();
+    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+      const auto& setting = columns[static_cast<std::size_t>(column)];
+      grid->setColumnHidden(column, !setting.visible);
+      if (setting.width > 0) grid->setColumnWidth(column, setting.width);
+    }
   }
+}
+
+// The history page shows what Start and Clear Data moved aside, read afresh each time it is
+// shown. Export and Clear Data do not apply to it.
+void TFrmMain::ToggleHistory() {
+  isShowingHistory_ = !isShowingHistory_;
+  if (isShowingHistory_) {
+    try {
+      dm_.qryCheckDataEntryHis.Requery();
+    } catch (const std::exception& error) {
+      texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    }
+  }
+  pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : 0);
+  btnClearData_->setEnabled(!isShowingHistory_);
+  btnHis_->setChecked(isShowingHistory_);
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -241,10 +270,9 @@ void TFrmMain::ShowReceiving(bool receiving) {
 }
 
 void TFrmMain::EnableTransferLockedCommands(bool enabled) {
-  for (QWidget* command : {static_cast<QWidget*>(btnClearData_), static_cast<QWidget*>(btnExit_),
-                           static_cast<QWidget*>(btnHis_)}) {
-    command->setEnabled(enabled);
-  }
+  btnClearData_->setEnabled(enabled && !isShowingHistory_);
+  btnExit_->setEnabled(enabled);
+  btnHis_->setEnabled(enabled);
   mnuClearData_->setEnabled(enabled);
   mniExit_->setEnabled(enabled);
 }

@@ -22,8 +22,8 @@ namespace tessel {
 class TDM;
 class UserTexts;
 
-// The main window: toolbar, menus, the result grid and the status bar, a view over the download
-// session that it owns with the meter driver. GUI thread only.
+// The main window: toolbar, menus, the result grid, the history grid and the status bar, a view
+// over the download session that it owns with the meter driver. GUI thread only.
 class TFrmMain : public QMainWindow, public DownloadView {
  public:
   // reloadSettings re-reads the paths and the settings file (InitAppPaths) at every Start/Stop.
@@ -55,6 +55,7 @@ class TFrmMain : public QMainWindow, public DownloadView {
   void CreatePages();
   void CreateStatusBar();
   void SetupGridColumns();
+  void ToggleHistory();
   void ApplyAppearance();
   void ExitProgram();
 
@@ -65,7 +66,10 @@ class TFrmMain : public QMainWindow, public DownloadView {
   QtMeterNotifier notifier_{this};
   std::unique_ptr<CHBMeter> meter_;
   std::unique_ptr<DownloadSession> session_;
+  TDM& dm_;
   ResultGridModel model_;
+  ResultGridModel historyModel_;
+  bool isShowingHistory_ = false;
   bool exiting_ = false;
   bool shown_ = false;
 
@@ -81,6 +85,7 @@ class TFrmMain : public QMainWindow, public DownloadView {
   QToolButton* btnTestWrite_ = nullptr;
   QStackedWidget* pgDataList_ = nullptr;
   QTableView* gridDataList_ = nullptr;
+  QTableView* dbGridEh1_ = nullptr;
   QLabel* panels_[3] = {};
 };
 

@@ -1,33 +1,84 @@
 #include "ui/ResultGridModel.h"
 
 #include <QColor>
+#include <QLocale>
 #include <exception>
 
+#include "shell/DateTime.h"
 #include "shell/Translation.h"
 #include "store/FieldValue.h"
 
 namespace tessel {
 
-ResultGridModel::ResultGridModel(ResultSet& results, const UserTexts& texts, QObject* parent)
+std::vector<ResultGridModel::Column> ResultGridModel::ResultColumns(const UserTexts& texts) {
+  return {{"fMeterID", texts.LangText("ID"), 70, false, true},
+          {"fDate_cal", texts.LangText("Date"), 140, true, true},
+          {"fTime_String", texts.LangText("Time"), 80, true, true},
+          {"fDateTime", "", 0, false, false},
+          {"fChol_cal", "CHOL", 120, true, true},
+          {"fCHOL_Unit", "", 55, true, false},
+          {"fHdl_cal", "HDL", 120, true, true},
+          {"fHDL_Unit", "", 54, false, false},
+          {"fTrig_Cal", "TRIG", 120, true, true},
+          {"fTRIG_Unit", "", 61, false, false},
+          {"fLdl_Cal", "LDL", 120, true, true},
+          {"fLDL_Unit", "", 49, false, false},
+          {"fCholDivHdl", "CHOL/HDL", 120, true, true},
+          {"fCHOL_HDL_Unit", "", 47, false, false},
+          {"fComment", "Comment|Numbers", 222, true, false},
+          {"fCHD_s", "CHD", 79, false, true}};
+}
+
+namespace {
+
+QString DateCell(const FieldValue& value) {
+  if (IsNull(value)) return {};
+  DateParts date;
+  TimeParts time;
+  DecodeDateTime(AsFloat(value), date, time);
+  return QStringLiteral("%1-%2-%3")
+      .arg(date.year % 100, 2, 10, QLatin1Char('0'))
+      .arg(QLocale().monthName(date.month, QLocale::ShortFormat))
+      .arg(date.day, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeCell(const FieldValue& value) {
+  if (IsNull(value)) return {};
+  DateParts date;
+  TimeParts time;
+  DecodeDateTime(AsFloat(value), date, time);
+  return QStringLiteral("%1:%2")
+      .arg(time.hour, 2, 10, QLatin1Char('0'))
+      .arg(time.minute, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+std::vector<ResultGridModel::Column> ResultGridModel::HistoryColumns(const UserTexts& texts) {
+  return {{"fMeterID", texts.LangText("ID"), 70, false, true},
+          {"fDate", texts.LangText("Date"), 103, true, true, DateCell},
+          {"fTime", texts.LangText("Time"), 89, true, true, TimeCell},
+          {"fDateTime", "", 0, false, false},
+          {"fCHOL_v", "CHOL", 82, false, true},
+          {"fCHOL_Unit", "", 55, false, true},
+          {"fHDL_v", "HDL", 77, false, true},
+          {"fHDL_Unit", "", 54, false, true},
+          {"fTRIG_v", "TRIG", 79, false, true},
+          {"fTRIG_Unit", "", 61, false, true},
+          {"fCHOL_HDL_v", "CHOL/HDL", 73, true, true},
+          {"fCHOL_HDL_Unit", "", 47, false, true},
+          {"fLDL_v", "LDL", 0, false, true},
+          {"fLDL_Unit", "", 49, false, true},
+          {"fComment", "Comment|Numbers", 222, true, false}};
+}
+
+ResultGridModel::ResultGridModel(ResultSet& results, std::vector<Column> columns, bool newestFirst,
+                                 bool whiteWhenEmpty, QObject* parent)
     : QAbstractTableModel(parent),
       results_(results),
-      columns_({{"fMeterID", texts.LangText("ID"), 70, false, true},
-                {"fDate_cal", texts.LangText("Date"), 140, true, true},
-                {"fTime_String", texts.LangText("Time"), 80, true, true},
-                {"fDateTime", "", 0, false, false},
-                {"fChol_cal", "CHOL", 120, true, true},
-                {"fCHOL_Unit", "", 55, true, false},
-                {"fHdl_cal", "HDL", 120, true, true},
-                {"fHDL_Unit", "", 54, false, false},
-                {"fTrig_Cal", "TRIG", 120, true, true},
-                {"fTRIG_Unit", "", 61, false, false},
-                {"fLdl_Cal", "LDL", 120, true, true},
-                {"fLDL_Unit", "", 49, false, false},
-                {"fCholDivHdl", "CHOL/HDL", 120, true, true},
-                {"fCHOL_HDL_Unit", "", 47, false, false},
-                {"fComment", "Comment|Numbers", 222, true, false},
-                {"fCHD_s", "CHD", 79, false, true}}),
-      cholValue_(results.CheckedIndex("fCHOL_v")) {
+      columns_(std::move(columns)),
+      newestFirst_(newestFirst),
+      cholValue_(whiteWhenEmpty ? results.CheckedIndex("fCHOL_v") : -1) {
   for (const Column& column : columns_)
     fields_.push_back(results.CheckedIndex(column.field));
   rows_ = results_.RecordCount() - (results_.Appending() ? 1 : 0);
@@ -47,6 +98,7 @@ int ResultGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool ResultGridModel::CholIsEmpty(int row) const {
+  if (cholValue_ < 0) return false;
   try {
     return AsFloat(results_.Value(row, cholValue_)) <= 0;
   } catch (const std::exception&) {
@@ -57,14 +109,17 @@ bool ResultGridModel::CholIsEmpty(int row) const {
 QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_) return {};
   const auto column = static_cast<std::size_t>(index.column());
+  const int row = SetRow(index.row());
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromLocal8Bit(results_.DisplayText(index.row(), fields_[column]));
+      if (columns_[column].format)
+        return columns_[column].format(results_.Value(row, fields_[column]));
+      return QString::fromLocal8Bit(results_.DisplayText(row, fields_[column]));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[column].centred ? Qt::AlignCenter
                                                           : Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-      if (index.column() == kCholColumn && CholIsEmpty(index.row())) return QColor(Qt::white);
+      if (index.column() == kCholColumn && CholIsEmpty(row)) return QColor(Qt::white);
       return {};
     default:
       return {};
@@ -84,13 +139,16 @@ Qt::ItemFlags ResultGridModel::flags(const QModelIndex& index) const {
 }
 
 void ResultGridModel::RowsAppended(int first, int count) {
-  beginInsertRows({}, first, first + count - 1);
+  // Shown newest first, the rows come in at the top.
+  const int at = newestFirst_ ? 0 : first;
+  beginInsertRows({}, at, at + count - 1);
   rows_ += count;
   endInsertRows();
 }
 
 void ResultGridModel::RowChanged(int row) {
-  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  const int shown = SetRow(row);
+  emit dataChanged(index(shown, 0), index(shown, columnCount() - 1));
 }
 
 void ResultGridModel::Reset() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,9 @@ namespace tessel {
 
 class UserTexts;
 
-// The result grid's columns over the result query. It follows the result set through its change
-// notices: rows are told of once posted, and painting reads the rows held in memory, never the
-// database. GUI thread only.
+// A grid's columns over a result set. It follows the set through its change notices: rows are
+// told of once posted, and painting reads the rows held in memory, never the database. GUI thread
+// only.
 class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
  public:
   struct Column {
@@ -21,10 +22,20 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
     int width;          // 0: the grid's default
     bool centred;
     bool visible;
+    // The cell text of the value; empty: the field's display text.
+    std::function<QString(const FieldValue&)> format = {};
   };
   static constexpr int kCholColumn = 4;  // its text turns white for an empty CHOL value
 
-  ResultGridModel(ResultSet& results, const UserTexts& texts, QObject* parent = nullptr);
+  // The result grid's columns, as designed.
+  static std::vector<Column> ResultColumns(const UserTexts& texts);
+  // The history grid's columns: values with their units, dates as "yy-Mmm-dd", times as "hh:mm".
+  static std::vector<Column> HistoryColumns(const UserTexts& texts);
+
+  // With newestFirst, the set's last row is shown first. whiteWhenEmpty is the result grid's
+  // colouring rule on column 4.
+  ResultGridModel(ResultSet& results, std::vector<Column> columns, bool newestFirst,
+                  bool whiteWhenEmpty, QObject* parent = nullptr);
   ~ResultGridModel() override;
 
   const std::vector<Column>& Columns() const { return columns_; }
@@ -41,12 +52,14 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
 
  private:
   bool CholIsEmpty(int row) const;
+  int SetRow(int row) const { return newestFirst_ ? rows_ - 1 - row : row; }
 
   ResultSet& results_;
   std::vector<Column> columns_;
   std::vector<int> fields_;  // the result set's field of each column
-  int cholValue_;
-  int rows_ = 0;  // the rows this model has announced
+  bool newestFirst_;
+  int cholValue_;  // -1: no colouring rule
+  int rows_ = 0;   // the rows this model has announced
 };
 
 }  // namespace tessel

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QTableView>
 #include <QToolButton>
 #include <filesystem>
@@ -168,6 +169,39 @@ TEST_F(FrmMainTest, ClosingAsksFirst) {
   Button("btnExit")->click();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(box.shown.size(), 2u) << "the toolbar's Exit asks once";
+}
+
+TEST_F(FrmMainTest, HistoryShowsWhatStartPutAsideNewestFirst) {
+  Open([](Database& db) {
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fMeterID, fDateTime, fDate, fTime, fCHOL_v, "
+        "fCHOL_Unit) VALUES (-1000, 'older', '2026-03-05 09:00:00.000', "
+        "'2026-03-05 08:41:00.000', '2026-03-05 08:41:00.000', 5.17, ' mmol/L'), (-1000, "
+        "'newer', '2026-03-06 09:00:00.000', '2026-03-06 10:02:00.000', "
+        "'2026-03-06 10:02:00.000', 198, ' mg/dL')");
+  });
+  Button("btnAutoReadHB")->click();  // Start puts the rows aside
+  Button("btnAutoReadHB")->click();
+  auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+  ASSERT_TRUE(Button("btnHis")->isVisible());
+  Button("btnHis")->click();
+  EXPECT_TRUE(history->isVisible());
+  EXPECT_TRUE(Button("btnHis")->isChecked());
+  EXPECT_FALSE(Button("btnClearData")->isEnabled());
+  const QAbstractItemModel* model = history->model();
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "newer");
+  EXPECT_EQ(model->data(model->index(0, 1)).toString(),
+            "26-" + QLocale().monthName(3, QLocale::ShortFormat) + "-06");
+  EXPECT_EQ(model->data(model->index(0, 2)).toString(), "10:02");
+  EXPECT_EQ(model->data(model->index(1, 4)).toString(), "5.17");
+  EXPECT_EQ(model->data(model->index(1, 5)).toString(), " mmol/L");
+  window->grab().save(QString::fromLatin1(APP_DIR) + "/../FrmMain-history.png");
+
+  Button("btnHis")->click();
+  EXPECT_TRUE(grid->isVisible());
+  EXPECT_FALSE(Button("btnHis")->isChecked());
+  EXPECT_TRUE(Button("btnClearData")->isEnabled());
 }
 
 }  // namespace
