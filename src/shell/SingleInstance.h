@@ -14,8 +14,9 @@ class RunningCopy {
   virtual bool Raise() = 0;
 };
 
-// True when this copy must end at once: another process holds the database (the user is told), or a
-// running copy was found and raised (nothing is shown).
+// True when this copy must end at once: a running copy of this user on this data folder was found
+// and raised (nothing is shown), or a process that does not answer holds the database (the user is
+// told that another user runs the program).
 bool IsAnotherInstanceRunning(const std::string& lockPath, RunningCopy& copy, MessageBox& box);
 
 }  // namespace tessel

@@ -129,12 +129,18 @@ class ScriptedCopy : public RunningCopy {
   bool running_;
 };
 
-TEST_F(LockFileTest, HeldDatabaseStopsASecondCopyWithAMessage) {
+TEST_F(LockFileTest, HeldDatabaseStopsASecondCopy) {
   LockHolder holder(path, false);
-  ScriptedCopy copy(true);
+  // The holder is this user's own copy: it answers, comes forward, and nothing is said.
+  ScriptedCopy own(true);
   test::RecordingBox box;
-  EXPECT_TRUE(IsAnotherInstanceRunning(path, copy, box));
-  EXPECT_EQ(copy.asked, 0) << "the lock test comes first";
+  EXPECT_TRUE(IsAnotherInstanceRunning(path, own, box));
+  EXPECT_EQ(own.asked, 1);
+  EXPECT_TRUE(box.shown.empty());
+
+  // Nobody answers: another user, or a copy without a window, holds the database.
+  ScriptedCopy silent(false);
+  EXPECT_TRUE(IsAnotherInstanceRunning(path, silent, box));
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].text, "The program is being run by another user, please check it!");
   EXPECT_EQ(box.shown[0].caption, "warning");
