@@ -160,6 +160,12 @@ void TFrmMain::CreatePages() {
   gridDataList_ = new QTableView(pgDataList_);
   gridDataList_->setObjectName(QStringLiteral("GridDataList"));
   gridDataList_->setModel(&model_);
+  // The grid follows the query's current row, which is the row the import appended last.
+  connect(&model_, &QAbstractItemModel::rowsInserted, gridDataList_,
+          [this](const QModelIndex&, int, int last) {
+            gridDataList_->selectRow(last);
+            gridDataList_->scrollTo(model_.index(last, 0));
+          });
   QFont gridFont(QStringLiteral("Arial"));
   gridFont.setPixelSize(14);
   // The colour at the end of an inactive caption's gradient, as the grid was designed.
