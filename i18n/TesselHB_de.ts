@@ -367,5 +367,9 @@
         <source>Show the results that Start and Clear Data put aside</source>
         <translation>Die von Start und Daten löschen beiseitegelegten Ergebnisse anzeigen</translation>
     </message>
+    <message>
+        <source>Cannot open file</source>
+        <translation>Die Datei kann nicht geöffnet werden:</translation>
+    </message>
 </context>
 </TS>

@@ -367,5 +367,9 @@
         <source>Show the results that Start and Clear Data put aside</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cannot open file</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -367,5 +367,9 @@
         <source>Show the results that Start and Clear Data put aside</source>
         <translation>显示开始和清除数据时保存的历史结果</translation>
     </message>
+    <message>
+        <source>Cannot open file</source>
+        <translation>无法打开文件</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -248,8 +249,17 @@ void TFrmMain::ApplyAppearance() {
   setWindowTitle(QString::fromLocal8Bit(option_.Title));
   // The settings name the icon with Windows separators, relative to the program folder.
   const QString iconFile =
+      QString::fromLocal8Bit(paths_.AppDir) +
       QString::fromLocal8Bit(option_.IconFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
-  setWindowIcon(QIcon(QString::fromLocal8Bit(paths_.AppDir) + iconFile));
+  QFile file(iconFile);
+  if (!file.open(QIODevice::ReadOnly)) {
+    // The window is shown all the same, with its caption.
+    texts_.Box().Show(
+        "Cannot open file \"" + iconFile.toStdString() + "\". " + file.errorString().toStdString(),
+        "Error", BoxIcon::Error, BoxButtons::Ok);
+    return;
+  }
+  setWindowIcon(QIcon(iconFile));
 }
 
 void TFrmMain::BringToFront() {

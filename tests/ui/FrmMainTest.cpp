@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <filesystem>
@@ -40,6 +41,7 @@ bool RunUntil(Done done, int ms = 10000) {
 class FrmMainTest : public ::testing::Test {
  protected:
   FrmMainTest() {
+    fs::copy(fs::path(APP_DIR) / "Image", dir.Path() / "Image");
     fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
     test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
   }
@@ -202,6 +204,27 @@ TEST_F(FrmMainTest, HistoryShowsWhatStartPutAsideNewestFirst) {
   EXPECT_TRUE(grid->isVisible());
   EXPECT_FALSE(Button("btnHis")->isChecked());
   EXPECT_TRUE(Button("btnClearData")->isEnabled());
+}
+
+TEST_F(FrmMainTest, AMissingIconIsSaidAndTheWindowShownAllTheSame) {
+  fs::remove_all(dir.Path() / "Image");
+  Open();
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(
+      box.shown[0].text.rfind("Cannot open file \"" + dir.Dir() + "Image/VexaLogo.ico\". ", 0), 0u)
+      << box.shown[0].text;
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "VEXA Diabetes Management System");
+}
+
+TEST_F(FrmMainTest, TheHintOfTheControlUnderTheMouseGoesToPanelZero) {
+  Open();
+  QStatusTipEvent tip(Button("btnAutoReadHB")->statusTip());
+  QApplication::sendEvent(window.get(), &tip);
+  EXPECT_EQ(Panel(0), "Start downloading");
+  QStatusTipEvent none(QString{});
+  QApplication::sendEvent(window.get(), &none);
+  EXPECT_EQ(Panel(0), "") << "a control without a hint empties it";
 }
 
 }  // namespace
