@@ -254,9 +254,9 @@ void TFrmMain::ApplyAppearance() {
   QFile file(iconFile);
   if (!file.open(QIODevice::ReadOnly)) {
     // The window is shown all the same, with its caption.
-    texts_.Box().Show(
-        "Cannot open file \"" + iconFile.toStdString() + "\". " + file.errorString().toStdString(),
-        "Error", BoxIcon::Error, BoxButtons::Ok);
+    texts_.Box().Show(texts_.LangText("Cannot open file") + " \"" + iconFile.toStdString() +
+                          "\". " + file.errorString().toStdString(),
+                      "Error", BoxIcon::Error, BoxButtons::Ok);
     return;
   }
   setWindowIcon(QIcon(iconFile));
