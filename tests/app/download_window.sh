@@ -1,0 +1,47 @@
+#!/bin/bash
+# Whole-program test under a real X server: the staged program with a database and a COM3 link to
+# a socat pseudo-terminal; Start through the File menu's keyboard accelerator; meter-sim sends a
+# sample transfer; the database holds the rows while the window shows "Transfer done. Received 3",
+# read through the accessibility tree. A screenshot of that window is kept in the build folder.
+#   download_window.sh STAGE BUILD_DIR METER_SIM SAMPLES     (run under xvfb-run and dbus-run-session)
+set -euo pipefail
+stage=$1 build=$2 meter_sim=$3 samples=$4
+here=$(dirname "$0")
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r "$stage"/. "$work"/
+rm -rf "$work/VEXADATA" "$work/CHOLRaw.txt"
+printf '[COMM]\nPort=3\n' >"$work/APP.INI"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$work/tessel-dbsetup" >/dev/null
+mkdir -p "$work/VEXADATA/ports"
+socat pty,raw,echo=0,link="$work/meter-a" pty,raw,echo=0,link="$work/meter-b" &
+pids+=($!)
+for _ in $(seq 100); do [ -e "$work/meter-b" ] && break; sleep 0.05; done
+ln -s "$work/meter-a" "$work/VEXADATA/ports/COM3"
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+"$work/TesselHB" >"$work/program.log" 2>&1 &
+pids+=($!)
+a11y() { /usr/bin/python3 "$here/a11y_text.py" "$@"; }
+a11y "Version:  1.0.0-20140107"
+
+window=$(xdotool search --name "VEXA Diabetes Management System" | head -n 1)
+xdotool windowfocus --sync "$window"
+xdotool key --window "$window" alt+f
+sleep 0.3
+xdotool key --window "$window" s
+a11y "Listening COM 3"
+
+"$meter_sim" --device "$work/meter-b" --chunk 1-128 --pace-ms 1 "$samples/transfer-3.txt"
+a11y "Transfer done. Received 3" 15
+import -window root "$build/TesselHB-under-xvfb.png"
+
+rows=$(printf "PRAGMA key='Rk4Tq8Wz2Pm';\nPRAGMA cipher_page_size = 4096;\nSELECT count(*) FROM Result_Log;\n" |
+  sqlcipher "$work/VEXADATA/Data/CHOLdata1.dat" | tail -n 1)
+[ "$rows" = 3 ] || { echo "the database holds $rows rows, not 3"; exit 1; }
+echo "ok"
