@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <chrono>
@@ -136,6 +137,18 @@ int main(int argc, char* argv[]) {
     const double full = StartUp(program, dm, window);
     std::printf("start-up to the window painted, 10,000 rows in view: %.3f s (%.1f times empty)\n",
                 full, full / empty);
+    // Scrolling: every page of the 10,000 rows, each painted before the next.
+    auto* grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
+    QScrollBar* bar = grid->verticalScrollBar();
+    const auto start = Clock::now();
+    int pages = 0;
+    for (int at = bar->minimum(); at <= bar->maximum(); at += bar->pageStep(), ++pages) {
+      bar->setValue(at);
+      grid->viewport()->repaint();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("scrolling the 10,000 rows: %d pages painted in %.0f ms (%.2f ms a page)\n", pages,
+                ms, ms / pages);
   }
 
   // Latency: one record at a time, from its last byte to its row painted.
