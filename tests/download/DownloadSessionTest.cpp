@@ -25,6 +25,7 @@
 #include "store/DataModule.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
+#include "support/EventLoop.h"
 #include "support/Scripted.h"
 #include "support/TempDir.h"
 
@@ -71,14 +72,7 @@ class Dispatcher : public QObject {
   }
 };
 
-template <typename Done>
-bool RunUntil(Done done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using test::RunUntil;
 
 class DownloadSessionTest : public ::testing::Test {
  protected:
@@ -108,12 +102,7 @@ class DownloadSessionTest : public ::testing::Test {
     dispatcher.session = session.get();
   }
 
-  void SendFromMeter(const std::string& bytes) {
-    const int fd = ::open(pair.B().c_str(), O_WRONLY | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-  }
+  void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
 
   std::vector<std::string> Column(const std::string& table, const std::string& column) {
     Database db(DbPath(), kKey);

@@ -21,6 +21,7 @@
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "support/EventLoop.h"
 #include "support/ProgramFolder.h"
 #include "support/Scripted.h"
 
@@ -29,14 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Done>
-bool RunUntil(Done done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using test::RunUntil;
 
 class FrmMainTest : public ::testing::Test {
  protected:
@@ -67,12 +61,7 @@ class FrmMainTest : public ::testing::Test {
     return window->findChild<QToolButton*>(QLatin1String(name));
   }
 
-  void SendFromMeter(const std::string& bytes) {
-    const int fd = ::open(pair.B().c_str(), O_WRONLY | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-  }
+  void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
 
   test::ProgramFolder folder{fs::path(APP_DIR) / "TesselHB"};
   test::TempDir& dir = folder.dir;
