@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -146,6 +147,24 @@ TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
   EXPECT_FALSE(window->Session().IsReceiving());
   EXPECT_EQ(Button("btnAutoReadHB")->text(), "Start");
   EXPECT_EQ(Panel(0), "Stoped");
+}
+
+TEST_F(FrmMainTest, ClearDataAnswersFromTheToolbarAndTheMenu) {
+  Open([](Database& db) {
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'kept')");
+  });
+  box.answer = BoxAnswer::No;
+  Button("btnClearData")->click();
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Are you sure to clear the data?");
+  EXPECT_EQ(grid->model()->rowCount(), 1) << "No keeps the rows";
+
+  box.answer = BoxAnswer::Yes;
+  window->findChild<QAction*>(QStringLiteral("mnuClearData"))->trigger();
+  EXPECT_EQ(grid->model()->rowCount(), 0);
+  EXPECT_EQ(Panel(0), "Data Cleared");
+  Button("btnClearData")->click();
+  EXPECT_EQ(box.shown.back().text, "No Records!");
 }
 
 TEST_F(FrmMainTest, ClosingAsksFirst) {
