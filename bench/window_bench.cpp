@@ -106,6 +106,7 @@ int main(int argc, char* argv[]) {
   fs::remove_all(root);
   fs::create_directories(root / "VEXADATA" / "Data");
   fs::create_directories(root / "VEXADATA" / "ports");
+  fs::copy(fs::path(APP_DIR) / "Image", root / "Image");
   const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
   CreateDatabaseFile(dbPath, "Rk4Tq8Wz2Pm");
 
