@@ -14,8 +14,10 @@ namespace tessel {
 
 namespace {
 
-constexpr std::int32_t kLowestPort = 1;
-constexpr std::int32_t kHighestPort = 255;
+// COM1 to COM255: the serial component takes the port number as one byte.
+bool InPortRange(std::int32_t port) {
+  return port >= 1 && port <= 255;
+}
 
 const char* CauseText(PortFailure cause) {
   switch (cause) {
@@ -44,13 +46,11 @@ DownloadSession::DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm,
       option_(option),
       reloadSettings_(std::move(reloadSettings)),
       view_(view) {
-  if (option_.Comm.Port >= kLowestPort && option_.Comm.Port <= kHighestPort) {
-    SetMeterPort(option_.Comm.Port);
-  }
+  if (InPortRange(option_.Comm.Port)) SetMeterPort(option_.Comm.Port);
 }
 
 void DownloadSession::SetMeterPort(std::int32_t port) {
-  hasPort_ = port >= kLowestPort && port <= kHighestPort;
+  hasPort_ = InPortRange(port);
   if (!hasPort_) {
     texts_.ErrorBox(
         texts_.LangText("The meter's port number in APP.INI must lie between 1 and 255:") + " " +

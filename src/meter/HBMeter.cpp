@@ -2,6 +2,7 @@
 
 #include <system_error>
 #include <utility>
+
 #include "meter/MeterNotifier.h"
 #include "meter/RecordText.h"
 

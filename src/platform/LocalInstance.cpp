@@ -12,10 +12,6 @@ namespace {
 constexpr int kTimeoutMs = 1000;
 constexpr char kRaiseRequest[] = "raise\n";
 
-}  // namespace
-
-namespace {
-
 // A short, stable name for a folder: socket names are limited to about a hundred bytes.
 QString FolderKey(const std::string& folder) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a

@@ -23,11 +23,10 @@
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
-#include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
+#include "support/ProgramFolder.h"
 #include "support/Scripted.h"
-#include "support/TempDir.h"
 
 namespace tessel {
 namespace {
@@ -35,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 
-constexpr char kKey[] = "Rk4Tq8Wz2Pm";
 constexpr char kRecord[] =
     "2026-03-05 09:41\r\nID: LP-1\r\nCHOL: 5.17 mmol/L\r\nHDL: 1.32 mmol/L\r\n\r\n";
 constexpr char kBadDate[] = "2026-02-30 09:41\r\nID: LP-1\r\nCHOL: 5.17 mmol/L\r\n\r\n";
@@ -76,17 +74,9 @@ using test::RunUntil;
 
 class DownloadSessionTest : public ::testing::Test {
  protected:
-  DownloadSessionTest() {
-    fs::create_directories(dir.Path() / "VEXADATA" / "Data");
-    fs::create_directories(dir.Path() / "VEXADATA" / "ports");
-    test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
-    Database db(DbPath(), kKey, true);
-    CreateSchema(db);
-  }
+  DownloadSessionTest() { test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n"); }
 
-  std::string DbPath() const {
-    return (dir.Path() / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
-  }
+  std::string DbPath() const { return folder.DbPath(); }
 
   void LinkPort() { fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5"); }
 
@@ -105,7 +95,7 @@ class DownloadSessionTest : public ::testing::Test {
   void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
 
   std::vector<std::string> Column(const std::string& table, const std::string& column) {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     Statement rows(db, "SELECT " + column + " FROM " + table + " ORDER BY fID");
     std::vector<std::string> values;
     while (rows.Step())
@@ -113,7 +103,8 @@ class DownloadSessionTest : public ::testing::Test {
     return values;
   }
 
-  test::TempDir dir;
+  test::ProgramFolder folder;
+  test::TempDir& dir = folder.dir;
   tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
   const std::string exeFile = (dir.Path() / "TesselHB").string();
   test::RecordingBox box;
@@ -133,7 +124,7 @@ class DownloadSessionTest : public ::testing::Test {
 
 TEST_F(DownloadSessionTest, ADownloadFromStartToStop) {
   {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     db.Execute("INSERT INTO Result_Log (fID, fPatientID, fMeterID) VALUES (7, -1000, 'first')");
     db.Execute("INSERT INTO Result_Log (fID, fPatientID, fMeterID) VALUES (8, 0, 'other')");
   }
@@ -198,7 +189,7 @@ TEST_F(DownloadSessionTest, RemovalAndClosingStopARunningDownload) {
 
 TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted) {
   {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'kept')");
   }
   struct Case {
@@ -260,7 +251,7 @@ TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
 
 TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {
   {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'a')");
   }
   LinkPort();
@@ -347,7 +338,7 @@ TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
   Open();
   ASSERT_TRUE(session->StartStop());
   {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     db.Execute(
         "CREATE TRIGGER full BEFORE INSERT ON Result_Log "
         "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
@@ -377,7 +368,7 @@ TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
   EXPECT_TRUE(Column("Result_Log", "fID").empty());
 
   {
-    Database db(DbPath(), kKey);
+    Database db(DbPath(), folder.kKey);
     db.Execute("DROP TRIGGER full");
   }
   ASSERT_TRUE(session->StartStop());

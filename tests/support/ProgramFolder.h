@@ -9,14 +9,17 @@
 
 namespace tessel::test {
 
-// A program folder of its own for a test: a copy of a staged program, the data folder with its
-// "Data" and "ports" folders, and a new database keyed with the default key.
+// A program folder of its own for a test: a copy of a staged program (none for an empty path),
+// the data folder with its "Data" and "ports" folders, and a new database keyed with the default
+// key.
 class ProgramFolder {
  public:
   static constexpr char kKey[] = "Rk4Tq8Wz2Pm";
 
-  ProgramFolder(const std::filesystem::path& stagedProgram) {
-    std::filesystem::copy_file(stagedProgram, dir.Path() / stagedProgram.filename());
+  explicit ProgramFolder(const std::filesystem::path& stagedProgram = {}) {
+    if (!stagedProgram.empty()) {
+      std::filesystem::copy_file(stagedProgram, dir.Path() / stagedProgram.filename());
+    }
     std::filesystem::create_directories(dir.Path() / "VEXADATA" / "Data");
     std::filesystem::create_directories(dir.Path() / "VEXADATA" / "ports");
     Database db(DbPath(), kKey, true);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+// A new file beside a path, named ".<name>.XXXXXX" with a unique suffix and created 0600, so that
+// nobody else can read what is written on its way. It is removed when the object goes, unless
+// Keep was called.
+class TemporaryFile {
+ public:
+  // Throws std::system_error (the reason, and the path it stands beside).
+  explicit TemporaryFile(const std::string& beside);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The open file; -1 once closed.
+  int Fd() const { return fd_; }
+  // Throws std::system_error when the close reports a failed write.
+  void Close();
+  // The file was handed over (renamed into place): it is not removed.
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+}  // namespace tessel
