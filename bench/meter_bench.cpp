@@ -38,6 +38,7 @@ class NullPort : public tessel::SerialPort {
   std::string PortOpenError() const override { return {}; }
   tessel::PortFailure OpenFailure() const override { return tessel::PortFailure::None; }
   std::string SystemError() const override { return {}; }
+  tessel::PortFailureDetail FailureDetail() const override { return {}; }
 };
 
 std::string MakeStream(int records) {

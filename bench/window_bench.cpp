@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "SocatPair.h"
+#include "platform/QtTonePlayer.h"
+#include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
@@ -79,6 +81,8 @@ struct Program {
   TOperator op;
   Silent silent;
   UserTexts texts{silent, silent};
+  UdevPortRegistry ports{paths.DataRoot};
+  QtTonePlayer tones;
 };
 
 // Seconds from nothing to the window painted, as start-up makes it.
@@ -86,7 +90,8 @@ double StartUp(Program& program, std::unique_ptr<TDM>& dm, std::unique_ptr<TFrmM
   const auto start = Clock::now();
   dm = std::make_unique<TDM>(program.paths, program.texts, program.option, program.op);
   if (!dm->DataModuleCreate()) std::exit(1);
-  window = std::make_unique<TFrmMain>(program.paths, program.option, *dm, program.texts, [] {});
+  window = std::make_unique<TFrmMain>(
+      program.paths, program.option, *dm, program.texts, [] {}, program.ports, program.tones);
   auto* grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
   PaintCounter painted;
   grid->viewport()->installEventFilter(&painted);

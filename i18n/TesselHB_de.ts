@@ -371,5 +371,33 @@
         <source>Cannot open file</source>
         <translation>Die Datei kann nicht geöffnet werden:</translation>
     </message>
+    <message>
+        <source>The braille display driver brltty is installed; it takes some USB-to-UART bridges for itself. Unless a braille display is used, remove it:</source>
+        <translation>Der Braillezeilentreiber brltty ist installiert; er beansprucht manche USB-UART-Brücken für sich. Wenn keine Braillezeile benutzt wird, entfernen Sie ihn:</translation>
+    </message>
+    <message>
+        <source>Permission denied. The user is not a member of the group</source>
+        <translation>Zugriff verweigert. Der Benutzer ist kein Mitglied der Gruppe</translation>
+    </message>
+    <message>
+        <source>Add the user to it, then log out and in again:</source>
+        <translation>Fügen Sie den Benutzer hinzu, melden Sie sich dann ab und wieder an:</translation>
+    </message>
+    <message>
+        <source>The port is in use by brltty.</source>
+        <translation>Der Anschluss wird von brltty belegt.</translation>
+    </message>
+    <message>
+        <source>The port is in use by another program:</source>
+        <translation>Der Anschluss wird von einem anderen Programm belegt:</translation>
+    </message>
+    <message>
+        <source>The modem manager tries every new serial port. Install the udev rule of TesselHB so that it leaves the meter alone, or remove the package modemmanager.</source>
+        <translation>Der Modem-Manager prüft jeden neuen seriellen Anschluss. Installieren Sie die udev-Regel von TesselHB, damit er das Messgerät in Ruhe lässt, oder entfernen Sie das Paket modemmanager.</translation>
+    </message>
+    <message>
+        <source>Close that program, then press Start again.</source>
+        <translation>Schließen Sie dieses Programm und drücken Sie dann erneut auf Start.</translation>
+    </message>
 </context>
 </TS>

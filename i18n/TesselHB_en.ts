@@ -371,5 +371,33 @@
         <source>Cannot open file</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The braille display driver brltty is installed; it takes some USB-to-UART bridges for itself. Unless a braille display is used, remove it:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permission denied. The user is not a member of the group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add the user to it, then log out and in again:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is in use by brltty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is in use by another program:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The modem manager tries every new serial port. Install the udev rule of TesselHB so that it leaves the meter alone, or remove the package modemmanager.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close that program, then press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -371,5 +371,33 @@
         <source>Cannot open file</source>
         <translation>无法打开文件</translation>
     </message>
+    <message>
+        <source>The braille display driver brltty is installed; it takes some USB-to-UART bridges for itself. Unless a braille display is used, remove it:</source>
+        <translation>已安装盲文显示器驱动 brltty，它会占用某些 USB 转 UART 桥接器。如未使用盲文显示器，请将其卸载：</translation>
+    </message>
+    <message>
+        <source>Permission denied. The user is not a member of the group</source>
+        <translation>权限被拒绝。用户不是以下用户组的成员：</translation>
+    </message>
+    <message>
+        <source>Add the user to it, then log out and in again:</source>
+        <translation>请将用户加入该组，然后注销并重新登录：</translation>
+    </message>
+    <message>
+        <source>The port is in use by brltty.</source>
+        <translation>端口被 brltty 占用。</translation>
+    </message>
+    <message>
+        <source>The port is in use by another program:</source>
+        <translation>端口被其他程序占用：</translation>
+    </message>
+    <message>
+        <source>The modem manager tries every new serial port. Install the udev rule of TesselHB so that it leaves the meter alone, or remove the package modemmanager.</source>
+        <translation>调制解调器管理器会探测每个新的串口。请安装 TesselHB 的 udev 规则使其不再访问仪器，或卸载 modemmanager 软件包。</translation>
+    </message>
+    <message>
+        <source>Close that program, then press Start again.</source>
+        <translation>请关闭该程序，然后再次点击开始。</translation>
+    </message>
 </context>
 </TS>

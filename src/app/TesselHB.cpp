@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "platform/LocalInstance.h"
+#include "platform/QtTonePlayer.h"
 #include "platform/QtTranslator.h"
+#include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/SingleInstance.h"
@@ -46,14 +48,17 @@ int main(int argc, char* argv[]) {
   TOperator currentOperator;
 
   // The data module before the window and gone after it: the window uses its queries.
+  UdevPortRegistry portRegistry(paths.DataRoot);
+  QtTonePlayer tones;
   std::unique_ptr<TDM> dm;
   std::unique_ptr<TFrmMain> frmMain;
   bool mustEnd = false;
   try {
     dm = std::make_unique<TDM>(paths, texts, globalOption, currentOperator);
     mustEnd = !dm->DataModuleCreate();
-    frmMain = std::make_unique<TFrmMain>(paths, globalOption, *dm, texts,
-                                         [&] { InitAppPaths(exeFile, globalOption, box); });
+    frmMain = std::make_unique<TFrmMain>(
+        paths, globalOption, *dm, texts, [&] { InitAppPaths(exeFile, globalOption, box); },
+        portRegistry, tones);
   } catch (const std::exception& error) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;

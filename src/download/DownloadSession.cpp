@@ -19,21 +19,6 @@ bool InPortRange(std::int32_t port) {
   return port >= 1 && port <= 255;
 }
 
-const char* CauseText(PortFailure cause) {
-  switch (cause) {
-    case PortFailure::NoSuchDevice:
-      return "The device does not exist. Please check that the meter is connected.";
-    case PortFailure::PermissionDenied:
-      return "Permission denied. The user must be a member of the dialout group.";
-    case PortFailure::Busy:
-      return "The port is in use by another program.";
-    case PortFailure::None:
-    case PortFailure::Other:
-      break;
-  }
-  return "The port cannot be opened.";
-}
-
 }  // namespace
 
 DownloadSession::DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm,
@@ -103,8 +88,9 @@ void DownloadSession::Start() {
                     port.SystemError() + ")");
     view_.SetStatusText(DownloadView::kPortPanel,
                         "Cannot open COM " + std::to_string(port.CommPort()));
-    texts_.ErrorBox(texts_.LangText("Cannot open the meter's port") + " " + name + ".\r\n" +
-                    PortOpenFailureText(port.OpenFailure(), port.SystemError()));
+    texts_.ErrorBox(
+        texts_.LangText("Cannot open the meter's port") + " " + name + ".\r\n" +
+        PortOpenFailureText(port.OpenFailure(), port.FailureDetail(), port.SystemError()));
     return;
   }
   view_.ShowReceiving(true);
@@ -123,11 +109,40 @@ void DownloadSession::Start() {
                       "Listening COM " + std::to_string(option_.Comm.Port));
 }
 
-std::string DownloadSession::PortOpenFailureText(PortFailure cause,
+// The cause in words a user can act on, with the fix when the system shows one.
+std::string DownloadSession::PortOpenFailureText(PortFailure cause, const PortFailureDetail& detail,
                                                  const std::string& systemError) const {
-  std::string text = texts_.LangText(CauseText(cause));
-  if (cause == PortFailure::Other) text += " (" + systemError + ")";
-  return text;
+  const auto text = [this](const char* english) { return texts_.LangText(english); };
+  const std::string brltty =
+      text(
+          "The braille display driver brltty is installed; it takes some USB-to-UART bridges "
+          "for itself. Unless a braille display is used, remove it:") +
+      " sudo apt remove brltty";
+  switch (cause) {
+    case PortFailure::NoSuchDevice:
+      return text("The device does not exist. Please check that the meter is connected.") +
+             (detail.brailleDriver ? "\r\n" + brltty : "");
+    case PortFailure::PermissionDenied:
+      if (detail.group.empty()) {
+        return text("Permission denied. The user must be a member of the dialout group.");
+      }
+      return text("Permission denied. The user is not a member of the group") + " " + detail.group +
+             ". " + text("Add the user to it, then log out and in again:") + " sudo usermod -aG " +
+             detail.group + " " + detail.user;
+    case PortFailure::Busy:
+      if (detail.holder.empty()) return text("The port is in use by another program.");
+      if (detail.holder == "brltty") return text("The port is in use by brltty.") + " " + brltty;
+      return text("The port is in use by another program:") + " " + detail.holder + ". " +
+             (detail.holder == "ModemManager"
+                  ? text("The modem manager tries every new serial port. Install the udev rule "
+                         "of TesselHB so that it leaves the meter alone, or remove the package "
+                         "modemmanager.")
+                  : text("Close that program, then press Start again."));
+    case PortFailure::None:
+    case PortFailure::Other:
+      break;
+  }
+  return text("The port cannot be opened.") + " (" + systemError + ")";
 }
 
 void DownloadSession::Stop() {

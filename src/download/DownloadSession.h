@@ -84,7 +84,8 @@ class DownloadSession {
   void ImportQueued();
   void ReportRawLogFailure();
   void WriteFailed(const std::string& reason);
-  std::string PortOpenFailureText(PortFailure cause, const std::string& systemError) const;
+  std::string PortOpenFailureText(PortFailure cause, const PortFailureDetail& detail,
+                                  const std::string& systemError) const;
 
   CHBMeter& meter_;
   MeterNotifier& owner_;

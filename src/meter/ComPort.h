@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tessel {
@@ -8,5 +9,10 @@ namespace tessel {
 // the data folder when there is one; otherwise COM1..16 are /dev/ttyUSB0..15, COM17..32 are
 // /dev/ttyACM0..15 and COM33 and up are /dev/ttyS0 and up.
 std::string ComPortDevice(int port, const std::string& dataRoot);
+
+// The reverse of ComPortDevice: the COM number under which a device is reached, its entry in
+// "ports" first (when several name it, the lowest number), else the fixed ranges. Empty when no
+// number from 1 to 255 reaches it.
+std::optional<int> ComPortNumber(const std::string& device, const std::string& dataRoot);
 
 }  // namespace tessel

@@ -20,6 +20,15 @@ enum class PortFailure {
   Other,
 };
 
+// What the system shows about a port that could not be opened, for advice the user can act on.
+struct PortFailureDetail {
+  std::string device;          // the device file tried
+  std::string user;            // the user the program runs as
+  std::string group;           // the device's group when the user is not a member of it
+  std::string holder;          // the name of a program that has the device open, when visible
+  bool brailleDriver = false;  // brltty is installed, which claims some USB-to-UART bridges
+};
+
 // The serial port component the meter driver owns. It delivers received bytes in order, in chunks
 // of at most 128 bytes, to the receive handler on the thread that owns the driver. Every call is
 // made on that thread.
@@ -46,6 +55,8 @@ class SerialPort {
   virtual PortFailure OpenFailure() const = 0;
   // The system's own words for the last failure to open, for the debug log.
   virtual std::string SystemError() const = 0;
+  // What was found out about the last failure to open; empty after a successful opening.
+  virtual PortFailureDetail FailureDetail() const = 0;
 };
 
 }  // namespace tessel

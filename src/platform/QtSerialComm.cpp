@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "meter/ComPort.h"
+#include "platform/PortDiagnosis.h"
 
 namespace tessel {
 
@@ -120,8 +121,10 @@ void QtSerialComm::StartComm() {
   portOpenError_.clear();
   systemError_.clear();
   openFailure_ = PortFailure::None;
+  failureDetail_ = {};
   if (port_.isOpen()) {
-    Fail(PortFailure::Busy, "This serial port already opened", "already open");
+    Fail(PortFailure::Busy, "This serial port already opened", port_.portName().toStdString(),
+         "already open");
     return;
   }
   const std::string device = ComPortDevice(commPort_, dataRoot_);
@@ -129,7 +132,7 @@ void QtSerialComm::StartComm() {
   if (!port_.open(QIODevice::ReadOnly)) {
     const std::string reason = port_.errorString().toStdString();
     if (!IsCharacterDevice(device) && QFileInfo::exists(QString::fromStdString(device))) {
-      Fail(PortFailure::Other, "File handle is not a comm handle ", device + ": " + reason);
+      Fail(PortFailure::Other, "File handle is not a comm handle ", device, reason);
       return;
     }
     // QSerialPort reports permission, busy and lock failures alike; the errno of our own try at
@@ -137,7 +140,7 @@ void QtSerialComm::StartComm() {
     const int error =
         port_.error() == QSerialPort::DeviceNotFoundError ? ENOENT : ProbeOpen(device);
     Fail(error == 0 ? PortFailure::Busy : PortFailureFromErrno(error), "Error opening serial port",
-         device + ": " + reason);
+         device, reason);
     return;
   }
   // Terminal exclusivity does not stop root, so every copy of the program also takes this lock:
@@ -145,8 +148,7 @@ void QtSerialComm::StartComm() {
   if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     port_.close();
-    Fail(PortFailureFromErrno(error), "Error opening serial port",
-         device + ": " + std::strerror(error));
+    Fail(PortFailureFromErrno(error), "Error opening serial port", device, std::strerror(error));
     return;
   }
   ApplyLineSettings();
@@ -156,10 +158,12 @@ void QtSerialComm::StartComm() {
   port_.clearError();
 }
 
-void QtSerialComm::Fail(PortFailure cause, std::string text, std::string systemError) {
+void QtSerialComm::Fail(PortFailure cause, std::string text, const std::string& device,
+                        const std::string& reason) {
   openFailure_ = cause;
   portOpenError_ = std::move(text);
-  systemError_ = std::move(systemError);
+  systemError_ = device + ": " + reason;
+  failureDetail_ = DiagnosePortFailure(cause, device);
 }
 
 void QtSerialComm::StopComm() {
@@ -168,6 +172,10 @@ void QtSerialComm::StopComm() {
 
 bool QtSerialComm::PortOpen() const {
   return port_.isOpen();
+}
+
+PortFailureDetail QtSerialComm::FailureDetail() const {
+  return failureDetail_;
 }
 
 std::string QtSerialComm::PortOpenError() const {

@@ -36,10 +36,12 @@ class QtSerialComm : public QObject, public SerialPort {
   std::string PortOpenError() const override;
   PortFailure OpenFailure() const override;
   std::string SystemError() const override;
+  PortFailureDetail FailureDetail() const override;
 
  private:
   void ApplyLineSettings();
-  void Fail(PortFailure cause, std::string text, std::string systemError);
+  void Fail(PortFailure cause, std::string text, const std::string& device,
+            const std::string& reason);
   void ReadChunks();
 
   std::string dataRoot_;
@@ -53,6 +55,7 @@ class QtSerialComm : public QObject, public SerialPort {
   PortFailure openFailure_ = PortFailure::None;
   std::string portOpenError_;
   std::string systemError_;
+  PortFailureDetail failureDetail_;
 };
 
 }  // namespace tessel

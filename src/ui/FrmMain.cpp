@@ -61,7 +61,8 @@ QString Text(const std::string& text) {
 }  // namespace
 
 TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
-                   std::function<void()> reloadSettings, QWidget* parent)
+                   std::function<void()> reloadSettings, ComPortRegistry& registry,
+                   TonePlayer& tones, QWidget* parent)
     : QMainWindow(parent),
       paths_(paths),
       option_(option),
@@ -70,6 +71,9 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
                                         paths.AppDir + "CHOLRaw.txt")),
       session_(std::make_unique<DownloadSession>(*meter_, notifier_, dm, texts, option,
                                                  std::move(reloadSettings), *this)),
+      discovery_(
+          registry, tones, *session_, option, [this] { SaveAppSettings(paths_.AppDir, option_); },
+          *this, texts),
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), false, true),
       historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::HistoryColumns(texts), true, false) {
@@ -79,6 +83,13 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   CreateStatusBar();
   SetupGridColumns();
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
+  // Last, so that a settings file that cannot be written leaves a complete window.
+  try {
+    discovery_.QueryUSBComm();
+  } catch (const std::exception& error) {
+    texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+  }
 }
 
 TFrmMain::~TFrmMain() {
@@ -303,6 +314,22 @@ void TFrmMain::ShowBusy(bool busy) {
 
 void TFrmMain::ReportProblem(const std::string& text) {
   panels_[0]->setText(QString::fromLocal8Bit(text));
+}
+
+void TFrmMain::OnDeviceChange(DeviceChange change) {
+  switch (change) {
+    case DeviceChange::DeviceArrival:
+      discovery_.DeviceArrived();
+      break;
+    case DeviceChange::PortArrival:
+      discovery_.PortArrived();
+      break;
+    case DeviceChange::DeviceRemoval:
+      discovery_.DeviceRemoved();
+      break;
+    case DeviceChange::None:
+      break;
+  }
 }
 
 void TFrmMain::customEvent(QEvent* event) {

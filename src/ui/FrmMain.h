@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "download/DownloadSession.h"
+#include "download/PortDiscovery.h"
 #include "meter/HBMeter.h"
 #include "platform/QtMeterNotifier.h"
+#include "platform/UdevMonitor.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "ui/ResultGridModel.h"
@@ -20,6 +22,7 @@ class QToolButton;
 namespace tessel {
 
 class TDM;
+class TonePlayer;
 class UserTexts;
 
 // The main window: toolbar, menus, the result grid, the history grid and the status bar, a view
@@ -27,8 +30,10 @@ class UserTexts;
 class TFrmMain : public QMainWindow, public DownloadView {
  public:
   // reloadSettings re-reads the paths and the settings file (InitAppPaths) at every Start/Stop.
+  // The window looks for the meter's port in registry at once and at every device arrival.
   TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
-           std::function<void()> reloadSettings, QWidget* parent = nullptr);
+           std::function<void()> reloadSettings, ComPortRegistry& registry, TonePlayer& tones,
+           QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   // Answers a later copy of the program: restore the window if minimised, else bring it forward.
@@ -36,6 +41,7 @@ class TFrmMain : public QMainWindow, public DownloadView {
 
   DownloadSession& Session() { return *session_; }
   CHBMeter& Meter() { return *meter_; }
+  UdevMonitor& DeviceMonitor() { return deviceMonitor_; }
 
   void SetStatusText(int panel, const std::string& text) override;
   void ShowReceiving(bool receiving) override;
@@ -58,6 +64,7 @@ class TFrmMain : public QMainWindow, public DownloadView {
   void ToggleHistory();
   void ApplyAppearance();
   void ExitProgram();
+  void OnDeviceChange(DeviceChange change);
 
   const AppPaths& paths_;
   TGlobalOption& option_;
@@ -66,6 +73,8 @@ class TFrmMain : public QMainWindow, public DownloadView {
   QtMeterNotifier notifier_{this};
   std::unique_ptr<CHBMeter> meter_;
   std::unique_ptr<DownloadSession> session_;
+  PortDiscovery discovery_;
+  UdevMonitor deviceMonitor_;
   TDM& dm_;
   ResultGridModel model_;
   ResultGridModel historyModel_;

@@ -3,6 +3,7 @@
 // without a widget.
 
 #include "download/DownloadSession.h"
+#include "download/PortDiscovery.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "SocatPair.h"
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
+#include "platform/PortDiagnosis.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
 #include "shell/AppPaths.h"
@@ -26,6 +29,7 @@
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
 #include "support/ProgramFolder.h"
+#include "support/PseudoTerminal.h"
 #include "support/Scripted.h"
 
 namespace tessel {
@@ -198,21 +202,47 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
     const char* cause;
   };
   std::unique_ptr<QtSerialComm> holder;
+  test::PseudoTerminal terminal;
+  std::vector<std::unique_ptr<QProcess>> programs;
+  // Another program that opens and locks the port, under the given name.
+  const auto HoldPort = [&](const std::string& name) {
+    holder.reset();
+    programs.clear();
+    // A terminal of the test's own: the far end of socat's is held by socat.
+    fs::remove(dir.Path() / "VEXADATA" / "ports" / "COM5");
+    fs::create_symlink(terminal.Name(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+    const fs::path program = dir.Path() / name;
+    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+    programs.push_back(std::make_unique<QProcess>());
+    // The lock is taken on the shell's descriptor, which the program inherits.
+    programs.back()->start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; flock 3; exec \"$1\" 30"),
+         QString::fromStdString(terminal.Name()), QString::fromStdString(program.string())});
+    ASSERT_TRUE(RunUntil([&] { return ProcessHoldingDevice(terminal.Name()) == name; })) << name;
+  };
   const Case cases[] = {
       {"no such device", [] {},
        "The device does not exist. Please check that the meter is connected."},
       {"held by another copy, under another name",
        [&] {
-         LinkPort();
+         fs::create_symlink(terminal.Name(), dir.Path() / "VEXADATA" / "ports" / "COM5");
          // Another name for the same device escapes name-based lock files; root ignores
          // terminal exclusivity. Only a lock on the device itself tells.
-         fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM6");
+         fs::create_symlink(terminal.Name(), dir.Path() / "VEXADATA" / "ports" / "COM6");
          holder = std::make_unique<QtSerialComm>((dir.Path() / "VEXADATA").string());
          holder->SetCommPort(6);
          holder->StartComm();
          ASSERT_TRUE(holder->PortOpen());
        },
        "The port is in use by another program."},
+      {"held by another program", [&] { HoldPort("sleep"); },
+       "The port is in use by another program: sleep. Close that program, then press Start "
+       "again."},
+      {"held by the modem manager", [&] { HoldPort("ModemManager"); },
+       "The port is in use by another program: ModemManager. The modem manager tries every new "
+       "serial port. Install the udev rule of TesselHB so that it leaves the meter alone, or "
+       "remove the package modemmanager."},
   };
   Open();
   for (const auto& c : cases) {
@@ -247,6 +277,93 @@ TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
   ASSERT_TRUE(session->StartStop());
   EXPECT_TRUE(session->IsReceiving()) << "a mended setting is taken at the next Start";
+}
+
+TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
+  const std::string bridge = "CP2102 USB to UART Bridge Controller";
+  const struct {
+    const char* name;
+    std::vector<std::string> ports;
+    std::int32_t port;  // in the options, the driver and APP.INI
+  } cases[] = {
+      {"one bridge", {bridge + " (COM7)"}, 7},
+      {"all digits up to the last character", {bridge + " (COM12)"}, 12},
+      {"two bridges: the last wins", {bridge + " (COM3)", bridge + " (COM9)"}, 9},
+      {"no bridge", {"Communications Port (COM1)", "ttyS0 (COM33)"}, 5},
+      {"no ports", {}, 5},
+      {"numbers that do not convert",
+       {bridge + " (COM5a)", bridge + " (COM8", "usb to uart bridge (COM6)",
+        bridge + " (ttyUSB20)"},
+       5},
+      {"blanks, sign and hexadecimal", {bridge + " (COM 4)", bridge + " (COM$B)"}, 11},
+  };
+  LinkPort();
+  Open();
+  test::ListedPorts ports;
+  test::RecordingTones tones;
+  PortDiscovery discovery(
+      ports, tones, *session, option, [this] { SaveAppSettings(paths.AppDir, option); }, view,
+      texts);
+  for (const auto& c : cases) {
+    test::WriteFile(dir.Path() / "APP.INI", "[COMM]\r\nPort=5\r\n[Other]\r\nKept=1\r\n");
+    option.Comm.Port = 5;
+    session->SetMeterPort(5);
+    ports.names = c.ports;
+    discovery.QueryUSBComm();
+    EXPECT_EQ(option.Comm.Port, c.port) << c.name;
+    EXPECT_EQ(meter->Comm().CommPort(), c.port) << c.name;
+    const std::string saved = ReadFile(dir.Path() / "APP.INI");
+    EXPECT_NE(saved.find("Port=" + std::to_string(c.port) + "\r\n"), std::string::npos)
+        << c.name << ": " << saved;
+    EXPECT_NE(saved.find("Kept=1"), std::string::npos) << c.name;
+  }
+  EXPECT_TRUE(box.shown.empty());
+  EXPECT_TRUE(tones.played.empty()) << "a scan alone makes no sound";
+
+  // A port found while a download runs is the driver's from the next Start on.
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\r\nPort=5\r\n");
+  session->SetMeterPort(5);
+  ports.names = {bridge + " (COM6)"};
+  ASSERT_TRUE(session->StartStop());
+  ASSERT_EQ(view.panels[1], "Listening COM 5");
+  discovery.QueryUSBComm();
+  EXPECT_TRUE(meter->Comm().PortOpen()) << "the open port is not reopened";
+  EXPECT_EQ(meter->Comm().CommPort(), 6);
+}
+
+TEST_F(DownloadSessionTest, ASettingsFileThatCannotBeWrittenEndsTheScanWithTheNumberInUse) {
+  LinkPort();
+  Open();
+  test::ListedPorts ports;
+  ports.names = {"CP2102 USB to UART Bridge Controller (COM3)",
+                 "CP2102 USB to UART Bridge Controller (COM9)"};
+  test::RecordingTones tones;
+  int saves = 0;
+  PortDiscovery discovery(
+      ports, tones, *session, option,
+      [&] {
+        ++saves;
+        SaveAppSettings("/proc/", option);
+      },
+      view, texts);
+  try {
+    discovery.QueryUSBComm();
+    ADD_FAILURE() << "the save failure reaches the caller";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Unable to write to /proc/APP.INI", 0), 0u)
+        << error.what();
+  }
+  EXPECT_EQ(saves, 1) << "later entries are not examined";
+  EXPECT_EQ(option.Comm.Port, 3);
+  EXPECT_EQ(meter->Comm().CommPort(), 3);
+
+  // On a device arrival it is shown, after the tones, and the port panel stays as it was.
+  view.panels[1] = "before";
+  discovery.DeviceArrived();
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].caption, "Error");
+  EXPECT_EQ(tones.played.size(), 2u);
+  EXPECT_EQ(view.panels[1], "before");
 }
 
 TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {

@@ -43,6 +43,7 @@ class ScriptedPort : public SerialPort {
   std::string PortOpenError() const override { return {}; }
   PortFailure OpenFailure() const override { return PortFailure::None; }
   std::string SystemError() const override { return {}; }
+  PortFailureDetail FailureDetail() const override { return {}; }
 
  private:
   State& state_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "download/DeviceTones.h"
+#include "download/PortDiscovery.h"
 #include "shell/MessageBox.h"
 #include "shell/Translation.h"
 
@@ -40,6 +42,26 @@ class MapTranslator : public Translator {
     return found == texts.end() ? std::string() : found->second;
   }
   std::map<std::string, std::string> texts;
+};
+
+// The ports the system would list; a scan counts itself.
+class ListedPorts : public ComPortRegistry {
+ public:
+  std::vector<std::string> ScanComPortNames() override {
+    ++scans;
+    return names;
+  }
+  std::vector<std::string> names;
+  int scans = 0;
+};
+
+// Records the tones asked for, each as {frequency, duration}, and plays none.
+class RecordingTones : public TonePlayer {
+ public:
+  void PlayTone(std::uint16_t frequency, std::int32_t duration) override {
+    played.push_back({frequency, duration});
+  }
+  std::vector<std::pair<int, int>> played;
 };
 
 }  // namespace tessel::test

@@ -49,8 +49,8 @@ class FrmMainTest : public ::testing::Test {
     paths = InitAppPaths(exeFile, option, box);
     dm = std::make_unique<TDM>(paths, texts, option, op);
     ASSERT_TRUE(dm->DataModuleCreate());
-    window = std::make_unique<TFrmMain>(paths, option, *dm, texts,
-                                        [this] { InitAppPaths(exeFile, option, box); });
+    window = std::make_unique<TFrmMain>(
+        paths, option, *dm, texts, [this] { InitAppPaths(exeFile, option, box); }, ports, tones);
     window->show();
     grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
   }
@@ -71,6 +71,8 @@ class FrmMainTest : public ::testing::Test {
   test::RecordingBox box;
   test::MapTranslator translator;
   UserTexts texts{translator, box};
+  test::ListedPorts ports;
+  test::RecordingTones tones;
   TGlobalOption option;
   TOperator op;
   AppPaths paths;
@@ -147,6 +149,48 @@ TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
   EXPECT_FALSE(window->Session().IsReceiving());
   EXPECT_EQ(Button("btnAutoReadHB")->text(), "Start");
   EXPECT_EQ(Panel(0), "Stoped");
+}
+
+TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {
+  using Tones = std::vector<std::pair<int, int>>;
+  const Tones rising{{500, 150}, {800, 150}};
+  const Tones falling{{800, 150}, {500, 150}};
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=3\n");
+  ports.names = {"Communications Port (COM1)", "CP2102 USB to UART Bridge Controller (COM5)"};
+  Open();
+  EXPECT_EQ(ports.scans, 1) << "the window looks for the meter's port when it is made";
+  EXPECT_EQ(option.Comm.Port, 5);
+  EXPECT_NE(test::ReadFile(dir.Path() / "APP.INI").find("Port=5"), std::string::npos);
+  EXPECT_TRUE(tones.played.empty());
+
+  // Any device counts, the meter's or not.
+  emit window->DeviceMonitor().DeviceChanged(DeviceChange::DeviceArrival);
+  EXPECT_EQ(tones.played, rising);
+  EXPECT_EQ(ports.scans, 2);
+  EXPECT_EQ(Panel(1), "Meter Device Connected");
+  emit window->DeviceMonitor().DeviceChanged(DeviceChange::PortArrival);
+  EXPECT_EQ(tones.played, rising) << "the port of an announced device only asks for a scan";
+  EXPECT_EQ(ports.scans, 3);
+
+  Button("btnAutoReadHB")->click();
+  ASSERT_TRUE(window->Session().IsReceiving());
+  EXPECT_EQ(Panel(1), "Listening COM 5");
+  tones.played.clear();
+  emit window->DeviceMonitor().DeviceChanged(DeviceChange::DeviceRemoval);
+  EXPECT_EQ(tones.played, falling);
+  EXPECT_FALSE(window->Session().IsReceiving()) << "a removal stops a running download";
+  EXPECT_FALSE(window->Meter().Comm().PortOpen());
+  EXPECT_EQ(Button("btnAutoReadHB")->text(), "Start");
+  EXPECT_EQ(Panel(0), "Stoped");
+  EXPECT_EQ(Panel(1), "");
+
+  tones.played.clear();
+  emit window->DeviceMonitor().DeviceChanged(DeviceChange::DeviceArrival);
+  emit window->DeviceMonitor().DeviceChanged(DeviceChange::DeviceRemoval);
+  EXPECT_EQ(tones.played, (Tones{rising[0], rising[1], falling[0], falling[1]}));
+  EXPECT_EQ(Panel(0), "Stoped");
+  EXPECT_EQ(Panel(1), "") << "a removal while stopped empties the port panel";
+  EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(FrmMainTest, ClearDataAnswersFromTheToolbarAndTheMenu) {
