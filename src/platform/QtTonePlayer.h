@@ -11,10 +11,10 @@ class QIODevice;
 namespace tessel {
 
 // Tones as synthesised sine waves through Qt Multimedia's default audio output. A tone is handed
-// to one audio stream, which plays tones back to back and is closed five seconds after the last one.
-// While a tone plays, the calling thread's event loop runs without user input (the sound system
-// is fed from it); with no audio output, or one that fails, the call waits the tone's duration in
-// silence. GUI thread only.
+// to one audio stream, which plays tones back to back and is closed five seconds after the last
+// one. While a tone plays, the calling thread's event loop runs without user input (the sound
+// system is fed from it); with no audio output, or one that fails, the call waits the tone's
+// duration in silence. GUI thread only.
 class QtTonePlayer : public TonePlayer {
  public:
   QtTonePlayer();
