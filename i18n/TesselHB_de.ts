@@ -399,5 +399,13 @@
         <source>Close that program, then press Start again.</source>
         <translation>Schließen Sie dieses Programm und drücken Sie dann erneut auf Start.</translation>
     </message>
+    <message>
+        <source>The export stopped at the result in row</source>
+        <translation>Der Export wurde angehalten beim Ergebnis in Zeile</translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation>Es wurde nichts gespeichert.</translation>
+    </message>
 </context>
 </TS>

@@ -399,5 +399,13 @@
         <source>Close that program, then press Start again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The export stopped at the result in row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

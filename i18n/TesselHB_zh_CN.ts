@@ -399,5 +399,13 @@
         <source>Close that program, then press Start again.</source>
         <translation>请关闭该程序，然后再次点击开始。</translation>
     </message>
+    <message>
+        <source>The export stopped at the result in row</source>
+        <translation>导出在以下行的结果处中止：</translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation>未保存任何内容。</translation>
+    </message>
 </context>
 </TS>

@@ -14,6 +14,8 @@ int UserTexts::Show(const std::string& text, const std::string& caption, BoxIcon
       return kYes;
     case BoxAnswer::No:
       return kNo;
+    case BoxAnswer::Cancel:
+      return kCancel;
     case BoxAnswer::Ok:
       break;
   }

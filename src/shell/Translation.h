@@ -19,6 +19,7 @@ class UserTexts {
  public:
   // Button numbers the boxes return.
   static constexpr int kOk = 1;
+  static constexpr int kCancel = 2;
   static constexpr int kYes = 6;
   static constexpr int kNo = 7;
 

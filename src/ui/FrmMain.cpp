@@ -76,7 +76,9 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
           *this, texts),
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), false, true),
-      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::HistoryColumns(texts), true, false) {
+      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::HistoryColumns(texts), true, false),
+      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.AppDir + "data/template.xlsx",
+              saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -102,8 +104,8 @@ void TFrmMain::CreateMenus() {
                                  [this] { session_->StartStop(); });
   mnuClearData_ = file->addAction(PictureIcon(kBin), Text(texts_.LangText("C&lear Data")),
                                   [this] { session_->ClearData(); });
-  mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")));
-  mnuExportExcel_->setEnabled(false);  // the workbook export is not built yet
+  mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")),
+                                    [this] { export_.Run(session_->IsReceiving()); });
   mniExit_ =
       file->addAction(PictureIcon(kExit), Text(texts_.LangText("E&xit")), [this] { close(); });
   mniStartCom_->setObjectName(QStringLiteral("mniStartCom"));
@@ -151,7 +153,8 @@ void TFrmMain::CreateToolBar() {
   btnExpExcel_ = button("btnExpExcel", kDiskette, texts_.LangText("Export Excel"),
                         "Export the data to the excel file")
                      .first;
-  btnExpExcel_->setEnabled(false);  // the workbook export is not built yet
+  connect(btnExpExcel_, &QToolButton::clicked, this,
+          [this] { export_.Run(session_->IsReceiving()); });
   btnHis_ = button("btnHis", kChart, texts_.LangText("History"),
                    "Show the results that Start and Clear Data put aside")
                 .first;
@@ -243,6 +246,7 @@ void TFrmMain::ToggleHistory() {
   }
   pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : 0);
   btnClearData_->setEnabled(!isShowingHistory_);
+  btnExpExcel_->setEnabled(!isShowingHistory_);
   btnHis_->setChecked(isShowingHistory_);
 }
 
@@ -292,15 +296,19 @@ void TFrmMain::ShowReceiving(bool receiving) {
   btnAutoReadHB_->setIcon(PictureIcon(receiving ? kStop : kStart));
   btnAutoReadHB_->setText(caption);
   mniStartCom_->setIcon(PictureIcon(receiving ? kStop : kStart));
-  mniStartCom_->setText(caption);
+  // The menu keeps a keyboard accelerator in both states, as menus that assign them do.
+  mniStartCom_->setText(receiving ? QStringLiteral("&") + caption
+                                  : Text(texts_.LangText("&Start")));
   btnTestWrite_->setIcon(PictureIcon(receiving ? kLampOn : kLampOff));
 }
 
 void TFrmMain::EnableTransferLockedCommands(bool enabled) {
   btnClearData_->setEnabled(enabled && !isShowingHistory_);
+  btnExpExcel_->setEnabled(enabled && !isShowingHistory_);
   btnExit_->setEnabled(enabled);
   btnHis_->setEnabled(enabled);
   mnuClearData_->setEnabled(enabled);
+  mnuExportExcel_->setEnabled(enabled);
   mniExit_->setEnabled(enabled);
 }
 
@@ -310,6 +318,10 @@ void TFrmMain::ShowBusy(bool busy) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+void TFrmMain::ShowCurrentRow(int row) {
+  gridDataList_->selectRow(row);
 }
 
 void TFrmMain::ReportProblem(const std::string& text) {

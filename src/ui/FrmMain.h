@@ -6,11 +6,13 @@
 
 #include "download/DownloadSession.h"
 #include "download/PortDiscovery.h"
+#include "export/ExcelExport.h"
 #include "meter/HBMeter.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/UdevMonitor.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
+#include "ui/QtSaveDialog.h"
 #include "ui/ResultGridModel.h"
 
 class QAction;
@@ -27,10 +29,11 @@ class UserTexts;
 
 // The main window: toolbar, menus, the result grid, the history grid and the status bar, a view
 // over the download session that it owns with the meter driver. GUI thread only.
-class TFrmMain : public QMainWindow, public DownloadView {
+class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
  public:
   // reloadSettings re-reads the paths and the settings file (InitAppPaths) at every Start/Stop.
-  // The window looks for the meter's port in registry at once and at every device arrival.
+  // The window looks for the meter's port in registry at once and at every device arrival. It
+  // exports with the template data/template.xlsx of the program folder.
   TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
            std::function<void()> reloadSettings, ComPortRegistry& registry, TonePlayer& tones,
            QWidget* parent = nullptr);
@@ -48,6 +51,7 @@ class TFrmMain : public QMainWindow, public DownloadView {
   void EnableTransferLockedCommands(bool enabled) override;
   void ShowBusy(bool busy) override;
   void ReportProblem(const std::string& text) override;
+  void ShowCurrentRow(int row) override;
 
  protected:
   void customEvent(QEvent* event) override;
@@ -78,6 +82,8 @@ class TFrmMain : public QMainWindow, public DownloadView {
   TDM& dm_;
   ResultGridModel model_;
   ResultGridModel historyModel_;
+  QtSaveDialog saveDialog_{this};
+  ExcelExport export_;
   bool isShowingHistory_ = false;
   bool exiting_ = false;
   bool shown_ = false;

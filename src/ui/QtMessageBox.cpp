@@ -26,12 +26,18 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
 
 BoxAnswer QtMessageBox::Show(const std::string& text, const std::string& caption, BoxIcon icon,
                              BoxButtons buttons) {
-  QMessageBox box(
-      ToQt(icon), QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
-      buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  QMessageBox::StandardButtons shown = QMessageBox::Ok;
+  if (buttons == BoxButtons::YesNo) shown = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == BoxButtons::YesNoCancel)
+    shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  QMessageBox box(ToQt(icon), QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text), shown);
   const int answer = box.exec();
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-  return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+  if (answer == QMessageBox::Yes) return BoxAnswer::Yes;
+  // Closing a box that can be cancelled cancels it.
+  return answer == QMessageBox::No            ? BoxAnswer::No
+         : buttons == BoxButtons::YesNoCancel ? BoxAnswer::Cancel
+                                              : BoxAnswer::No;
 }
 
 }  // namespace tessel

@@ -2,7 +2,10 @@
 # Whole-program test under a real X server: the staged program with a database and a COM3 link to
 # a socat pseudo-terminal; Start through the File menu's keyboard accelerator; meter-sim sends a
 # sample transfer; the database holds the rows while the window shows "Transfer done. Received 3",
-# read through the accessibility tree. A screenshot of that window is kept in the build folder.
+# read through the accessibility tree. Then Stop, and Export Excel through the menu to a name typed
+# into the save dialog, twice, the second time answering the overwrite question; the workbook holds
+# the three rows. Screenshots of the window, the dialog and the question are kept in the build
+# folder.
 #   download_window.sh STAGE BUILD_DIR METER_SIM SAMPLES     (run under xvfb-run and dbus-run-session)
 set -euo pipefail
 stage=$1 build=$2 meter_sim=$3 samples=$4
@@ -44,4 +47,41 @@ import -window root "$build/TesselHB-under-xvfb.png"
 rows=$(printf "PRAGMA key='Rk4Tq8Wz2Pm';\nPRAGMA cipher_page_size = 4096;\nSELECT count(*) FROM Result_Log;\n" |
   sqlcipher "$work/VEXADATA/Data/CHOLdata1.dat" | tail -n 1)
 [ "$rows" = 3 ] || { echo "the database holds $rows rows, not 3"; exit 1; }
+
+menu() {
+  xdotool windowfocus --sync "$window"
+  xdotool key --window "$window" alt+f
+  sleep 0.3
+  xdotool key "$1"
+}
+menu s
+a11y "Stoped"
+out="$work/clinic results.xlsx"
+for round in first second; do
+  menu e
+  a11y "Export to Excel File"
+  sleep 0.5
+  [ "$round" = first ] && import -window root "$build/TesselHB-export-dialog.png"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$out"
+  xdotool key Return
+  if [ "$round" = second ]; then
+    a11y "$out already exists, do you want to overwrite this file?"
+    sleep 0.3
+    import -window root "$build/TesselHB-export-question.png"
+    xdotool key alt+y
+  fi
+  a11y "Export to Excel finished!" 15
+  xdotool key Return
+  sleep 0.5
+done
+/usr/bin/python3 - "$out" <<'PYTHON'
+import sys
+import openpyxl
+with open(sys.argv[1], "rb") as file:
+    sheet = openpyxl.load_workbook(file)["Sheet1"]
+rows = [[cell.value for cell in row] for row in sheet.iter_rows(min_row=2)]
+assert len(rows) == 3 and all(len(row) == 10 and row[0] for row in rows), rows
+print("exported:", rows[0])
+PYTHON
 echo "ok"

@@ -10,11 +10,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QStatusTipEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -25,6 +28,7 @@
 #include "support/EventLoop.h"
 #include "support/ProgramFolder.h"
 #include "support/Scripted.h"
+#include "support/Workbook.h"
 
 namespace tessel {
 namespace {
@@ -191,6 +195,67 @@ TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {
   EXPECT_EQ(Panel(0), "Stoped");
   EXPECT_EQ(Panel(1), "") << "a removal while stopped empties the port panel";
   EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(FrmMainTest, AnExportWritesTheGridsRowsToTheChosenWorkbook) {
+  fs::create_directories(dir.Path() / "data");
+  fs::copy_file(fs::path(APP_DIR) / "data" / "template.xlsx",
+                dir.Path() / "data" / "template.xlsx");
+  Open();
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+  Button("btnExpExcel")->click();
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Please stop receiving first before you export the data!");
+  Button("btnAutoReadHB")->click();
+
+  // The save dialog, answered as a user would: a name typed over the offered one.
+  const std::string out = dir.Dir() + "clinic results.xlsx";
+  QString offered;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("SaveDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return dialog->isVisible(); }));
+    offered = dialog->findChild<QLineEdit*>()->text();
+    dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(out));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  box.shown.clear();
+  window->findChild<QAction*>(QStringLiteral("mnuExportExcel"))->trigger();
+  EXPECT_TRUE(offered.startsWith(QStringLiteral("OCHOL_"))) << offered.toStdString();
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Export to Excel finished!");
+
+  // Cell by cell what the grid shows; the grid's date is split into its order and its digits.
+  const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
+  const auto* model = grid->model();
+  const auto Grid = [&](int row, int column) {
+    return model->data(model->index(row, column)).toString().toStdString();
+  };
+  const int gridColumns[] = {0, -1, -1, 2, 4, 6, 8, 10, 12, 15};
+  ASSERT_EQ(model->rowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    const std::string date = Grid(row, 1);  // "05-03-26 (D-M-Y)"
+    const auto open = date.find(" (");
+    ASSERT_NE(open, std::string::npos) << date;
+    EXPECT_EQ(sheet.At(row + 2, 2)->value, date.substr(open + 2, date.size() - open - 3));
+    EXPECT_EQ(sheet.At(row + 2, 3)->value, date.substr(0, open));
+    for (int column = 1; column <= 10; ++column) {
+      if (gridColumns[column - 1] < 0) continue;
+      ASSERT_NE(sheet.At(row + 2, column), nullptr) << row << ", " << column;
+      EXPECT_EQ(sheet.At(row + 2, column)->value, Grid(row, gridColumns[column - 1]))
+          << row << ", " << column;
+    }
+  }
+  EXPECT_EQ(sheet.At(5, 1), nullptr);
+  EXPECT_EQ(grid->currentIndex().row(), 2) << "the grid followed the walk to the last row";
+
+  // The History page has nothing to export.
+  Button("btnHis")->click();
+  EXPECT_FALSE(Button("btnExpExcel")->isEnabled());
+  Button("btnHis")->click();
+  EXPECT_TRUE(Button("btnExpExcel")->isEnabled());
 }
 
 TEST_F(FrmMainTest, ClearDataAnswersFromTheToolbarAndTheMenu) {

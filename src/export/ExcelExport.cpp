@@ -1,0 +1,139 @@
+#include "export/ExcelExport.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "export/ExportTexts.h"
+#include "export/WorkbookFiller.h"
+#include "shell/DebugLog.h"
+#include "shell/FileInUse.h"
+#include "shell/MessageBox.h"
+#include "shell/Translation.h"
+#include "store/ResultSet.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr char kSheet[] = "Sheet1";
+constexpr int kFirstRow = 2;  // row 1 holds the template's titles
+
+// The stored fields written after the date, from column 4 on.
+constexpr const char* kTextColumns[] = {"fTime_String", "fChol_cal",   "fHdl_cal", "fTrig_Cal",
+                                        "fLdl_Cal",     "fCholDivHdl", "fCHD_s"};
+
+struct BusyCursor {
+  ExportView& view;
+  explicit BusyCursor(ExportView& v) : view(v) { view.ShowBusy(true); }
+  ~BusyCursor() { view.ShowBusy(false); }
+};
+
+}  // namespace
+
+ExcelExport::ExcelExport(ResultSet& results, const UserTexts& texts, DebugLog& log,
+                         std::string templatePath, SaveDialog& dialog, ExportView& view,
+                         std::function<TDateTime()> now)
+    : results_(results),
+      texts_(texts),
+      log_(log),
+      templatePath_(std::move(templatePath)),
+      dialog_(dialog),
+      view_(view),
+      now_(std::move(now)) {}
+
+void ExcelExport::Run(bool receiving) {
+  if (receiving) {
+    texts_.InfoBox("Please stop receiving first before you export the data!");
+  } else if (results_.RecordCount() > 0) {
+    ExportToExcel();
+  } else {
+    texts_.InfoBox("No Records!");
+  }
+}
+
+std::optional<std::string> ExcelExport::ChooseFile() {
+  SaveDialogSetup setup{texts_.LangText("Excel File"), texts_.LangText("Export to Excel File"),
+                        FirstExportName(now_())};
+  while (true) {
+    std::optional<std::string> name = dialog_.Execute(setup);
+    if (!name) return std::nullopt;
+    if (FileInUse(*name)) {
+      texts_.InfoBox("The selected file is in use!");
+      return std::nullopt;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(*name, error)) return name;
+    // The question is not translated.
+    switch (texts_.Box().Show(*name + " already exists, do you want to overwrite this file?",
+                              "Warning", BoxIcon::Question, BoxButtons::YesNoCancel)) {
+      case BoxAnswer::Yes:
+        return name;
+      case BoxAnswer::No:
+        setup.fileName = SecondExportName(now_());
+        break;
+      case BoxAnswer::Cancel:
+      case BoxAnswer::Ok:
+        return std::nullopt;
+    }
+  }
+}
+
+void ExcelExport::ExportToExcel() {
+  const std::optional<std::string> name = ChooseFile();
+  if (!name) return;
+  std::optional<WorkbookFiller> workbook;
+  try {
+    workbook.emplace(templatePath_);
+  } catch (const NotAWorkbook& error) {
+    log_.Write(error.what());
+    texts_.InfoBox("Microsoft Excel not installed!");
+    return;
+  }
+  try {
+    {
+      BusyCursor busy(view_);
+      workbook->ActivateSheet(kSheet);
+      if (const auto failed = WriteRows(*workbook)) {
+        texts_.ErrorBox(texts_.LangText("The export stopped at the result in row") + " " +
+                        std::to_string(*failed + kFirstRow) + ". " +
+                        texts_.LangText("Nothing was saved."));
+        return;
+      }
+      // The file may have been taken by another program while the rows were written.
+      if (FileInUse(*name)) {
+        texts_.InfoBox("The selected file is in use!");
+        return;
+      }
+      workbook->SaveAs(*name);
+    }
+    texts_.InfoBox("Export to Excel finished!");
+  } catch (const std::exception& error) {
+    texts_.ErrorBox(error.what());
+  }
+}
+
+std::optional<int> ExcelExport::WriteRows(WorkbookFiller& workbook) {
+  int row = 0;
+  try {
+    const int count = results_.RecordCount();
+    for (; row < count; ++row) {
+      view_.ShowCurrentRow(row);
+      const int sheetRow = row + kFirstRow;
+      const std::string order = GetBracketText(AsString(results_.Value(row, "fDate_cal")));
+      workbook.SetCell(sheetRow, 1, AsString(results_.Value(row, "fMeterID")));
+      workbook.SetCell(sheetRow, 2, order);
+      const FieldValue date = results_.Value(row, "fDate");
+      workbook.SetCell(sheetRow, 3,
+                       IsNull(date) ? std::string() : FormatDateByOrder(order, AsFloat(date)));
+      int column = 4;
+      for (const char* field : kTextColumns)
+        workbook.SetCell(sheetRow, column++, AsString(results_.Value(row, field)));
+    }
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    log_.Write(std::string("Write to Excel Error ") + error.what());
+    return row;
+  }
+}
+
+}  // namespace tessel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+// The template is missing, unreadable or not a workbook.
+class NotAWorkbook : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Fills text cells into a copy of an .xlsx template: the template's parts are kept as they are,
+// copied without being compressed again, except the sheet written to, where the new cells are
+// merged in (taking the style of their column, so a text-formatted column stays text) and
+// anything else of the sheet is kept. Not thread-safe; one object per export.
+class WorkbookFiller {
+ public:
+  // Reads the template. Throws NotAWorkbook.
+  explicit WorkbookFiller(const std::string& templatePath);
+  ~WorkbookFiller();
+  WorkbookFiller(const WorkbookFiller&) = delete;
+  WorkbookFiller& operator=(const WorkbookFiller&) = delete;
+
+  // Makes the sheet of that name, found through the workbook's relationships, the one written to.
+  // Throws std::runtime_error naming the sheet when the workbook has none of that name or it
+  // cannot be read.
+  void ActivateSheet(std::string_view name);
+
+  // Sets the cell at row and column (both from 1) of the active sheet to a text cell holding the
+  // bytes of text: UTF-8 as it is, any other byte as the Latin-1 character of its value, control
+  // characters as the workbook's escapes, so the cell reads back as the text itself.
+  // Throws std::logic_error without an active sheet, std::out_of_range outside the sheet's grid.
+  void SetCell(int row, int column, std::string_view text);
+
+  // Writes the workbook to path through a file beside it that is renamed over it, so an existing
+  // file is replaced whole or kept as it was. Throws std::runtime_error
+  // "Unable to write to <path>: <reason>".
+  void SaveAs(const std::string& path);
+
+ private:
+  // A cell written; its text lies in texts_.
+  struct Cell {
+    int row, column;
+    std::size_t offset, length;
+  };
+  // The cells in row and column order, the last one written to a place winning.
+  std::vector<Cell> SortedCells() const;
+  std::string SheetXml(const std::vector<Cell>& cells) const;
+  std::string_view TextOf(const Cell& cell) const {
+    return {texts_.data() + cell.offset, cell.length};
+  }
+  std::string Package(const std::string& sheetXml, const std::string& path) const;
+
+  struct Template;
+  std::unique_ptr<Template> template_;
+  std::vector<Cell> cells_;  // as written
+  std::string texts_;        // the texts of all cells, one after the other
+  bool inOrder_ = true;      // each cell written after the one before it
+};
+
+}  // namespace tessel
