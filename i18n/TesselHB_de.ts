@@ -407,5 +407,9 @@
         <source>Nothing was saved.</source>
         <translation>Es wurde nichts gespeichert.</translation>
     </message>
+    <message>
+        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
+        <translation>TesselHB lädt die Lipidwerte des Messgeräts herunter, speichert und exportiert sie. Es ersetzt nicht das Urteil eines Arztes: Ein für die Behandlung wichtiges Ergebnis ist von einem Arzt zu bestätigen.</translation>
+    </message>
 </context>
 </TS>

@@ -407,5 +407,9 @@
         <source>Nothing was saved.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -407,5 +407,9 @@
         <source>Nothing was saved.</source>
         <translation>未保存任何内容。</translation>
     </message>
+    <message>
+        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
+        <translation>TesselHB 用于下载、保存和导出仪器的血脂检测结果。它不能替代临床医生的判断：对治疗有影响的结果须由临床医生确认。</translation>
+    </message>
 </context>
 </TS>

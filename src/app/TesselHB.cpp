@@ -13,6 +13,7 @@
 #include "shell/Translation.h"
 #include "store/DataModule.h"
 #include "ui/Fonts.h"
+#include "ui/FrmAbout.h"
 #include "ui/FrmMain.h"
 #include "ui/QtMessageBox.h"
 
@@ -63,6 +64,9 @@ int main(int argc, char* argv[]) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;
   }
+  // The About window follows the main window and lives as long.
+  TFrmAbout frmAbout(globalOption, texts, frmMain.get());
+  frmMain->SetAboutWindow(&frmAbout);
   instance.Listen([&frmMain] { frmMain->BringToFront(); });
   // The user has been told why; the program ends as soon as its event loop runs.
   if (mustEnd)

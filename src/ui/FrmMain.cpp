@@ -19,9 +19,11 @@
 #include <QToolButton>
 #include <exception>
 
+#include "platform/DocumentOpener.h"
 #include "platform/QtSerialComm.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "ui/FrmAbout.h"
 
 namespace tessel {
 
@@ -113,8 +115,10 @@ void TFrmMain::CreateMenus() {
   mnuExportExcel_->setObjectName(QStringLiteral("mnuExportExcel"));
   mniExit_->setObjectName(QStringLiteral("mniExit"));
   QMenu* help = menuBar()->addMenu(Text(texts_.LangText("&Help")));
-  help->addAction(Text(texts_.LangText("Content...")))->setEnabled(false);
-  help->addAction(Text(texts_.LangText("&About...")))->setEnabled(false);
+  help->addAction(Text(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
+      ->setObjectName(QStringLiteral("mniContent"));
+  help->addAction(Text(texts_.LangText("&About...")), [this] { ShowAbout(); })
+      ->setObjectName(QStringLiteral("mniAbout"));
 }
 
 void TFrmMain::CreateToolBar() {
@@ -366,6 +370,15 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   }
   session_->Close();
   event->accept();
+}
+
+void TFrmMain::OpenUserGuide() {
+  if (!OpenDocument(paths_.AppDir + "UserGuide.pdf"))
+    texts_.InfoBox("Can not load pdf file. Please check if the pdf reader is installed!");
+}
+
+void TFrmMain::ShowAbout() {
+  if (about_) about_->exec();
 }
 
 void TFrmMain::ExitProgram() {

@@ -24,6 +24,7 @@ class QToolButton;
 namespace tessel {
 
 class TDM;
+class TFrmAbout;
 class TonePlayer;
 class UserTexts;
 
@@ -45,6 +46,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   DownloadSession& Session() { return *session_; }
   CHBMeter& Meter() { return *meter_; }
   UdevMonitor& DeviceMonitor() { return deviceMonitor_; }
+  // Help ▸ About shows this window, made after the main window; it must outlive the menu.
+  void SetAboutWindow(TFrmAbout* about) { about_ = about; }
 
   void SetStatusText(int panel, const std::string& text) override;
   void ShowReceiving(bool receiving) override;
@@ -69,6 +72,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void ApplyAppearance();
   void ExitProgram();
   void OnDeviceChange(DeviceChange change);
+  void OpenUserGuide();
+  void ShowAbout();
 
   const AppPaths& paths_;
   TGlobalOption& option_;
@@ -84,6 +89,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   ResultGridModel historyModel_;
   QtSaveDialog saveDialog_{this};
   ExcelExport export_;
+  TFrmAbout* about_ = nullptr;
   bool isShowingHistory_ = false;
   bool exiting_ = false;
   bool shown_ = false;

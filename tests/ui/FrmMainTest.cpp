@@ -3,6 +3,8 @@
 
 #include "ui/FrmMain.h"
 
+#include "ui/FrmAbout.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,10 +13,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QTimer>
@@ -256,6 +260,77 @@ TEST_F(FrmMainTest, AnExportWritesTheGridsRowsToTheChosenWorkbook) {
   EXPECT_FALSE(Button("btnExpExcel")->isEnabled());
   Button("btnHis")->click();
   EXPECT_TRUE(Button("btnExpExcel")->isEnabled());
+}
+
+TEST_F(FrmMainTest, AboutShowsTheTitleAndVersionAndCloses) {
+  Open();
+  translator.texts["VERSION"] = "Fassung";
+  const auto Shown = [&](const TFrmAbout& about, const char* name) {
+    return about.findChild<QLabel*>(QLatin1String(name))->text().toStdString();
+  };
+  TFrmAbout untranslated(option, UserTexts(test::MapTranslator(), box), window.get());
+  EXPECT_EQ(Shown(untranslated, "lblVersion"), "VERSION:1.0.0(20140107)");
+  TFrmAbout about(option, texts, window.get());
+  window->SetAboutWindow(&about);
+  EXPECT_EQ(Shown(about, "lblTitle"), "VEXA Diabetes Management System");
+  EXPECT_EQ(Shown(about, "lblVersion"), "Fassung:1.0.0(20140107)");
+  EXPECT_EQ(Shown(about, "lblCompany"), "VEXA Labs Inc.");
+  EXPECT_EQ(about.size(), QSize(453, 301));
+  EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "fixed size";
+
+  // Close, then the close box: each time the main window is as it was.
+  for (const bool byButton : {true, false}) {
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(RunUntil([&] { return about.isVisible(); }));
+      about.grab().save(QString::fromLatin1(APP_DIR) + "/../FrmAbout.png");
+      if (byButton) {
+        about.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+      } else {
+        about.close();
+      }
+    });
+    window->findChild<QAction*>(QStringLiteral("mniAbout"))->trigger();
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Panel(2), "Version:  1.0.0-20140107");
+  }
+}
+
+TEST_F(FrmMainTest, ContentOpensTheGuideOnlyWhenAViewerIsThere) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    GTEST_SKIP() << "the offscreen platform opens no documents: ui.content_under_x runs this";
+  Open();
+  // The desktop's programs, as the test sets them: xdg-mime names the PDF viewer, xdg-open notes
+  // what it was asked to open.
+  const fs::path bin = dir.Path() / "bin";
+  fs::create_directories(bin);
+  const fs::path opened = dir.Path() / "opened";
+  test::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  const fs::path viewer = dir.Path() / "viewer";
+  test::WriteFile(bin / "xdg-mime", "#!/bin/sh\ncat '" + viewer.string() + "' 2>/dev/null\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  fs::permissions(bin / "xdg-mime", fs::perms::owner_all);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+  QAction* content = window->findChild<QAction*>(QStringLiteral("mniContent"));
+  const std::string message = "Can not load pdf file. Please check if the pdf reader is installed!";
+
+  content->trigger();  // no guide
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, message);
+  EXPECT_EQ(box.shown[0].caption, "Message");
+
+  test::WriteFile(dir.Path() / "UserGuide.pdf", "%PDF-1.4\n");
+  content->trigger();  // no viewer
+  EXPECT_EQ(box.shown.size(), 2u);
+  EXPECT_FALSE(fs::exists(opened)) << "nothing is started without a viewer";
+
+  test::WriteFile(viewer, "org.gnome.Evince.desktop\n");
+  content->trigger();
+  EXPECT_EQ(box.shown.size(), 2u) << "no message when a viewer takes it";
+  EXPECT_TRUE(RunUntil([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
+  EXPECT_EQ(test::ReadFile(opened), "file://" + (dir.Path() / "UserGuide.pdf").string());
+  qputenv("PATH", path);
 }
 
 TEST_F(FrmMainTest, ClearDataAnswersFromTheToolbarAndTheMenu) {
