@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QTranslator>
 #include <exception>
+#include <filesystem>
 
 #include "platform/LocalInstance.h"
 #include "platform/QtTonePlayer.h"
 #include "platform/QtTranslator.h"
 #include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
+#include "shell/CaseInsensitivePath.h"
 #include "shell/Settings.h"
 #include "shell/SingleInstance.h"
 #include "shell/Translation.h"
@@ -23,7 +26,7 @@ int main(int argc, char* argv[]) {
   QtMessageBox box;
 
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
-  const AppPaths computed = ComputeAppPaths(exeFile, NativePathStyle());
+  const AppPaths computed = LocateAppPaths(exeFile);
   // Copies on other data folders are other programs: they neither see nor raise each other.
   LocalInstance instance(QString::fromLatin1(kApplicationTitle), computed.DataRoot);
   if (IsAnotherInstanceRunning(LockFilePath(computed), instance, box)) return 0;
@@ -35,6 +38,11 @@ int main(int argc, char* argv[]) {
   } catch (const std::exception& error) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;
+  }
+  // An installed program sets up its user's database at the first start, with the set-up tool.
+  if (paths.Installed() &&
+      !std::filesystem::exists(ResolveCaseInsensitive(paths.DataRoot, {"Data", "CHOLdata1.dat"}))) {
+    QProcess::execute(QString::fromLocal8Bit(paths.AppDir) + QStringLiteral("tessel-dbsetup"), {});
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   ApplyDesignedFonts();

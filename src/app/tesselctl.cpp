@@ -147,7 +147,7 @@ void PrintRows(const ResultSet& rows) {
 int Download(const Options& options) {
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
   ConsoleBox box;
-  if (DatabaseLockExists(LockFilePath(ComputeAppPaths(exeFile, NativePathStyle())))) {
+  if (DatabaseLockExists(LockFilePath(LocateAppPaths(exeFile)))) {
     box.Show("The program is being run by another user, please check it!", "warning",
              BoxIcon::Error, BoxButtons::Ok);
     return kFailure;
@@ -170,7 +170,7 @@ int Download(const Options& options) {
   QTimer idle;
   MeterMessages messages(idle);
   QtMeterNotifier notifier(&messages);
-  CHBMeter meter(std::make_unique<QtSerialComm>(paths.DataRoot), paths.AppDir + "CHOLRaw.txt");
+  CHBMeter meter(std::make_unique<QtSerialComm>(paths.DataRoot), paths.UserDir + "CHOLRaw.txt");
   ConsoleView view;
   DownloadSession session(meter, notifier, dm, texts, option, reloadSettings, view);
   messages.SetSession(session);

@@ -1,12 +1,18 @@
 #include "shell/AppPaths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "shell/CaseInsensitivePath.h"
+#include "shell/FileReplace.h"
 #include "shell/MessageBox.h"
 #include "shell/Settings.h"
 
@@ -63,9 +69,56 @@ AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style) {
       style);
   std::string root = ExtractFileDrive(paths.AppDir, style);
   if (TrimBlanks(root).empty()) root = paths.AppDir;
+  paths.UserDir = paths.AppDir;
   paths.DataRoot = IncludeTrailingSeparator(root, style) + "VEXADATA";
   paths.DataDir = paths.DataRoot + sep;
   return paths;
+}
+
+AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& userDir) {
+  AppPaths paths = ComputeAppPaths(exeFile, PathStyle::Posix);
+  paths.UserDir = IncludeTrailingSeparator(userDir, PathStyle::Posix);
+  paths.DataRoot = paths.UserDir + "VEXADATA";
+  paths.DataDir = paths.DataRoot + "/";
+  return paths;
+}
+
+std::string UserDataFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  // The specification wants an absolute path; anything else counts as unset.
+  if (dataHome && dataHome[0] == '/')
+    return IncludeTrailingSeparator(dataHome, PathStyle::Posix) + "TesselHB/";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return "";
+  return IncludeTrailingSeparator(home, PathStyle::Posix) + ".local/share/TesselHB/";
+}
+
+AppPaths LocateAppPaths(std::string_view exeFile) {
+  AppPaths paths = ComputeAppPaths(exeFile, NativePathStyle());
+  const std::string userDir = UserDataFolder();
+  if (::access(paths.AppDir.c_str(), W_OK) == 0 || userDir.empty()) return paths;
+  return ComputeInstalledPaths(exeFile, userDir);
+}
+
+void PrepareUserFolder(const AppPaths& paths) {
+  if (!paths.Installed()) return;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder(paths.UserDir);
+  fs::create_directories(folder.parent_path().parent_path(), error);
+  if ((error || ::mkdir(paths.UserDir.c_str(), 0700) != 0) && !fs::is_directory(folder)) {
+    throw std::runtime_error("Error in create folder " + paths.UserDir + ": " +
+                             (error ? error.message() : std::strerror(errno)));
+  }
+  const fs::path settings = folder / kSettingsFileName;
+  if (fs::exists(settings, error)) return;
+  const fs::path installed = fs::path(paths.AppDir) / kSettingsFileName;
+  std::ifstream in(installed, std::ios::binary);
+  if (!in) return;  // no default to copy: the settings' defaults hold
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) throw std::runtime_error("Unable to read " + installed.string());
+  // The settings name the database key: the copy is the user's alone (a new file is 0600).
+  ReplaceFileContents(settings.string(), bytes);
 }
 
 std::string LockFilePath(const AppPaths& paths) {
@@ -73,7 +126,8 @@ std::string LockFilePath(const AppPaths& paths) {
 }
 
 AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBox& box) {
-  AppPaths paths = ComputeAppPaths(exeFile, NativePathStyle());
+  AppPaths paths = LocateAppPaths(exeFile);
+  PrepareUserFolder(paths);
   std::error_code error;
   if (!std::filesystem::is_directory(paths.DataRoot, error)) {
     // The data folder holds results: its owner alone may look inside.
@@ -82,7 +136,7 @@ AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBo
                "Warning", BoxIcon::None, BoxButtons::Ok);
     }
   }
-  LoadAppSettings(paths.AppDir, option);
+  LoadAppSettings(paths.UserDir, option);
   return paths;
 }
 

@@ -15,9 +15,14 @@ inline constexpr char kApplicationTitle[] = "ZURO Vodevuvezo Duravido";
 enum class PathStyle { Windows, Posix };
 
 struct AppPaths {
-  std::string AppDir;    // folder of the executable, always with a trailing separator
+  std::string AppDir;  // folder of the executable, always with a trailing separator
+  // Where the settings file and the raw log are: AppDir for a program folder of its own, the
+  // user's folder for an installed program (see LocateAppPaths). With a trailing separator.
+  std::string UserDir;
   std::string DataRoot;  // the data folder, never with a trailing separator
   std::string DataDir;   // DataRoot with a trailing separator
+
+  bool Installed() const { return UserDir != AppDir; }
 };
 
 char Separator(PathStyle style);
@@ -28,14 +33,35 @@ std::string ExtractFileDrive(std::string_view path, PathStyle style);
 
 std::string IncludeTrailingSeparator(std::string path, PathStyle style);
 
-// A pure function of the executable's full file name; creates nothing.
+// A pure function of the executable's full file name; creates nothing. Everything is beside the
+// program (its own program folder).
 AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style);
+
+// The installed layout: the program's files in its folder, the settings file, the raw log and
+// the data folder "VEXADATA" in userDir. Creates nothing.
+AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& userDir);
+
+// The user's folder of an installed program: "TesselHB/" in $XDG_DATA_HOME, by default
+// ~/.local/share. Empty when neither that nor $HOME is set.
+std::string UserDataFolder();
+
+// The layout for this run: an own program folder that its user may write keeps everything
+// beside the program; one that cannot be written (installed under a system prefix) keeps the
+// user's files in UserDataFolder(). POSIX only.
+AppPaths LocateAppPaths(std::string_view exeFile);
+
+// Makes an installed program's user folder (owner only) and gives it a settings file copied from
+// the program's default one when it has none. Does nothing for an own program folder. Throws
+// std::runtime_error with the reason when the folder or the copy cannot be made.
+void PrepareUserFolder(const AppPaths& paths);
 
 // The lock file kept beside the database while a process has it open.
 std::string LockFilePath(const AppPaths& paths);
 
-// Computes the paths, creates the data folder (owner only) when it is missing (a failure is
-// reported and start-up goes on) and loads the settings file. Throws std::runtime_error when the
+// Locates the paths, prepares the user folder of an installed program, creates the data folder
+// (owner only) when it is missing (a failure is reported and start-up goes on) and loads the
+// settings file. Throws std::runtime_error when the user folder cannot be prepared or the
+// settings file is there but cannot be read. Throws std::runtime_error when the
 // settings file is there but cannot be read.
 AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBox& box);
 

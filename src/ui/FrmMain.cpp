@@ -70,11 +70,11 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       option_(option),
       texts_(texts),
       meter_(std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(paths.DataRoot),
-                                        paths.AppDir + "CHOLRaw.txt")),
+                                        paths.UserDir + "CHOLRaw.txt")),
       session_(std::make_unique<DownloadSession>(*meter_, notifier_, dm, texts, option,
                                                  std::move(reloadSettings), *this)),
       discovery_(
-          registry, tones, *session_, option, [this] { SaveAppSettings(paths_.AppDir, option_); },
+          registry, tones, *session_, option, [this] { SaveAppSettings(paths_.UserDir, option_); },
           *this, texts),
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), false, true),

@@ -84,5 +84,58 @@ TEST(LockFilePath, MatchesExistingNamesWithoutRegardToCase) {
   EXPECT_EQ(LockFilePath(paths), dir.Dir() + "VEXADATA/data/choldata1.LDB");
 }
 
+TEST(InstalledLayout, TheUsersFilesLiveInTheUsersDataFolder) {
+  const AppPaths paths =
+      ComputeInstalledPaths("/usr/lib/tesselhb/TesselHB", "/home/ann/.local/share/TesselHB");
+  EXPECT_EQ(paths.AppDir, "/usr/lib/tesselhb/");
+  EXPECT_EQ(paths.UserDir, "/home/ann/.local/share/TesselHB/");
+  EXPECT_EQ(paths.DataRoot, "/home/ann/.local/share/TesselHB/VEXADATA");
+  EXPECT_EQ(paths.DataDir, "/home/ann/.local/share/TesselHB/VEXADATA/");
+  EXPECT_TRUE(paths.Installed());
+  EXPECT_FALSE(ComputeAppPaths("/opt/tessel/TesselHB", PathStyle::Posix).Installed());
+
+  const struct {
+    const char *dataHome, *home, *folder;
+  } cases[] = {
+      {"/data", "/home/ann", "/data/TesselHB/"},
+      {"/data/", "/home/ann", "/data/TesselHB/"},
+      {nullptr, "/home/ann", "/home/ann/.local/share/TesselHB/"},
+      {"relative", "/home/ann", "/home/ann/.local/share/TesselHB/"},  // not absolute: unset
+      {nullptr, nullptr, ""},
+  };
+  const std::string dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  for (const auto& c : cases) {
+    c.dataHome ? ::setenv("XDG_DATA_HOME", c.dataHome, 1) : ::unsetenv("XDG_DATA_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    EXPECT_EQ(UserDataFolder(), c.folder) << (c.dataHome ? c.dataHome : "-");
+  }
+  dataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST(InstalledLayout, TheUserFolderGetsACopyOfTheDefaultSettingsOnce) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  fs::create_directories(dir.Path() / "program");
+  test::WriteFile(dir.Path() / "program" / "APP.INI", "[COMM]\nPort=4\n");
+  const AppPaths paths =
+      ComputeInstalledPaths((dir.Path() / "program" / "TesselHB").string(),
+                            (dir.Path() / "home/.local/share/TesselHB").string());
+  PrepareUserFolder(paths);
+  EXPECT_EQ((fs::status(paths.UserDir).permissions() & fs::perms::all), fs::perms::owner_all);
+  const fs::path copy = fs::path(paths.UserDir) / "APP.INI";
+  EXPECT_EQ(test::ReadFile(copy), "[COMM]\nPort=4\n");
+  EXPECT_EQ((fs::status(copy).permissions() & fs::perms::all),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  test::WriteFile(copy, "[COMM]\nPort=9\n");
+  PrepareUserFolder(paths);
+  EXPECT_EQ(test::ReadFile(copy), "[COMM]\nPort=9\n") << "the user's settings stay";
+  TGlobalOption option;
+  LoadAppSettings(paths.UserDir, option);
+  EXPECT_EQ(option.Comm.Port, 9);
+}
+
 }  // namespace
 }  // namespace tessel

@@ -1,5 +1,6 @@
 // Creates the program's encrypted database, with every table, at the place the program looks for
-// it: run from the program folder, it uses the same paths and settings file as the program.
+// it: run from the program folder, it uses the same paths and settings file as the program (for
+// an installed program, those of the user who runs it).
 //
 //   tessel-dbsetup      creates VEXADATA/Data/CHOLdata1.dat when it is missing
 //
@@ -39,12 +40,13 @@ int main() {
               << "\n";
     return 1;
   }
-  const AppPaths paths = ComputeAppPaths(exe.string(), NativePathStyle());
+  const AppPaths paths = LocateAppPaths(exe.string());
   const fs::path folder = ResolveCaseInsensitive(paths.DataRoot, {"Data"});
   const fs::path file = ResolveCaseInsensitive(folder.string(), {"CHOLdata1.dat"});
   try {
+    PrepareUserFolder(paths);
     TGlobalOption option;
-    LoadAppSettings(paths.AppDir, option);
+    LoadAppSettings(paths.UserDir, option);
     if (!MakeFolder(paths.DataRoot) || !MakeFolder(folder)) return 1;
     if (!CreateDatabaseFile(file.string(), option.DatabasePassword)) {
       std::cout << "The database " << file.string() << " already exists; nothing was changed.\n";
