@@ -1,0 +1,63 @@
+#!/bin/bash
+# The Debian package: built with CPack, its dependencies from dpkg-shlibdeps, unpacked into a
+# scratch root with dpkg -x, its desktop entries validated, and the installed program started
+# offscreen as an ordinary user. It finds its files beside itself and keeps its user's settings,
+# database and logs in the user's data folder, made at the first start.
+#   install_package.sh BUILD_DIR     (as root, for the ordinary user "nobody")
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+fail() { echo "$*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/pkg/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libqt6core6 libqt6widgets6 libsqlcipher0 libudev1 libzip4 qt6-qpa-plugins; do
+  [[ $depends == *"$library"* ]] || fail "the package does not depend on $library"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.tesselhb.TesselHB.metainfo.xml"
+desktop-file-validate "$root/usr/share/applications/org.tesselhb.TesselHB.desktop"
+program=$root/usr/lib/tesselhb
+for file in TesselHB tesselctl tessel-dbsetup APP.INI UserGuide.pdf data/template.xlsx \
+  Image/VexaLogo.ico 1033/TesselHB.qm 2052/TesselHB.qm 1031/TesselHB.qm; do
+  [ -e "$program/$file" ] || fail "not installed: $file"
+done
+for file in usr/bin/tesselhb usr/bin/tesselctl usr/lib/udev/rules.d/70-tesselhb-meter.rules \
+  usr/share/icons/hicolor/scalable/apps/org.tesselhb.TesselHB.svg; do
+  [ -e "$root/$file" ] || fail "not installed: $file"
+done
+
+# An ordinary user, for whom the installed program folder is read-only.
+home=$work/home
+mkdir "$home"
+chown nobody "$home"
+as_user() {
+  runuser -u nobody -- env -i HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@"
+}
+status=0
+as_user LANG=C.UTF-8 timeout 8 "$root/usr/bin/tesselhb" >"$work/program.log" 2>&1 || status=$?
+[ "$status" = 124 ] || { cat "$work/program.log"; fail "the program ended by itself ($status)"; }
+user=$home/.local/share/TesselHB
+for file in APP.INI VEXADATA/Data/CHOLdata1.dat VEXADATA/Data/CHOL.dbg; do
+  [ -e "$user/$file" ] || { cat "$work/program.log"; fail "no $file in the user's folder"; }
+done
+[ "$(stat -c %a "$user")" = 700 ] || fail "the user's folder is open to others"
+[ "$(stat -c %a "$user/APP.INI")" = 600 ] || fail "the settings file is open to others"
+cmp -s "$user/APP.INI" "$program/APP.INI" || fail "APP.INI is not the installed default"
+[ ! -e "$program/VEXADATA" ] || fail "the program wrote into its installed folder"
+
+# The installed language files: tesselctl speaks German for a German user.
+status=0
+as_user LANG=de_DE.UTF-8 "$root/usr/bin/tesselctl" download --port 200 >"$work/ctl.log" 2>&1 ||
+  status=$?
+[ "$status" = 1 ] || { cat "$work/ctl.log"; fail "tesselctl exit $status"; }
+grep -q "Der Anschluss des Messgeräts kann nicht geöffnet werden" "$work/ctl.log" ||
+  { cat "$work/ctl.log"; fail "tesselctl did not speak German"; }
+echo "ok: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
