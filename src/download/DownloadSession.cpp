@@ -46,18 +46,8 @@ void DownloadSession::SetMeterPort(std::int32_t port) {
                        TStopBits::_1);
 }
 
-bool DownloadSession::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-    return true;
-  } catch (const std::exception& error) {
-    texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
-    return false;
-  }
-}
-
 bool DownloadSession::StartStop() {
-  return Guarded([this] {
+  return texts_.Reported([this] {
     reloadSettings_();
     receiving_ = !receiving_;
     dm_.qryCheckDataEntry.Sort("FID");
@@ -153,7 +143,7 @@ void DownloadSession::Stop() {
 }
 
 bool DownloadSession::OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t) {
-  return Guarded([&] {
+  return texts_.Reported([&] {
     if (message == WM_METER_TRANSFER) {
       view_.EnableTransferLockedCommands(wParam != 0);
       view_.SetStatusText(
@@ -234,7 +224,7 @@ bool DownloadSession::Close() {
 }
 
 bool DownloadSession::ClearData() {
-  return Guarded([this] {
+  return texts_.Reported([this] {
     if (receiving_) {
       texts_.InfoBox("Please stop receiving first before you clear the data!");
       return;

@@ -78,7 +78,6 @@ class DownloadSession {
   void DeleteResults();
 
  private:
-  bool Guarded(const std::function<void()>& command);
   void Start();
   void Stop();
   void ImportQueued();

@@ -54,23 +54,14 @@ void PortDiscovery::QueryUSBComm() {
   }
 }
 
-bool PortDiscovery::ScanReported() {
-  try {
-    QueryUSBComm();
-    return true;
-  } catch (const std::exception& error) {
-    texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
-    return false;
-  }
-}
-
 void PortDiscovery::DeviceArrived() {
   PlayDeviceTone(tones_, kDeviceArrivalTone);
-  if (ScanReported()) view_.SetStatusText(DownloadView::kPortPanel, "Meter Device Connected");
+  if (texts_.Reported([this] { QueryUSBComm(); }))
+    view_.SetStatusText(DownloadView::kPortPanel, "Meter Device Connected");
 }
 
 void PortDiscovery::PortArrived() {
-  ScanReported();
+  texts_.Reported([this] { QueryUSBComm(); });
 }
 
 void PortDiscovery::DeviceRemoved() {

@@ -55,8 +55,6 @@ class PortDiscovery {
   void DeviceRemoved();
 
  private:
-  bool ScanReported();
-
   ComPortRegistry& registry_;
   TonePlayer& tones_;
   DownloadSession& session_;

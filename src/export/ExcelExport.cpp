@@ -89,7 +89,7 @@ void ExcelExport::ExportToExcel() {
     texts_.InfoBox("Microsoft Excel not installed!");
     return;
   }
-  try {
+  texts_.Reported([&] {
     {
       BusyCursor busy(view_);
       workbook->ActivateSheet(kSheet);
@@ -107,9 +107,7 @@ void ExcelExport::ExportToExcel() {
       workbook->SaveAs(*name);
     }
     texts_.InfoBox("Export to Excel finished!");
-  } catch (const std::exception& error) {
-    texts_.ErrorBox(error.what());
-  }
+  });
 }
 
 std::optional<int> ExcelExport::WriteRows(WorkbookFiller& workbook) {

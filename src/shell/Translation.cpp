@@ -1,5 +1,7 @@
 #include "shell/Translation.h"
 
+#include <exception>
+
 namespace tessel {
 
 std::string UserTexts::LangText(const std::string& text) const {
@@ -20,6 +22,16 @@ int UserTexts::Show(const std::string& text, const std::string& caption, BoxIcon
       break;
   }
   return kOk;
+}
+
+bool UserTexts::Reported(const std::function<void()>& command) const {
+  try {
+    command();
+    return true;
+  } catch (const std::exception& error) {
+    box_.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    return false;
+  }
 }
 
 int UserTexts::ConfirmBox(const std::string& text) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shell/MessageBox.h"
@@ -30,6 +31,9 @@ class UserTexts {
   int InfoBox(const std::string& text) const;     // OK, caption "Message"
   int ErrorBox(const std::string& text) const;    // OK, caption "Error"
   MessageBox& Box() const { return box_; }
+  // Runs command; an exception it throws is shown in its own words in an "Error" box, as a
+  // standard error report. Returns false then.
+  bool Reported(const std::function<void()>& command) const;
 
  private:
   int Show(const std::string& text, const std::string& caption, BoxIcon icon,

@@ -89,11 +89,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
   // Last, so that a settings file that cannot be written leaves a complete window.
-  try {
-    discovery_.QueryUSBComm();
-  } catch (const std::exception& error) {
-    texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
-  }
+  texts_.Reported([this] { discovery_.QueryUSBComm(); });
 }
 
 TFrmMain::~TFrmMain() {
@@ -241,13 +237,7 @@ void TFrmMain::SetupGridColumns() {
 // shown. Export and Clear Data do not apply to it.
 void TFrmMain::ToggleHistory() {
   isShowingHistory_ = !isShowingHistory_;
-  if (isShowingHistory_) {
-    try {
-      dm_.qryCheckDataEntryHis.Requery();
-    } catch (const std::exception& error) {
-      texts_.Box().Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
-    }
-  }
+  if (isShowingHistory_) texts_.Reported([this] { dm_.qryCheckDataEntryHis.Requery(); });
   pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : 0);
   btnClearData_->setEnabled(!isShowingHistory_);
   btnExpExcel_->setEnabled(!isShowingHistory_);
