@@ -1,11 +1,8 @@
 #include "download/PortDiscovery.h"
 
-#include <exception>
-
 #include "download/DeviceTones.h"
 #include "download/DownloadSession.h"
 #include "shell/IniFile.h"
-#include "shell/MessageBox.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 

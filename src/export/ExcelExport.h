@@ -11,6 +11,7 @@ namespace tessel {
 class DebugLog;
 class ResultSet;
 class UserTexts;
+class WorkbookFiller;
 
 // What the save dialog is set to before it is shown.
 struct SaveDialogSetup {
@@ -60,7 +61,7 @@ class ExcelExport {
  private:
   std::optional<std::string> ChooseFile();
   // Returns the row where writing failed, if it did.
-  std::optional<int> WriteRows(class WorkbookFiller& workbook);
+  std::optional<int> WriteRows(WorkbookFiller& workbook);
 
   ResultSet& results_;
   const UserTexts& texts_;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -303,7 +302,6 @@ void WorkbookFiller::SetCell(int row, int column, std::string_view text) {
 }
 
 std::vector<WorkbookFiller::Cell> WorkbookFiller::SortedCells() const {
-  if (inOrder_) return cells_;
   std::vector<Cell> written = cells_;
   std::stable_sort(written.begin(), written.end(), [](const Cell& a, const Cell& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;

@@ -48,7 +48,8 @@ class WorkbookFiller {
     int row, column;
     std::size_t offset, length;
   };
-  // The cells in row and column order, the last one written to a place winning.
+  // The cells written out of order, sorted by row and column, the last one written to a place
+  // winning.
   std::vector<Cell> SortedCells() const;
   std::string SheetXml(const std::vector<Cell>& cells) const;
   std::string_view TextOf(const Cell& cell) const {

@@ -85,7 +85,7 @@ AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& user
 
 std::string UserDataFolder() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
-  // The specification wants an absolute path; anything else counts as unset.
+  // Only an absolute path counts; anything else is as if unset.
   if (dataHome && dataHome[0] == '/')
     return IncludeTrailingSeparator(dataHome, PathStyle::Posix) + "TesselHB/";
   const char* home = std::getenv("HOME");

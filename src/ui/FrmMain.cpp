@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <exception>
 
 #include "platform/DocumentOpener.h"
 #include "platform/QtSerialComm.h"
