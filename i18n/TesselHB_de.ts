@@ -411,5 +411,21 @@
         <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
         <translation>TesselHB lädt die Lipidwerte des Messgeräts herunter, speichert und exportiert sie. Es ersetzt nicht das Urteil eines Arztes: Ein für die Behandlung wichtiges Ergebnis ist von einem Arzt zu bestätigen.</translation>
     </message>
+    <message>
+        <source>Records of this transfer that could not be read and were not stored:</source>
+        <translation>Datensätze dieser Übertragung, die nicht gelesen werden konnten und nicht gespeichert wurden:</translation>
+    </message>
+    <message>
+        <source>Their bytes are kept in the raw log</source>
+        <translation>Ihre Bytes stehen im Rohprotokoll</translation>
+    </message>
+    <message>
+        <source>, the reason in the debug log.</source>
+        <translation>, der Grund im Debug-Protokoll.</translation>
+    </message>
+    <message>
+        <source>The export template is missing or damaged.</source>
+        <translation>Die Exportvorlage fehlt oder ist beschädigt.</translation>
+    </message>
 </context>
 </TS>

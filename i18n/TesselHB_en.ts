@@ -411,5 +411,21 @@
         <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Records of this transfer that could not be read and were not stored:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Their bytes are kept in the raw log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, the reason in the debug log.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The export template is missing or damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -411,5 +411,21 @@
         <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
         <translation>TesselHB 用于下载、保存和导出仪器的血脂检测结果。它不能替代临床医生的判断：对治疗有影响的结果须由临床医生确认。</translation>
     </message>
+    <message>
+        <source>Records of this transfer that could not be read and were not stored:</source>
+        <translation>本次传输中无法读取、未能保存的记录：</translation>
+    </message>
+    <message>
+        <source>Their bytes are kept in the raw log</source>
+        <translation>其原始数据保存在原始日志</translation>
+    </message>
+    <message>
+        <source>, the reason in the debug log.</source>
+        <translation>中，原因见调试日志。</translation>
+    </message>
+    <message>
+        <source>The export template is missing or damaged.</source>
+        <translation>导出模板缺失或已损坏。</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "download/DownloadSession.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
@@ -17,6 +18,13 @@ namespace {
 // COM1 to COM255: the serial component takes the port number as one byte.
 bool InPortRange(std::int32_t port) {
   return port >= 1 && port <= 255;
+}
+
+// The device a port name leads to: a "ports" entry is a link, and the user knows the device.
+std::string ShownDevice(const std::string& device) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(device, error);
+  return error ? device : target.string();
 }
 
 }  // namespace
@@ -60,9 +68,9 @@ bool DownloadSession::StartStop() {
 }
 
 void DownloadSession::Start() {
-  // The driver keeps the port of its creation or of port discovery; a settings port that was out
-  // of range then is taken now if it has been mended.
-  if (!hasPort_) SetMeterPort(option_.Comm.Port);
+  // The settings just re-read name the port (port discovery writes the bridge it adopts there),
+  // so the port opened is the one the status panel names.
+  SetMeterPort(option_.Comm.Port);
   if (!hasPort_) {
     receiving_ = false;
     return;
@@ -74,13 +82,14 @@ void DownloadSession::Start() {
     receiving_ = false;
     meter_.SetActive(false);
     const std::string name = "COM" + std::to_string(port.CommPort());
+    const PortFailureDetail detail = port.FailureDetail();
     dm_.Log().Write("Cannot open " + name + ": " + port.PortOpenError() + " (" +
                     port.SystemError() + ")");
     view_.SetStatusText(DownloadView::kPortPanel,
                         "Cannot open COM " + std::to_string(port.CommPort()));
-    texts_.ErrorBox(
-        texts_.LangText("Cannot open the meter's port") + " " + name + ".\r\n" +
-        PortOpenFailureText(port.OpenFailure(), port.FailureDetail(), port.SystemError()));
+    texts_.ErrorBox(texts_.LangText("Cannot open the meter's port") + " " + name + " (" +
+                    ShownDevice(detail.device) + ").\r\n" +
+                    PortOpenFailureText(port.OpenFailure(), detail, port.SystemError()));
     return;
   }
   view_.ShowReceiving(true);
@@ -152,6 +161,8 @@ bool DownloadSession::OnMeterMessage(unsigned message, std::int64_t wParam, std:
                       : "Transfer done. Received " + std::to_string(counters_.ReceivedCount));
       counters_.TransferCount = 0;
       ReportRawLogFailure();
+      if (wParam != 0) ReportDroppedRecords();
+      counters_.DroppedCount = 0;
     } else if (message == WM_METER_RECORDS) {
       ReportRawLogFailure();
       ImportQueued();
@@ -164,6 +175,15 @@ void DownloadSession::ReportRawLogFailure() {
     dm_.Log().Write(*failure);
     view_.ReportProblem(*failure);
   }
+}
+
+void DownloadSession::ReportDroppedRecords() {
+  if (counters_.DroppedCount == 0) return;
+  texts_.ErrorBox(texts_.LangText("Records of this transfer that could not be read and were not "
+                                  "stored:") +
+                  " " + std::to_string(counters_.DroppedCount) + "\r\n" +
+                  texts_.LangText("Their bytes are kept in the raw log") + " " +
+                  meter_.RawLogPath() + texts_.LangText(", the reason in the debug log."));
 }
 
 void DownloadSession::ImportQueued() {

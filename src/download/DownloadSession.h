@@ -56,14 +56,15 @@ class DownloadSession {
   // message and leaves the driver without a port.
   void SetMeterPort(std::int32_t port);
 
-  // Start/Stop. Start re-reads the settings, opens the port and, only once it is open, moves the
-  // result rows into the history and empties the result table. A port that cannot be opened is
-  // shown with its cause ("Cannot open COM n"), and the download stays stopped; so does one whose
-  // earlier rows cannot be written.
+  // Start/Stop. Start re-reads the settings, opens the port they name and, only once it is open,
+  // moves the result rows into the history and empties the result table. A port that cannot be
+  // opened is shown with its device and cause ("Cannot open COM n"), and the download stays
+  // stopped; so does one whose earlier rows cannot be written.
   bool StartStop();
   // The driver's messages, as posted: transfer start and done, records ready (imported), counts.
   // A batch the database refuses stops the download and is said once; its rows stay pending and
-  // are written first at the next Start (or Clear Data).
+  // are written first at the next Start (or Clear Data). Records dropped for their date are said
+  // once, when their transfer is done.
   bool OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam);
   // A device was removed: a running download stops.
   bool DeviceRemoved();
@@ -82,6 +83,8 @@ class DownloadSession {
   void Stop();
   void ImportQueued();
   void ReportRawLogFailure();
+  // Once at the end of a transfer: how many of its records were dropped, and where they are.
+  void ReportDroppedRecords();
   void WriteFailed(const std::string& reason);
   std::string PortOpenFailureText(PortFailure cause, const PortFailureDetail& detail,
                                   const std::string& systemError) const;

@@ -204,6 +204,7 @@ void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
       // The result is lost; the log lets the dropped record be traced.
       context.log.Write("Record dropped for its date: date \"" + record.DateText + "\", time \"" +
                         record.TimeText + "\", identification \"" + record.IdLine + "\"");
+      ++context.counters.DroppedCount;
       continue;
     }
     try {

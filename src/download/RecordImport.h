@@ -42,6 +42,7 @@ double ValueOf(const std::string& valueText);
 struct ImportCounters {
   std::int32_t TransferCount = 0;  // rows stored since the current transfer began
   std::int32_t ReceivedCount = 0;  // rows stored since the result table was last emptied
+  std::int32_t DroppedCount = 0;   // records of the current transfer dropped for their date
 };
 
 // What the import needs around it.
@@ -56,10 +57,11 @@ struct ImportContext {
 
 // Moves every queued record into the result set, one row each, and writes them, with any rows an
 // earlier call could not write, in one batch; opens the result set first when it is closed.
-// Records with a bad date are dropped (and noted in the debug log). The counters grow by the rows
-// written, and the status text is set after the write. GUI thread only; not re-entrant (a box it
-// shows must not start another import). Throws DatabaseError when the result set cannot be opened
-// (the records stay queued) or the batch cannot be written (its rows stay pending in the set).
+// Records with a bad date are dropped, noted in the debug log and counted in DroppedCount. The
+// other counters grow by the rows written, and the status text is set after the write. GUI thread
+// only; not re-entrant (a box it shows must not start another import). Throws DatabaseError when
+// the result set cannot be opened (the records stay queued) or the batch cannot be written (its
+// rows stay pending in the set).
 void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context);
 
 }  // namespace tessel

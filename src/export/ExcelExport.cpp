@@ -52,19 +52,21 @@ void ExcelExport::Run(bool receiving) {
 }
 
 std::optional<std::string> ExcelExport::ChooseFile() {
-  SaveDialogSetup setup{texts_.LangText("Excel File"), texts_.LangText("Export to Excel File"),
-                        FirstExportName(now_())};
+  SaveDialogSetup setup{texts_.LangText("Excel File"), "*.xlsx",
+                        texts_.LangText("Export to Excel File"), FirstExportName(now_())};
   while (true) {
-    std::optional<std::string> name = dialog_.Execute(setup);
-    if (!name) return std::nullopt;
-    if (FileInUse(*name)) {
+    const std::optional<std::string> chosen = dialog_.Execute(setup);
+    if (!chosen) return std::nullopt;
+    // Every check applies to the file that will be written.
+    const std::string name = WorkbookFileName(*chosen);
+    if (FileInUse(name)) {
       texts_.InfoBox("The selected file is in use!");
       return std::nullopt;
     }
     std::error_code error;
-    if (!std::filesystem::exists(*name, error)) return name;
+    if (!std::filesystem::exists(name, error)) return name;
     // The question is not translated.
-    switch (texts_.Box().Show(*name + " already exists, do you want to overwrite this file?",
+    switch (texts_.Box().Show(name + " already exists, do you want to overwrite this file?",
                               "Warning", BoxIcon::Question, BoxButtons::YesNoCancel)) {
       case BoxAnswer::Yes:
         return name;
@@ -79,16 +81,17 @@ std::optional<std::string> ExcelExport::ChooseFile() {
 }
 
 void ExcelExport::ExportToExcel() {
-  const std::optional<std::string> name = ChooseFile();
-  if (!name) return;
   std::optional<WorkbookFiller> workbook;
   try {
     workbook.emplace(templatePath_);
   } catch (const NotAWorkbook& error) {
     log_.Write(error.what());
-    texts_.InfoBox("Microsoft Excel not installed!");
+    texts_.ErrorBox(texts_.LangText("The export template is missing or damaged.") + "\r\n" +
+                    error.what());
     return;
   }
+  const std::optional<std::string> name = ChooseFile();
+  if (!name) return;
   texts_.Reported([&] {
     {
       BusyCursor busy(view_);

@@ -15,7 +15,8 @@ class WorkbookFiller;
 
 // What the save dialog is set to before it is shown.
 struct SaveDialogSetup {
-  std::string filter;  // the single entry's text; it has no file pattern
+  std::string filter;   // the single entry's text
+  std::string pattern;  // the files it lists, such as "*.xlsx"
   std::string title;
   std::string fileName;
 };
@@ -53,9 +54,11 @@ class ExcelExport {
   // the data!") and without rows ("No Records!"), else ExportToExcel.
   void Run(bool receiving);
 
-  // Asks for the file name (an existing file is overwritten only after a "Yes"), writes the rows
-  // and saves the workbook in one piece. Says "Export to Excel finished!" only when the workbook
-  // was saved whole; every failure is said, and then nothing is saved.
+  // Reads the template (one that is missing or damaged is said before anything is asked), asks
+  // for the file name (".xlsx" is added to a name without an extension, and an existing file of
+  // the name so made is overwritten only after a "Yes"), writes the rows and saves the workbook
+  // in one piece. Says "Export to Excel finished!" only when the workbook was saved whole; every
+  // failure is said, and then nothing is saved.
   void ExportToExcel();
 
  private:

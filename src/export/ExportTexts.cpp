@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 namespace tessel {
 
@@ -53,6 +54,10 @@ std::string FirstExportName(TDateTime now) {
 
 std::string SecondExportName(TDateTime now) {
   return "OCHOL" + Stamp(now, "-", " ");
+}
+
+std::string WorkbookFileName(const std::string& chosen) {
+  return std::filesystem::path(chosen).extension().empty() ? chosen + ".xlsx" : chosen;
 }
 
 }  // namespace tessel

@@ -62,7 +62,8 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
       option_(option),
       operator_(op),
       debugLog_(texts),
-      display_(qryCheckDataEntry) {
+      display_(qryCheckDataEntry),
+      historyDisplay_(qryCheckDataEntryHis) {
   SetResultParameters(qryCheckDataEntry);
   SetResultParameters(qryCheckDataEntryHis);
   qryCheckDataEntry.SetCalculatedFields(
@@ -70,7 +71,14 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         qryCheckDataEntryCalcFields(stored, texts);
       });
-  qryCheckDataEntry.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
+  // The history shows its rows with the texts the result grid showed for them.
+  qryCheckDataEntryHis.SetCalculatedFields(
+      DisplayFields(),
+      [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
+        historyDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+      });
+  for (ResultSet* results : {&qryCheckDataEntry, &qryCheckDataEntryHis})
+    results->SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
 }
 
 void TDM::qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,

@@ -55,7 +55,7 @@ class TDM {
 
   ResultSet qryCheckData;          // patients of provider -1000
   ResultSet qryCheckDataEntry;     // results: appended rows are written as one batch
-  ResultSet qryCheckDataEntryHis;  // history, read only
+  ResultSet qryCheckDataEntryHis;  // history, read only, with the result query's display texts
 
  private:
   void Disconnect();
@@ -65,7 +65,8 @@ class TDM {
   TGlobalOption& option_;
   TOperator& operator_;
   DebugLog debugLog_;
-  ResultDisplay display_;  // after the result query, whose columns it finds
+  ResultDisplay display_;         // after the result query, whose columns it finds
+  ResultDisplay historyDisplay_;  // and the history's
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
 };

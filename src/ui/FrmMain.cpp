@@ -22,6 +22,8 @@
 #include "platform/QtSerialComm.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "ui/ColumnFitter.h"
+#include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
 
 namespace tessel {
@@ -59,6 +61,14 @@ QString Text(const std::string& text) {
   return QString::fromLocal8Bit(text);
 }
 
+// A toolbar button as designed, 66 × 68, or wider where a caption in the user's language needs it.
+void FitCaption(QToolButton& tool, std::initializer_list<std::string> captions) {
+  int width = 66;
+  for (const std::string& caption : captions)
+    width = std::max(width, tool.fontMetrics().horizontalAdvance(Text(caption)) + 12);
+  tool.setFixedSize(width, 68);
+}
+
 }  // namespace
 
 TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
@@ -77,7 +87,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
           *this, texts),
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), false, true),
-      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::HistoryColumns(texts), true, false),
+      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::ResultColumns(texts), true, false),
       export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.AppDir + "data/template.xlsx",
               saveDialog_, *this) {
   CreateMenus();
@@ -126,19 +136,21 @@ void TFrmMain::CreateToolBar() {
                           const std::string& hint) {
     auto* tool = new QToolButton(bar);
     tool->setObjectName(QLatin1String(name));
-    tool->setFixedSize(66, 68);
     tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tool->setAutoRaise(true);
     if (picture != kCross) tool->setIcon(PictureIcon(picture));
     tool->setText(Text(caption));
+    FitCaption(*tool, {caption});
     if (!hint.empty()) {
+      // The hint goes to the status bar as the tooltip shows it, in the user's language.
       tool->setToolTip(Text(texts_.LangText(hint)));
-      tool->setStatusTip(Text(hint));
+      tool->setStatusTip(tool->toolTip());
     }
     return std::pair(tool, bar->addWidget(tool));
   };
   btnAutoReadHB_ =
       button("btnAutoReadHB", kStart, texts_.LangText("Start"), "Start downloading").first;
+  FitCaption(*btnAutoReadHB_, {texts_.LangText("Start"), texts_.LangText("Stop")});
   btnAutoReadHB_->setCheckable(true);
   connect(btnAutoReadHB_, &QToolButton::clicked, this, [this] {
     session_->StartStop();
@@ -199,6 +211,8 @@ void TFrmMain::CreatePages() {
     grid->verticalHeader()->setFixedWidth(12);
     grid->setFont(gridFont);
   }
+  for (QTableView* grid : {gridDataList_, dbGridEh1_})
+    grid->setItemDelegate(new ElidedTextTip(grid));
   QPalette historyPalette = dbGridEh1_->palette();
   historyPalette.setColor(QPalette::Base, QColor(240, 251, 255));
   dbGridEh1_->setPalette(historyPalette);
@@ -221,14 +235,18 @@ void TFrmMain::CreateStatusBar() {
   panels_[2]->setText(QString::fromLatin1(kVersionText));
 }
 
+// The designed widths first; once shown, each grid's columns follow their texts.
 void TFrmMain::SetupGridColumns() {
   for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
     const auto& columns = static_cast<const ResultGridModel*>(grid->model())->Columns();
+    std::vector<int> designed;
     for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
       const auto& setting = columns[static_cast<std::size_t>(column)];
       grid->setColumnHidden(column, !setting.visible);
       if (setting.width > 0) grid->setColumnWidth(column, setting.width);
+      designed.push_back(setting.width);
     }
+    new ColumnFitter(*grid, std::move(designed));
   }
 }
 
@@ -280,10 +298,14 @@ void TFrmMain::BringToFront() {
 }
 
 void TFrmMain::SetStatusText(int panel, const std::string& text) {
-  if (panel >= 0 && panel < 3) panels_[panel]->setText(QString::fromLocal8Bit(text));
+  if (panel < 0 || panel >= 3) return;
+  if (panel == kStatusPanel) status_ = QString::fromLocal8Bit(text);
+  panels_[panel]->setText(QString::fromLocal8Bit(text));
 }
 
 void TFrmMain::ShowReceiving(bool receiving) {
+  // The new download's rows are shown as they come.
+  if (receiving && isShowingHistory_) ToggleHistory();
   const QString caption = Text(texts_.LangText(receiving ? "Stop" : "Start"));
   btnAutoReadHB_->setChecked(receiving);
   btnAutoReadHB_->setIcon(PictureIcon(receiving ? kStop : kStart));
@@ -318,7 +340,7 @@ void TFrmMain::ShowCurrentRow(int row) {
 }
 
 void TFrmMain::ReportProblem(const std::string& text) {
-  panels_[0]->setText(QString::fromLocal8Bit(text));
+  SetStatusText(kStatusPanel, text);
 }
 
 void TFrmMain::OnDeviceChange(DeviceChange change) {
@@ -344,9 +366,11 @@ void TFrmMain::customEvent(QEvent* event) {
 }
 
 bool TFrmMain::event(QEvent* event) {
-  // The hint of the control under the mouse goes to panel 0, as the status texts do.
+  // The hint of the control under the mouse shows in panel 0 for as long as the mouse is there;
+  // then the last status text is back.
   if (event->type() == QEvent::StatusTip) {
-    panels_[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    panels_[kStatusPanel]->setText(tip.isEmpty() ? status_ : tip);
     return true;
   }
   return QMainWindow::event(event);

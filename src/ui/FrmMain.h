@@ -90,6 +90,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QtSaveDialog saveDialog_{this};
   ExcelExport export_;
   TFrmAbout* about_ = nullptr;
+  QString status_;  // the last status text of panel 0, shown again when a hint clears
   bool isShowingHistory_ = false;
   bool exiting_ = false;
   bool shown_ = false;

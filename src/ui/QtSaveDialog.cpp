@@ -13,8 +13,8 @@ QtSaveDialog::QtSaveDialog(QWidget* parent) : dialog_(parent) {
 }
 
 std::optional<std::string> QtSaveDialog::Execute(const SaveDialogSetup& setup) {
-  // An entry without a pattern lists every file.
-  dialog_.setNameFilter(QString::fromLocal8Bit(setup.filter) + QStringLiteral(" (*)"));
+  dialog_.setNameFilter(QString::fromLocal8Bit(setup.filter) + QStringLiteral(" (") +
+                        QString::fromLocal8Bit(setup.pattern) + QLatin1Char(')'));
   dialog_.setWindowTitle(QString::fromLocal8Bit(setup.title));
   dialog_.selectFile(QString::fromLocal8Bit(setup.fileName));
   if (dialog_.exec() != QDialog::Accepted || dialog_.selectedFiles().isEmpty()) return std::nullopt;

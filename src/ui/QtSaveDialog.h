@@ -7,7 +7,7 @@
 namespace tessel {
 
 // The window's save dialog: one dialog for the window's life, so it opens in the folder of the
-// last export. It asks nothing about existing files (the export does) and adds no extension.
+// last export. It asks nothing about existing files and adds no extension: the export does both.
 // GUI thread only.
 class QtSaveDialog : public SaveDialog {
  public:

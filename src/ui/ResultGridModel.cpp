@@ -1,10 +1,8 @@
 #include "ui/ResultGridModel.h"
 
 #include <QColor>
-#include <QLocale>
 #include <exception>
 
-#include "shell/DateTime.h"
 #include "shell/Translation.h"
 #include "store/FieldValue.h"
 
@@ -27,49 +25,6 @@ std::vector<ResultGridModel::Column> ResultGridModel::ResultColumns(const UserTe
           {"fCHOL_HDL_Unit", "", 47, false, false},
           {"fComment", "Comment|Numbers", 222, true, false},
           {"fCHD_s", "CHD", 79, false, true}};
-}
-
-namespace {
-
-QString DateCell(const FieldValue& value) {
-  if (IsNull(value)) return {};
-  DateParts date;
-  TimeParts time;
-  DecodeDateTime(AsFloat(value), date, time);
-  return QStringLiteral("%1-%2-%3")
-      .arg(date.year % 100, 2, 10, QLatin1Char('0'))
-      .arg(QLocale().monthName(date.month, QLocale::ShortFormat))
-      .arg(date.day, 2, 10, QLatin1Char('0'));
-}
-
-QString TimeCell(const FieldValue& value) {
-  if (IsNull(value)) return {};
-  DateParts date;
-  TimeParts time;
-  DecodeDateTime(AsFloat(value), date, time);
-  return QStringLiteral("%1:%2")
-      .arg(time.hour, 2, 10, QLatin1Char('0'))
-      .arg(time.minute, 2, 10, QLatin1Char('0'));
-}
-
-}  // namespace
-
-std::vector<ResultGridModel::Column> ResultGridModel::HistoryColumns(const UserTexts& texts) {
-  return {{"fMeterID", texts.LangText("ID"), 70, false, true},
-          {"fDate", texts.LangText("Date"), 103, true, true, DateCell},
-          {"fTime", texts.LangText("Time"), 89, true, true, TimeCell},
-          {"fDateTime", "", 0, false, false},
-          {"fCHOL_v", "CHOL", 82, false, true},
-          {"fCHOL_Unit", "", 55, false, true},
-          {"fHDL_v", "HDL", 77, false, true},
-          {"fHDL_Unit", "", 54, false, true},
-          {"fTRIG_v", "TRIG", 79, false, true},
-          {"fTRIG_Unit", "", 61, false, true},
-          {"fCHOL_HDL_v", "CHOL/HDL", 73, true, true},
-          {"fCHOL_HDL_Unit", "", 47, false, true},
-          {"fLDL_v", "LDL", 0, false, true},
-          {"fLDL_Unit", "", 49, false, true},
-          {"fComment", "Comment|Numbers", 222, true, false}};
 }
 
 ResultGridModel::ResultGridModel(ResultSet& results, std::vector<Column> columns, bool newestFirst,
@@ -112,8 +67,6 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
   const int row = SetRow(index.row());
   switch (role) {
     case Qt::DisplayRole:
-      if (columns_[column].format)
-        return columns_[column].format(results_.Value(row, fields_[column]));
       return QString::fromLocal8Bit(results_.DisplayText(row, fields_[column]));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[column].centred ? Qt::AlignCenter

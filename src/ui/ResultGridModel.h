@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,11 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
     int width;          // 0: the grid's default
     bool centred;
     bool visible;
-    // The cell text of the value; empty: the field's display text.
-    std::function<QString(const FieldValue&)> format = {};
   };
   static constexpr int kCholColumn = 4;  // its text turns white for an empty CHOL value
 
-  // The result grid's columns, as designed.
+  // The result grid's columns, as designed; the history grid shows the same.
   static std::vector<Column> ResultColumns(const UserTexts& texts);
-  // The history grid's columns: values with their units, dates as "yy-Mmm-dd", times as "hh:mm".
-  static std::vector<Column> HistoryColumns(const UserTexts& texts);
 
   // With newestFirst, the set's last row is shown first. whiteWhenEmpty is the result grid's
   // colouring rule on column 4.

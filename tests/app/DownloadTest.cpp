@@ -139,8 +139,8 @@ TEST_F(DownloadTest, SaysWhyItCannotDownload) {
 
   const auto [noPort, noPortReason] = run({"download", "--port", "7", "--idle-seconds", "1"});
   EXPECT_EQ(noPort, 1);
-  EXPECT_NE(noPortReason.find("tesselctl: Cannot open the meter's port COM7. / The device does not "
-                              "exist. Please check that the meter is connected."),
+  EXPECT_NE(noPortReason.find("tesselctl: Cannot open the meter's port COM7 (/dev/ttyUSB6). / The "
+                              "device does not exist. Please check that the meter is connected."),
             std::string::npos)
       << noPortReason;
   EXPECT_NE(noPortReason.find("Cannot open COM 7\n"), std::string::npos) << "the port panel";

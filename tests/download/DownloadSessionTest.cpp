@@ -12,8 +12,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "SocatPair.h"
@@ -253,7 +255,12 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
     EXPECT_FALSE(view.receiving) << c.name;
     EXPECT_EQ(view.panels[1], "Cannot open COM 5") << c.name;
     ASSERT_EQ(box.shown.size(), 1u) << c.name;
-    EXPECT_EQ(box.shown[0].text, std::string("Cannot open the meter's port COM5.\r\n") + c.cause);
+    // The device the port leads to, the link's target for a "ports" entry.
+    const std::string device = fs::exists(dir.Path() / "VEXADATA" / "ports" / "COM5")
+                                   ? fs::canonical(terminal.Name()).string()
+                                   : "/dev/ttyUSB4";
+    EXPECT_EQ(box.shown[0].text,
+              "Cannot open the meter's port COM5 (" + device + ").\r\n" + c.cause);
     EXPECT_EQ(box.shown[0].caption, "Error");
     EXPECT_EQ(Column("Result_Log", "fMeterID"), std::vector<std::string>{"kept"}) << c.name;
   }
@@ -277,6 +284,51 @@ TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
   ASSERT_TRUE(session->StartStop());
   EXPECT_TRUE(session->IsReceiving()) << "a mended setting is taken at the next Start";
+}
+
+TEST_F(DownloadSessionTest, StartListensOnThePortTheSettingsNameNow) {
+  LinkPort();
+  Open();
+  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM6");
+  fs::remove(dir.Path() / "VEXADATA" / "ports" / "COM5");
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=6\n");  // changed while running
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->IsReceiving());
+  EXPECT_EQ(view.panels[1], "Listening COM 6");
+  EXPECT_EQ(meter->Comm().CommPort(), 6) << "the port opened is the one the panel names";
+  SendFromMeter(kRecord);
+  EXPECT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 1; }));
+  ASSERT_TRUE(session->StartStop());
+
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=7\n");
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_FALSE(session->IsReceiving());
+  EXPECT_EQ(view.panels[1], "Cannot open COM 7");
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text.rfind("Cannot open the meter's port COM7 (/dev/ttyUSB6).", 0), 0u)
+      << box.shown[0].text;
+}
+
+TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
+  translator.texts = {{"Records of this transfer that could not be read and were not stored:",
+                       "Nicht lesbare Datensätze:"},
+                      {"Their bytes are kept in the raw log", "Ihre Bytes stehen im Rohprotokoll"},
+                      {", the reason in the debug log.", ", der Grund im Debug-Protokoll."}};
+  LinkPort();
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  SendFromMeter(std::string(kBadDate) + kRecord + kBadDate + kRecord);
+  ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
+  ASSERT_EQ(box.shown.size(), 1u) << "once for the transfer";
+  EXPECT_EQ(box.shown[0].caption, "Error");
+  EXPECT_EQ(box.shown[0].text, "Nicht lesbare Datensätze: 2\r\nIhre Bytes stehen im Rohprotokoll " +
+                                   meter->RawLogPath() + ", der Grund im Debug-Protokoll.");
+  EXPECT_EQ(session->Counters().ReceivedCount, 2) << "the dropped records are not counted";
+  EXPECT_EQ(ReadFile(meter->RawLogPath()).empty(), false);
+
+  SendFromMeter(kRecord);
+  ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 3"; }));
+  EXPECT_EQ(box.shown.size(), 1u) << "a transfer without dropped records says nothing";
 }
 
 TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
@@ -420,6 +472,11 @@ TEST_F(DownloadSessionTest, ABoxShownDuringAnImportDoesNotStartASecondOne) {
   int rowsSeenInsideTheBox = -1;
   box.whileShown = [&] {
     box.whileShown = nullptr;
+    // LP-1 is queued behind the dropped record by the processing thread; wait for it without
+    // running the event loop, so that LP-2 comes after it.
+    for (int tries = 0; tries < 5000 && meter->RecordCount() < 2; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(meter->RecordCount(), 2);
     // A records notice that the box's event loop dispatches, for a record that came meanwhile.
     TMeterRecord later;
     later.DateText = "2026-03-06";

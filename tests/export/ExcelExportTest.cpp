@@ -135,6 +135,7 @@ TEST_F(ExcelExportTest, TenResultsFillRowsTwoToElevenAsTheGridShowsThem) {
 
   ASSERT_EQ(dialog.setups.size(), 1u);
   EXPECT_EQ(dialog.setups[0].filter, "Excel File");
+  EXPECT_EQ(dialog.setups[0].pattern, "*.xlsx");
   EXPECT_EQ(dialog.setups[0].title, "Export to Excel File");
   EXPECT_EQ(dialog.setups[0].fileName, "OCHOL_2014_01_07_15_30_05");
   EXPECT_EQ(Messages(), std::vector<std::string>{"Export to Excel finished!"});
@@ -190,7 +191,7 @@ TEST_F(ExcelExportTest, NothingHappensWhileReceivingWithoutRowsOrWhenCancelled) 
 TEST_F(ExcelExportTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   AddResults(2);
   Open();
-  const std::string out = dir.Dir() + "results";  // typed without an extension: kept so
+  const std::string out = dir.Dir() + "results.xlsx";
   test::WriteFile(out, "an earlier export");
 
   // No: the dialog comes again with the second name; Cancel there ends it.
@@ -221,6 +222,45 @@ TEST_F(ExcelExportTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(test::ReadSheet(out, "Sheet1").At(3, 1)->value, "001");
 }
 
+// Which file a chosen name writes, and that the in-use check and the question look at that file.
+TEST_F(ExcelExportTest, TheFileWrittenEndsInXlsxAndIsTheOneChecked) {
+  AddResults(1);
+  Open();
+  test::WriteFile(dir.Path() / "kept.xlsx", "an earlier export");
+  test::WriteFile(dir.Path() / "busy.xlsx", "open elsewhere");
+  test::WriteFile(dir.Path() / ".~lock.busy.xlsx#", "");
+  const struct {
+    std::string chosen;
+    std::string written;  // empty: nothing is written
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"OCHOL_2014_01_07_15_30_05",
+       "OCHOL_2014_01_07_15_30_05.xlsx",
+       {"Export to Excel finished!"}},
+      {"clinic results", "clinic results.xlsx", {"Export to Excel finished!"}},
+      {"march.report.xlsx", "march.report.xlsx", {"Export to Excel finished!"}},
+      {"notes.txt", "notes.txt", {"Export to Excel finished!"}},
+      {"kept", "", {dir.Dir() + "kept.xlsx already exists, do you want to overwrite this file?"}},
+      {"busy", "", {"The selected file is in use!"}},
+  };
+  box.answer = BoxAnswer::Cancel;
+  for (const auto& c : cases) {
+    box.shown.clear();
+    dialog.answers = {dir.Dir() + c.chosen};
+    exporter->Run(false);
+    EXPECT_EQ(Messages(), c.messages) << c.chosen;
+    if (!c.written.empty()) {
+      EXPECT_EQ(test::ReadSheet(dir.Dir() + c.written, "Sheet1").At(2, 1)->value, "000")
+          << c.chosen;
+    }
+    if (c.written != c.chosen) {
+      EXPECT_FALSE(fs::exists(dir.Path() / c.chosen)) << c.chosen;
+    }
+  }
+  EXPECT_EQ(test::ReadFile(dir.Path() / "kept.xlsx"), "an earlier export");
+  EXPECT_EQ(test::ReadFile(dir.Path() / "busy.xlsx"), "open elsewhere");
+}
+
 TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   AddResults(3);
   Open();
@@ -248,12 +288,18 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
             0u);
   EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
 
-  // No template, or one that is not a workbook: the stand-in for a missing spreadsheet program.
+  // No template, or one that is not a workbook: said with its path and reason before a name is
+  // asked for.
   for (const std::string& templatePath : {dir.Dir() + "none.xlsx", dir.Dir() + "APP.INI"}) {
     exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), templatePath,
                                              dialog, view);
+    dialog.setups.clear();
     Export(out);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Microsoft Excel not installed!"});
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].caption, "Error");
+    EXPECT_EQ(box.shown[0].text.rfind("The export template is missing or damaged.\r\n", 0), 0u);
+    EXPECT_NE(box.shown[0].text.find(templatePath), std::string::npos) << box.shown[0].text;
+    EXPECT_TRUE(dialog.setups.empty()) << "no name is asked for";
     EXPECT_NE(DebugLogText().find(templatePath), std::string::npos) << "the reason is logged";
   }
 

@@ -15,14 +15,18 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 
 #include "SocatPair.h"
@@ -33,6 +37,7 @@
 #include "support/ProgramFolder.h"
 #include "support/Scripted.h"
 #include "support/Workbook.h"
+#include "ui/ElidedTextTip.h"
 
 namespace tessel {
 namespace {
@@ -365,37 +370,131 @@ TEST_F(FrmMainTest, ClosingAsksFirst) {
   EXPECT_EQ(box.shown.size(), 2u) << "the toolbar's Exit asks once";
 }
 
-TEST_F(FrmMainTest, HistoryShowsWhatStartPutAsideNewestFirst) {
-  Open([](Database& db) {
-    db.Execute(
-        "INSERT INTO Result_Log (fPatientID, fMeterID, fDateTime, fDate, fTime, fCHOL_v, "
-        "fCHOL_Unit) VALUES (-1000, 'older', '2026-03-05 09:00:00.000', "
-        "'2026-03-05 08:41:00.000', '2026-03-05 08:41:00.000', 5.17, ' mmol/L'), (-1000, "
-        "'newer', '2026-03-06 09:00:00.000', '2026-03-06 10:02:00.000', "
-        "'2026-03-06 10:02:00.000', 198, ' mg/dL')");
-  });
-  Button("btnAutoReadHB")->click();  // Start puts the rows aside
-  Button("btnAutoReadHB")->click();
+// The texts of a grid's visible cells, row by row.
+std::vector<QStringList> Cells(const QTableView& view) {
+  std::vector<QStringList> rows;
+  const QAbstractItemModel* model = view.model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < model->columnCount(); ++column) {
+      if (!view.isColumnHidden(column)) cells << model->data(model->index(row, column)).toString();
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Every title and cell of a grid fits its column at the window's size: the text's width in the
+// grid's font, with the item's margins and the grid line.
+void ExpectNothingCut(const QTableView& view) {
+  const int margins =
+      2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 1;
+  const QAbstractItemModel* model = view.model();
+  int total = 0;
+  for (int column = 0; column < model->columnCount(); ++column) {
+    if (view.isColumnHidden(column)) continue;
+    const int width = view.columnWidth(column);
+    total += width;
+    const QString title = model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_LE(view.horizontalHeader()->fontMetrics().horizontalAdvance(title), width)
+        << title.toStdString();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QString text = model->data(model->index(row, column)).toString();
+      EXPECT_LE(view.fontMetrics().horizontalAdvance(text) + margins, width)
+          << view.objectName().toStdString() << " row " << row << ": " << text.toStdString();
+    }
+  }
+  EXPECT_LE(total, view.viewport()->width()) << "no column lies beyond the window";
+}
+
+TEST_F(FrmMainTest, HistoryShowsEachRowAsTheGridShowedItAndNothingIsCut) {
+  const std::string samples = SAMPLES_DIR;
+  Open();
   auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
-  ASSERT_TRUE(Button("btnHis")->isVisible());
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(samples + "/two-meters-flags.txt"));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+  const std::vector<QStringList> first = Cells(*grid);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].join('|').toStdString(),
+            " LPX-2026-00000000431|26-11-20 (Y-M-D)|08:05|>500mg/dL|<15mg/dL|212mg/dL|NA|NA| NA");
+  EXPECT_EQ(first[1][0], " LPX-2026-00000000432") << "the whole ID, leading blank kept";
+  EXPECT_EQ(first[1][3], "4.82mmol/L");
+  EXPECT_EQ(first[1][5], ">7.35mmol/L");
+  ExpectNothingCut(*grid);
+
+  // A second download puts the first aside.
+  Button("btnAutoReadHB")->click();
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(samples + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
   Button("btnHis")->click();
   EXPECT_TRUE(history->isVisible());
   EXPECT_TRUE(Button("btnHis")->isChecked());
   EXPECT_FALSE(Button("btnClearData")->isEnabled());
-  const QAbstractItemModel* model = history->model();
-  ASSERT_EQ(model->rowCount(), 2);
-  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "newer");
-  EXPECT_EQ(model->data(model->index(0, 1)).toString(),
-            "26-" + QLocale().monthName(3, QLocale::ShortFormat) + "-06");
-  EXPECT_EQ(model->data(model->index(0, 2)).toString(), "10:02");
-  EXPECT_EQ(model->data(model->index(1, 4)).toString(), "5.17");
-  EXPECT_EQ(model->data(model->index(1, 5)).toString(), " mmol/L");
+  std::vector<QStringList> shown = Cells(*history);
+  ASSERT_EQ(shown.size(), 3u);
+  std::reverse(shown.begin(), shown.end());  // newest first
+  EXPECT_EQ(shown, first) << "the same texts as the result grid showed";
+  ExpectNothingCut(*history);
   window->grab().save(QString::fromLatin1(APP_DIR) + "/../FrmMain-history.png");
 
-  Button("btnHis")->click();
-  EXPECT_TRUE(grid->isVisible());
+  // Start from the History page shows the new download's rows.
+  Button("btnAutoReadHB")->click();
+  ASSERT_FALSE(window->Session().IsReceiving());
+  Button("btnAutoReadHB")->click();
+  EXPECT_TRUE(grid->isVisible()) << "Start switches to the result page";
   EXPECT_FALSE(Button("btnHis")->isChecked());
   EXPECT_TRUE(Button("btnClearData")->isEnabled());
+  SendFromMeter(test::ReadFile(samples + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+
+  Button("btnHis")->click();
+  EXPECT_EQ(history->model()->rowCount(), 6) << "read afresh when shown";
+  Button("btnHis")->click();
+  EXPECT_TRUE(grid->isVisible());
+}
+
+TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {
+  const std::string id(60, 'W');
+  Open([&](Database& db) {
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, '" + id + "')");
+  });
+  QApplication::processEvents();
+  const QModelIndex cell = grid->model()->index(0, 0);
+  EXPECT_TRUE(ElidedTextTip::Elided(*grid, cell));
+  EXPECT_FALSE(ElidedTextTip::Elided(*grid, grid->model()->index(0, 2)));
+  int total = 0;
+  for (int column = 0; column < grid->model()->columnCount(); ++column)
+    total += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
+  EXPECT_LE(total, grid->viewport()->width()) << "the other columns stay in the window";
+
+  const QRect rect = grid->visualRect(cell);
+  QHelpEvent help(QEvent::ToolTip, rect.center(), grid->viewport()->mapToGlobal(rect.center()));
+  QApplication::sendEvent(grid->viewport(), &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(id));
+}
+
+TEST_F(FrmMainTest, EveryCaptionFitsInTheUsersLanguage) {
+  translator.texts = {{"Start", "Starten"},
+                      {"Stop", "Stoppen"},
+                      {"Clear Data", "Daten löschen"},
+                      {"Export Excel", "Excel-Export"},
+                      {"History", "Verlauf"},
+                      {"Exit", "Beenden"}};
+  Open();
+  for (const char* name : {"btnAutoReadHB", "btnClearData", "btnExpExcel", "btnHis", "btnExit"}) {
+    QToolButton* button = Button(name);
+    EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 6)
+        << name << ": " << button->text().toStdString();
+    EXPECT_EQ(button->height(), 68);
+  }
+  Button("btnAutoReadHB")->click();
+  EXPECT_EQ(Button("btnAutoReadHB")->text(), "Stoppen");
+  EXPECT_LT(Button("btnAutoReadHB")->fontMetrics().horizontalAdvance("Stoppen"),
+            Button("btnAutoReadHB")->width() - 6);
 }
 
 TEST_F(FrmMainTest, AMissingIconIsSaidAndTheWindowShownAllTheSame) {
@@ -409,14 +508,23 @@ TEST_F(FrmMainTest, AMissingIconIsSaidAndTheWindowShownAllTheSame) {
   EXPECT_EQ(window->windowTitle(), "VEXA Diabetes Management System");
 }
 
-TEST_F(FrmMainTest, TheHintOfTheControlUnderTheMouseGoesToPanelZero) {
+TEST_F(FrmMainTest, AHintShowsWhileTheMouseIsThereAndTheStatusComesBack) {
+  translator.texts = {{"Start downloading", "Download starten"}};
   Open();
   QStatusTipEvent tip(Button("btnAutoReadHB")->statusTip());
   QApplication::sendEvent(window.get(), &tip);
-  EXPECT_EQ(Panel(0), "Start downloading");
+  EXPECT_EQ(Panel(0), "Download starten") << "hints are translated like the tooltips";
   QStatusTipEvent none(QString{});
   QApplication::sendEvent(window.get(), &none);
-  EXPECT_EQ(Panel(0), "") << "a control without a hint empties it";
+  EXPECT_EQ(Panel(0), "");
+
+  Button("btnAutoReadHB")->click();
+  Button("btnAutoReadHB")->click();
+  ASSERT_EQ(Panel(0), "Stoped");
+  QApplication::sendEvent(window.get(), &tip);
+  EXPECT_EQ(Panel(0), "Download starten");
+  QApplication::sendEvent(window.get(), &none);
+  EXPECT_EQ(Panel(0), "Stoped") << "the status, untranslated, is back once the hint clears";
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "ui/ColumnFitter.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+#include <numeric>
+
+namespace tessel {
+
+ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed)
+    : QObject(&view), view_(view), designed_(std::move(designed)) {
+  QAbstractItemModel* model = view_.model();
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    MeasureAll();
+    Fit();
+  });
+  connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+    MeasureAll();
+    Fit();
+  });
+  connect(model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) {
+            MeasureRows(first, last);
+            Fit();
+          });
+  connect(model, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            MeasureRows(topLeft.row(), bottomRight.row());
+            Fit();
+          });
+  view_.viewport()->installEventFilter(this);
+  MeasureAll();
+}
+
+// What the item delegate draws around a text: its margins on both sides and the grid line.
+int ColumnFitter::TextWidth(const QString& text) const {
+  const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
+  return view_.fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
+}
+
+void ColumnFitter::MeasureAll() {
+  widest_.assign(static_cast<std::size_t>(view_.model()->columnCount()), 0);
+  MeasureRows(0, view_.model()->rowCount() - 1);
+}
+
+void ColumnFitter::MeasureRows(int first, int last) {
+  const QAbstractItemModel* model = view_.model();
+  widest_.resize(static_cast<std::size_t>(model->columnCount()), 0);
+  for (int column = 0; column < model->columnCount(); ++column) {
+    if (view_.isColumnHidden(column)) continue;
+    int& widest = widest_[static_cast<std::size_t>(column)];
+    for (int row = first; row <= last; ++row)
+      widest = std::max(widest, TextWidth(model->data(model->index(row, column)).toString()));
+  }
+}
+
+int ColumnFitter::Needed(int column) const {
+  return std::max(widest_[static_cast<std::size_t>(column)],
+                  view_.horizontalHeader()->sectionSizeHint(column));
+}
+
+void ColumnFitter::Fit() {
+  // A hidden grid has no width of its own yet; it is fitted when shown.
+  if (!view_.isVisible()) return;
+  std::vector<int> columns;
+  for (int column = 0; column < static_cast<int>(widest_.size()); ++column) {
+    if (!view_.isColumnHidden(column)) columns.push_back(column);
+  }
+  std::vector<int> widths;
+  for (const int column : columns)
+    widths.push_back(Needed(column));
+  const int available = view_.viewport()->width();
+  const int needed = std::accumulate(widths.begin(), widths.end(), 0);
+  if (needed <= available) {
+    // The room left goes towards the designed widths, in proportion when it is short.
+    std::vector<int> wishes;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const int designed =
+          columns[i] < static_cast<int>(designed_.size()) ? designed_[columns[i]] : 0;
+      wishes.push_back(std::max(0, designed - widths[i]));
+    }
+    const long long wished = std::accumulate(wishes.begin(), wishes.end(), 0LL);
+    const long long room = available - needed;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      widths[i] += static_cast<int>(wished <= room ? wishes[i] : wishes[i] * room / wished);
+    }
+  } else {
+    // Too little room: the widest columns give way, down to one common width.
+    int cap = *std::max_element(widths.begin(), widths.end());
+    const auto total = [&](int limit) {
+      int sum = 0;
+      for (const int width : widths)
+        sum += std::min(width, limit);
+      return sum;
+    };
+    while (cap > 0 && total(cap) > available)
+      --cap;
+    for (int& width : widths)
+      width = std::min(width, cap);
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    view_.setColumnWidth(columns[i], widths[i]);
+}
+
+bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_.viewport() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    Fit();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tessel

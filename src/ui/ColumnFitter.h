@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+class QTableView;
+
+namespace tessel {
+
+// Sizes the visible columns of a grid to their texts within the grid's width, so that no title and
+// no cell is cut short where the width allows. A column gets at least what its widest text needs;
+// the room left goes to the columns whose designed width is larger, up to that width. When the
+// texts need more than the grid has, the widest columns give way and their longest texts are
+// elided (ElidedTextTip shows them whole).
+//
+// Follows the model's rows as they come: inserted rows are measured once, a reset measures every
+// row. GUI thread only; lives as a child of the view.
+class ColumnFitter : public QObject {
+ public:
+  // designed: each column's designed width (0: no wish beyond its texts), by model column.
+  ColumnFitter(QTableView& view, std::vector<int> designed);
+
+  // The width the texts of a column need, its title included.
+  int Needed(int column) const;
+  // Applies the widths for the grid's current width; a hidden grid is fitted when shown.
+  void Fit();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void MeasureAll();
+  void MeasureRows(int first, int last);
+  int TextWidth(const QString& text) const;
+
+  QTableView& view_;
+  std::vector<int> designed_;
+  std::vector<int> widest_;  // the widest cell text of each column, margins included
+};
+
+}  // namespace tessel
