@@ -152,7 +152,10 @@ void TFrmMain::CreateToolBar() {
       button("btnAutoReadHB", kStart, texts_.LangText("Start"), "Start downloading").first;
   FitCaption(*btnAutoReadHB_, {texts_.LangText("Start"), texts_.LangText("Stop")});
   btnAutoReadHB_->setCheckable(true);
-  connect(btnAutoReadHB_, &QToolButton::clicked, this, [this] {
+  // Toggled, not clicked: assistive technology toggles a checkable button without a click. The
+  // button then shows the state the command reached.
+  connect(btnAutoReadHB_, &QToolButton::toggled, this, [this](bool checked) {
+    if (checked == session_->IsReceiving()) return;
     session_->StartStop();
     btnAutoReadHB_->setChecked(session_->IsReceiving());
   });
@@ -170,7 +173,9 @@ void TFrmMain::CreateToolBar() {
                    "Show the results that Start and Clear Data put aside")
                 .first;
   btnHis_->setCheckable(true);
-  connect(btnHis_, &QToolButton::clicked, this, [this] { ToggleHistory(); });
+  connect(btnHis_, &QToolButton::toggled, this, [this](bool checked) {
+    if (checked != isShowingHistory_) ToggleHistory();
+  });
   btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), "Exit the program").first;
   connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
   for (const char* name : {"btn1", "btn2", "btn3"})
@@ -185,6 +190,7 @@ void TFrmMain::CreatePages() {
   pgDataList_ = new QStackedWidget(this);
   gridDataList_ = new QTableView(pgDataList_);
   gridDataList_->setObjectName(QStringLiteral("GridDataList"));
+  gridDataList_->setAccessibleName(Text(texts_.LangText("Data List")));
   gridDataList_->setModel(&model_);
   // The grid follows the query's current row, which is the row the import appended last.
   connect(&model_, &QAbstractItemModel::rowsInserted, gridDataList_,
@@ -201,6 +207,7 @@ void TFrmMain::CreatePages() {
   pgDataList_->addWidget(gridDataList_);
   dbGridEh1_ = new QTableView(pgDataList_);
   dbGridEh1_->setObjectName(QStringLiteral("DBGridEh1"));
+  dbGridEh1_->setAccessibleName(Text(texts_.LangText("History Data List")));
   dbGridEh1_->setModel(&historyModel_);
   for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

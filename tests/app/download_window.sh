@@ -4,8 +4,9 @@
 # sample transfer; the database holds the rows while the window shows "Transfer done. Received 3",
 # read through the accessibility tree. Then Stop, and Export Excel through the menu to a name typed
 # into the save dialog, twice, the second time answering the overwrite question; the workbook holds
-# the three rows. Screenshots of the window, the dialog and the question are kept in the build
-# folder.
+# the three rows. Then two more downloads, the second started from the History page, whose rows
+# are read back through the accessibility tree against what the result grid showed. Screenshots of
+# the window, the dialog, the question and the History page are kept in the build folder.
 #   download_window.sh STAGE BUILD_DIR METER_SIM SAMPLES     (run under xvfb-run and dbus-run-session)
 set -euo pipefail
 stage=$1 build=$2 meter_sim=$3 samples=$4
@@ -83,5 +84,37 @@ with open(sys.argv[1], "rb") as file:
 rows = [[cell.value for cell in row] for row in sheet.iter_rows(min_row=2)]
 assert len(rows) == 3 and all(len(row) == 10 and row[0] for row in rows), rows
 print("exported:", rows[0])
+PYTHON
+
+# Two more downloads, the second started from the History page. History shows each row with the
+# texts the result grid showed for it, newest first.
+grid() { /usr/bin/python3 "$here/a11y_grid.py" "$@"; }
+download() {
+  a11y "Start downloading..."
+  "$meter_sim" --device "$work/meter-b" --chunk 1-128 --pace-ms 1 "$samples/$1"
+  a11y "Transfer done. Received 3" 15
+}
+grid press Start
+download two-meters-flags.txt
+grid cells "Data List" >"$work/shown.tsv"
+grid press Stop
+a11y "Stoped"
+grid press History
+grid showing "History Data List"
+grid press Start
+grid showing "Data List"
+download transfer-3.txt
+grid press History
+grid showing "History Data List"
+import -window root "$build/TesselHB-history.png"
+grid cells "History Data List" >"$work/history.tsv"
+/usr/bin/python3 - "$work/shown.tsv" "$work/history.tsv" <<'PYTHON'
+import sys
+shown = open(sys.argv[1], encoding="utf-8").read().splitlines()
+history = open(sys.argv[2], encoding="utf-8").read().splitlines()
+assert len(shown) == 3 and len(history) == 6, (shown, history)
+assert history[:3] == shown[::-1], (history[:3], shown)
+assert " LPX-2026-00000000432" in shown[1].split("\t"), shown[1]
+print("history:", history[0])
 PYTHON
 echo "ok"
