@@ -1,85 +1,235 @@
-// Builds the user guide: takes the pictures of the real windows offscreen (the main window after
-// a download, the About window, the export question), then lays out the Markdown source with them
-// and writes it as a PDF.
+// Builds the user guide: runs the real program offscreen over a scratch program folder, downloads
+// sample transfers through a pseudo-terminal with the meter simulator, takes the pictures of the
+// states the program reaches (the main window during a download, the question before an export
+// replaces a file, the History page, the About window), then lays out the Markdown source with
+// them and writes it as a PDF.
 //
-//   tessel-guide SOURCE.md OUTPUT.pdf PROGRAM_FOLDER
+//   tessel-guide SOURCE.md OUTPUT.pdf PROGRAM_FOLDER SAMPLES METER_SIM PICTURE.png
 //
-// PROGRAM_FOLDER is the staged program folder, for its settings file and language-free defaults.
+// PROGRAM_FOLDER is the staged program folder, for its settings file, icon and template.
+// PICTURE.png gets the main window's picture, for the README.
 
+#include <unistd.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "SocatPair.h"
 #include "download/DeviceTones.h"
-#include "download/DownloadSession.h"
 #include "download/PortDiscovery.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
 #include "store/DatabaseFile.h"
-#include "store/Sqlite.h"
 #include "ui/Fonts.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmMain.h"
+#include "ui/QtMessageBox.h"
 
 namespace {
 
 using namespace tessel;
 namespace fs = std::filesystem;
 
-// The pictures need no sound, no ports and no answers.
-class Quiet : public Translator, public MessageBox, public TonePlayer, public ComPortRegistry {
+using Pictures = std::vector<std::pair<QString, QImage>>;
+
+// The pictures need no sound, no port list and no translation.
+class Quiet : public Translator, public TonePlayer, public ComPortRegistry {
  public:
   std::string Translate(const std::string&) const override { return {}; }
-  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
-    std::fprintf(stderr, "tessel-guide: %s\n", text.c_str());
-    return BoxAnswer::No;
-  }
   void PlayTone(std::uint16_t, std::int32_t) override {}
   std::vector<std::string> ScanComPortNames() override { return {}; }
 };
 
-// Results as a download leaves them, one for each date order the meter may use.
-void AddResults(const std::string& database, const std::string& key) {
-  Database db(database, key);
-  const char* rows[] = {
-      "'LP-000311', '2026-03-05 00:00:00.000', 'Y-M-D', '09:41', 5.17, 'mmol/L', '', 1.32, "
-      "'mmol/L', '', 1.45, 'mmol/L', '', 3.19, 'mmol/L', '', 3.9, '2.1'",
-      "'LP-000312', '2026-03-05 00:00:00.000', 'D-M-Y', '10:02 AM', 198, 'mg/dL', '', 52, "
-      "'mg/dL', '', 500, 'mg/dL', '>', 0, 'mg/dL', 'NA', 3.8, 'NA'",
-      "'LP-000313', '2026-03-07 00:00:00.000', 'M-D-Y', '02:15 PM', 2.59, 'mmol/L', '<', 0.98, "
-      "'mmol/L', '', 0.87, 'mmol/L', '', 1.21, 'mmol/L', '', 2.6, '1.0'",
-  };
-  for (const char* row : rows) {
-    db.Execute(
-        "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fDateTime_String, fTime_String, "
-        "fCHOL_v, fCHOL_Unit, fCHOL_Flag, fHDL_v, fHDL_Unit, fHDL_Flag, fTRIG_v, fTRIG_Unit, "
-        "fTRIG_Flag, fLDL_v, fLDL_Unit, fLDL_Flag, fCHOL_HDL_v, fCHD_s) VALUES (-1000, " +
-        std::string(row) + ")");
+// Runs the event loop until done() or 20 s have passed; throws when done() is not reached.
+void WaitFor(const std::function<bool()>& done, const char* what) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 20000) throw std::runtime_error(std::string("never reached: ") + what);
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
 
-QImage ExportQuestion() {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Warning"),
-                  QStringLiteral("/home/clinic/OCHOL_2026_03_07_16_05_12.xlsx already exists, do "
-                                 "you want to overwrite this file?"),
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  box.show();
-  QApplication::processEvents();
-  return box.grab().toImage();
+// Once a modal window of type T is on screen, act(window) runs.
+template <typename T>
+void WhenShown(std::function<void(T&)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!window || !window->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    QApplication::processEvents();
+    act(*window);
+  });
+  poll->start(20);
+}
+
+// The program's own boxes. The question before a file is replaced is photographed and cancelled;
+// any other box is an error of the guide's run, said and answered No.
+class PhotographedBoxes : public MessageBox {
+ public:
+  explicit PhotographedBoxes(Pictures& pictures) : pictures_(pictures) {}
+
+  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                 BoxButtons buttons) override {
+    if (buttons != BoxButtons::YesNoCancel) {
+      std::fprintf(stderr, "tessel-guide: %s\n", text.c_str());
+      failed_ = true;
+      return BoxAnswer::No;
+    }
+    WhenShown<QMessageBox>([this](QMessageBox& box) {
+      pictures_.emplace_back(QStringLiteral("export-question.png"), box.grab().toImage());
+      box.button(QMessageBox::Cancel)->click();
+    });
+    return real_.Show(text, caption, icon, buttons);
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  Pictures& pictures_;
+  QtMessageBox real_;
+  bool failed_ = false;
+};
+
+// The real program in a scratch folder, its meter at COM3 on a pseudo-terminal.
+class Session {
+ public:
+  Session(const fs::path& work, const fs::path& programFolder, std::string samples,
+          std::string meterSim, Pictures& pictures)
+      : work_(work),
+        samples_(std::move(samples)),
+        meterSim_(std::move(meterSim)),
+        boxes_(pictures),
+        texts_(quiet_, boxes_) {
+    fs::create_directories(work / "VEXADATA" / "Data");
+    fs::create_directories(work / "VEXADATA" / "ports");
+    fs::copy_file(programFolder / "APP.INI", work / "APP.INI");
+    fs::copy(programFolder / "Image", work / "Image", fs::copy_options::recursive);
+    fs::create_directories(work / "data");
+    fs::copy_file(programFolder / "data" / "template.xlsx", work / "data" / "template.xlsx");
+    pair_.emplace(SOCAT_PATH, work.string());
+    fs::create_symlink(pair_->A(), work / "VEXADATA" / "ports" / "COM3");
+    paths_ = ComputeAppPaths((work / "TesselHB").string(), PathStyle::Posix);
+    LoadAppSettings(paths_.UserDir, option_);
+    option_.Comm.Port = 3;
+    CreateDatabaseFile((work / "VEXADATA" / "Data" / "CHOLdata1.dat").string(),
+                       option_.DatabasePassword);
+    dm_.emplace(paths_, texts_, option_, op_);
+    if (!dm_->DataModuleCreate()) throw std::runtime_error("the database does not open");
+    window_.emplace(
+        paths_, option_, *dm_, texts_, [] {}, quiet_, quiet_);
+    window_->show();
+  }
+  ~Session() {
+    window_->Session().Close();
+    window_.reset();
+    dm_.reset();
+  }
+
+  TFrmMain& Window() { return *window_; }
+  const UserTexts& Texts() const { return texts_; }
+  TGlobalOption& Option() { return option_; }
+  bool Failed() const { return boxes_.Failed(); }
+
+  QString Panel(int panel) const {
+    return window_->findChild<QLabel*>(QStringLiteral("StatBar%1").arg(panel))->text();
+  }
+  void Press(const char* button) {
+    window_->findChild<QToolButton*>(QLatin1String(button))->click();
+  }
+
+  // Start, the meter sends the sample, and the transfer ends.
+  void Download(const std::string& sample) {
+    Press("btnAutoReadHB");
+    if (!window_->Session().IsReceiving()) throw std::runtime_error("Start did not start");
+    QProcess meter;
+    meter.start(QString::fromStdString(meterSim_),
+                {QStringLiteral("--device"), QString::fromStdString(pair_->B()),
+                 QString::fromStdString(samples_ + "/" + sample)});
+    WaitFor([&] { return meter.state() == QProcess::NotRunning; }, "the meter's last record");
+    WaitFor([&] { return Panel(0).startsWith(QLatin1String("Transfer done.")); },
+            "the transfer's end");
+  }
+
+  // Stopped, Export Excel onto an existing file: the question comes and is cancelled.
+  void ExportOntoAnExistingFile() {
+    const fs::path existing = work_ / "Results" / "clinic results.xlsx";
+    fs::create_directories(existing.parent_path());
+    std::ofstream(existing) << "an earlier export";
+    WhenShown<QFileDialog>([existing](QFileDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(existing.string()));
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    window_->findChild<QAction*>(QStringLiteral("mnuExportExcel"))->trigger();
+  }
+
+ private:
+  fs::path work_;
+  std::string samples_;
+  std::string meterSim_;
+  Quiet quiet_;
+  PhotographedBoxes boxes_;
+  const UserTexts texts_;
+  std::optional<tools::SocatPair> pair_;
+  AppPaths paths_;
+  TGlobalOption option_;
+  TOperator op_;
+  std::optional<TDM> dm_;
+  std::optional<TFrmMain> window_;
+};
+
+Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
+                      const std::string& meterSim) {
+  const fs::path work = fs::temp_directory_path() / ("tessel-guide-" + std::to_string(::getpid()));
+  Pictures pictures;
+  {
+    Session session(work, programFolder, samples, meterSim, pictures);
+    session.Download("transfer-3.txt");
+    pictures.emplace_back(QStringLiteral("main-window.png"), session.Window().grab().toImage());
+    session.Press("btnAutoReadHB");
+    session.ExportOntoAnExistingFile();
+    session.Download("two-meters-flags.txt");
+    session.Press("btnHis");
+    QApplication::processEvents();
+    pictures.emplace_back(QStringLiteral("history.png"), session.Window().grab().toImage());
+    session.Press("btnHis");
+    TFrmAbout about(session.Option(), session.Texts(), &session.Window());
+    about.show();
+    QApplication::processEvents();
+    pictures.emplace_back(QStringLiteral("about.png"), about.grab().toImage());
+    if (session.Failed() || pictures.size() != 4) throw std::runtime_error("a picture is missing");
+  }
+  fs::remove_all(work);
+  return pictures;
 }
 
 // Images wider than the text are shown at the text's width.
@@ -103,51 +253,94 @@ void FitImages(QTextDocument& document, qreal width) {
   }
 }
 
+bool IsCodeBlock(const QTextBlock& block) {
+  return block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage) ||
+         block.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+}
+
+bool IsCode(const QTextCharFormat& format) {
+  return format.fontFixedPitch() || format.font().fixedPitch();
+}
+
+// An inline code text of block that its layout breaks across two lines starts a line of its own:
+// the blank before it becomes a line break. True when the block was changed.
+bool BreakBeforeSplitCode(QTextDocument& document, const QTextBlock& block) {
+  document.documentLayout()->blockBoundingRect(block);  // lays the block out
+  const QTextLayout* layout = block.layout();
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (!IsCode(fragment.charFormat())) continue;
+    const int start = fragment.position() - block.position();
+    const int end = start + fragment.length() - 1;
+    if (start == 0 || layout->lineForTextPosition(start).lineNumber() ==
+                          layout->lineForTextPosition(end).lineNumber()) {
+      continue;
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(fragment.position() - 1);
+    cursor.setPosition(fragment.position(), QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != QLatin1String(" ")) continue;
+    cursor.insertText(QString(QChar::LineSeparator));
+    return true;
+  }
+  return false;
+}
+
+// Commands and paths must be copied whole from the PDF. Code is set a size smaller than the text;
+// a code block keeps its lines as written, and each must fit the page; an inline code text that
+// would be broken across two lines starts a line of its own.
+void KeepCodeWhole(QTextDocument& document, qreal width) {
+  std::vector<std::pair<int, int>> code;  // position and length, gathered before any change
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (IsCodeBlock(block) || IsCode(it.fragment().charFormat()))
+        code.emplace_back(it.fragment().position(), it.fragment().length());
+    }
+  }
+  QTextCharFormat smaller;
+  smaller.setFontPointSize(9);
+  for (const auto& [position, length] : code) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(smaller);
+  }
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (!IsCodeBlock(block)) continue;
+    QTextBlockFormat format = block.blockFormat();
+    format.setNonBreakableLines(true);
+    QTextCursor(block).setBlockFormat(format);
+  }
+  for (QTextBlock block = document.begin(); block.isValid();) {
+    if (!IsCodeBlock(block)) {
+      if (BreakBeforeSplitCode(document, block)) continue;  // look at it again
+      block = block.next();
+      continue;
+    }
+    const qreal room = width - block.blockFormat().leftMargin() - block.blockFormat().rightMargin();
+    document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    for (int line = 0; line < layout->lineCount(); ++line) {
+      if (layout->lineAt(line).naturalTextWidth() > room)
+        throw std::runtime_error("a code line is wider than the page: " +
+                                 block.text().toStdString());
+    }
+    block = block.next();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tessel-guide SOURCE.md OUTPUT.pdf PROGRAM_FOLDER\n");
+  if (argc != 7) {
+    std::fprintf(stderr,
+                 "usage: tessel-guide SOURCE.md OUTPUT.pdf PROGRAM_FOLDER SAMPLES METER_SIM "
+                 "PICTURE.png\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ApplyDesignedFonts();
-
-  // A program folder of its own, with the staged settings and icon, a database and results.
-  const fs::path work = fs::temp_directory_path() / ("tessel-guide-" + std::to_string(::getpid()));
-  fs::create_directories(work / "VEXADATA" / "Data");
-  fs::copy_file(fs::path(argv[3]) / "APP.INI", work / "APP.INI");
-  fs::copy(fs::path(argv[3]) / "Image", work / "Image", fs::copy_options::recursive);
-  Quiet quiet;
-  const UserTexts texts(quiet, quiet);
-  const AppPaths paths = ComputeAppPaths((work / "TesselHB").string(), PathStyle::Posix);
-  TGlobalOption option;
-  LoadAppSettings(paths.UserDir, option);
-  const std::string database = (work / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
-  CreateDatabaseFile(database, option.DatabasePassword);
-  AddResults(database, option.DatabasePassword);
-
-  std::vector<std::pair<QString, QImage>> pictures;
-  {
-    TOperator op;
-    TDM dm(paths, texts, option, op);
-    if (!dm.DataModuleCreate()) return 1;
-    TFrmMain window(
-        paths, option, dm, texts, [] {}, quiet, quiet);
-    window.show();
-    window.SetStatusText(DownloadView::kStatusPanel, "Transfer done. Received 3");
-    window.SetStatusText(DownloadView::kPortPanel, "Listening COM 3");
-    QApplication::processEvents();
-    pictures.emplace_back(QStringLiteral("main-window.png"), window.grab().toImage());
-    TFrmAbout about(option, texts, &window);
-    about.show();
-    QApplication::processEvents();
-    pictures.emplace_back(QStringLiteral("about.png"), about.grab().toImage());
-    pictures.emplace_back(QStringLiteral("export-question.png"), ExportQuestion());
-    window.Session().Close();
-  }
-  fs::remove_all(work);
 
   std::ifstream source(argv[1]);
   const std::string markdown(std::istreambuf_iterator<char>(source), {});
@@ -155,23 +348,37 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "tessel-guide: cannot read %s\n", argv[1]);
     return 1;
   }
-  QTextDocument document;
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPointSize(10);
-  document.setDefaultFont(font);
-  document.setMarkdown(QString::fromUtf8(markdown.data(), static_cast<qsizetype>(markdown.size())));
-  // After the text: setting it clears the document's resources.
-  for (const auto& [name, image] : pictures)
-    document.addResource(QTextDocument::ImageResource, QUrl(name), image);
-  const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
-  document.setPageSize(a4);
-  document.setDocumentMargin(56);
-  FitImages(document, a4.width() - 2 * 56);
+  try {
+    const Pictures pictures = TakePictures(argv[3], argv[4], argv[5]);
+    pictures.front().second.save(QString::fromLocal8Bit(argv[6]));
 
-  QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
-  pdf.setPageSize(QPageSize(QPageSize::A4));
-  pdf.setTitle(QStringLiteral("TesselHB user guide"));
-  pdf.setCreator(QStringLiteral("TesselHB"));
-  document.print(&pdf);
+    QTextDocument document;
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(10);
+    document.setDefaultFont(font);
+    document.setMarkdown(
+        QString::fromUtf8(markdown.data(), static_cast<qsizetype>(markdown.size())));
+    // After the text: setting it clears the document's resources.
+    for (const auto& [name, image] : pictures)
+      document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    document.setPageSize(a4);
+    document.setDocumentMargin(56);
+    const qreal width = a4.width() - 2 * 56;
+    FitImages(document, width);
+    KeepCodeWhole(document, width);
+    // Laid out afresh as a whole: the changes above were laid out block by block.
+    document.markContentsDirty(0, document.characterCount());
+    document.documentLayout()->documentSize();
+
+    QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setTitle(QStringLiteral("TesselHB user guide"));
+    pdf.setCreator(QStringLiteral("TesselHB"));
+    document.print(&pdf);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tessel-guide: %s\n", error.what());
+    return 1;
+  }
   return 0;
 }
