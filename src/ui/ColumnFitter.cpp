@@ -12,14 +12,12 @@ namespace tessel {
 ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed)
     : QObject(&view), view_(view), designed_(std::move(designed)) {
   QAbstractItemModel* model = view_.model();
-  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+  const auto measureAll = [this] {
     MeasureAll();
     Fit();
-  });
-  connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
-    MeasureAll();
-    Fit();
-  });
+  };
+  connect(model, &QAbstractItemModel::modelReset, this, measureAll);
+  connect(model, &QAbstractItemModel::layoutChanged, this, measureAll);
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) {
             MeasureRows(first, last);
