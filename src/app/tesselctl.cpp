@@ -5,7 +5,8 @@
 // Does what Start does in the program (same program folder, settings, lock, database; the result
 // table is emptied), listens until the first transfer is done, imports it and prints the rows as
 // tab-separated text in the grid's columns. Exits 0 on success; otherwise prints one line saying
-// why and exits 1 (failure), 2 (usage) or 3 (no transfer within S seconds, 60 by default).
+// why and exits 1 (failure), 2 (usage), 3 (no transfer within S seconds, 60 by default) or 4
+// (results received that the database refused: only the stored rows are printed).
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -34,6 +35,7 @@ using namespace tessel;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 constexpr int kNoTransfer = 3;
+constexpr int kNotStored = 4;
 
 // Messages go to the standard error stream, one line each; questions are answered No.
 class ConsoleBox : public MessageBox {
@@ -128,6 +130,7 @@ class MeterMessages : public QObject {
   bool failed_ = false;
 };
 
+// The stored rows only: a row the database refused is not a result the user has.
 void PrintRows(const ResultSet& rows) {
   std::vector<int> columns;
   for (const char* name : {"fMeterID", "fDate_cal", "fTime_String", "fChol_cal", "fHdl_cal",
@@ -136,6 +139,7 @@ void PrintRows(const ResultSet& rows) {
   }
   std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
   for (int row = 0; row < rows.RecordCount(); ++row) {
+    if (rows.Pending(row)) continue;
     for (std::size_t c = 0; c < columns.size(); ++c) {
       std::cout << (c ? "\t" : "") << rows.DisplayText(row, columns[c]);
     }
@@ -180,13 +184,30 @@ int Download(const Options& options) {
   QObject::connect(&idle, &QTimer::timeout, &QCoreApplication::quit);
   idle.start(options.idleSeconds * 1000);
   QCoreApplication::exec();
-  if (!session.Close() || messages.Failed()) return kFailure;
+  const bool closed = session.Close();
+  // Rows the database refused during the transfer get one more try before the process ends.
+  ResultSet& results = dm.qryCheckDataEntry;
+  if (results.Active() && results.PendingCount() > 0) {
+    try {
+      results.UpdateBatch();
+    } catch (const std::exception& error) {
+      dm.Log().Write(error.what());
+    }
+  }
+  if (results.PendingCount() > 0) {
+    PrintRows(results);
+    box.Show("Results not stored in the database: " + std::to_string(results.PendingCount()) +
+                 ". They are kept in the raw log " + meter.RawLogPath() + ".",
+             "Error", BoxIcon::Error, BoxButtons::Ok);
+    return kNotStored;
+  }
+  if (!closed || messages.Failed()) return kFailure;
   if (!messages.TransferDone()) {
     box.Show("No transfer within " + std::to_string(options.idleSeconds) + " seconds.", "Error",
              BoxIcon::Error, BoxButtons::Ok);
     return kNoTransfer;
   }
-  PrintRows(dm.qryCheckDataEntry);
+  PrintRows(results);
   return 0;
 }
 

@@ -65,10 +65,21 @@ struct Columns {
   Analyte analytes[std::size(kAnalytes)];
 };
 
+// The meter's time does not depend on this computer's locale: a fraction of a second may follow
+// a "." or a ",". Midnight when the text is no time.
+TDateTime MeterTime(const std::string& text) {
+  FormatSettings settings = DateTimeConventions();
+  TDateTime time = 0;
+  for (const char separator : {'.', ','}) {
+    settings.decimalSeparator = separator;
+    if (TryStrToTime(text, time, settings)) return time;
+  }
+  return 0;
+}
+
 void WriteDateAndTime(ResultSet& results, const Columns& columns, const TMeterRecord& record,
                       TDateTime date, TDateTime now) {
-  TDateTime time = 0;
-  if (!TryStrToTime(record.TimeText, time)) time = 0;
+  const TDateTime time = MeterTime(record.TimeText);
   results.SetValue(columns.time, date + time);
   results.SetValue(columns.timeString, record.TimeText);
   results.SetValue(columns.dateOrder, record.DateOrder);

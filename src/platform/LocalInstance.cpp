@@ -1,5 +1,6 @@
 #include "platform/LocalInstance.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QLocalSocket>
@@ -22,6 +23,16 @@ QString FolderKey(const std::string& folder) {
   return QString::number(hash, 16);
 }
 
+// Whether the far end of a connected socket runs as this user. An abstract socket name can be taken
+// by any local user: one of another user is no copy of ours, whatever it answers.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                      &size) == 0 &&
+         peer.uid == ::getuid();
+}
+
 }  // namespace
 
 LocalInstance::LocalInstance(const QString& applicationTitle, const std::string& dataRoot)
@@ -35,7 +46,7 @@ bool LocalInstance::Raise() {
   QLocalSocket socket;
   socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
   socket.connectToServer(name_);
-  if (!socket.waitForConnected(kTimeoutMs)) return false;
+  if (!socket.waitForConnected(kTimeoutMs) || !PeerIsThisUser(socket)) return false;
   socket.write(kRaiseRequest);
   socket.waitForBytesWritten(kTimeoutMs);
   socket.disconnectFromServer();
@@ -48,6 +59,10 @@ void LocalInstance::Listen(std::function<void()> onRaise) {
   if (!server_.listen(name_)) return;
   QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this, onRaise] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      if (!PeerIsThisUser(*socket)) {
+        socket->deleteLater();
+        continue;
+      }
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onRaise] {
         if (socket->readAll().contains('\n')) onRaise();
       });

@@ -261,6 +261,11 @@ void ResultSet::Cancel() {
   appending_ = false;
 }
 
+bool ResultSet::Pending(int row) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) &&
+         rows_[static_cast<std::size_t>(row)].pending;
+}
+
 void ResultSet::UpdateBatch() {
   RequireActive();
   if (pending_ == 0) return;

@@ -95,6 +95,8 @@ class ResultSet {
 
   // Posted rows not yet written.
   int PendingCount() const { return pending_; }
+  // Whether a row of the snapshot is one of them.
+  bool Pending(int row) const;
   // Writes every posted row in one transaction; on failure nothing is written and the rows stay
   // pending. Throws DatabaseError.
   void UpdateBatch();

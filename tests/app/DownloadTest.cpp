@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QElapsedTimer>
+
 #include <QProcess>
+#include <QRegularExpression>
 #include <filesystem>
+#include <fstream>
 
 #include "SocatPair.h"
 #include "shell/LockFile.h"
@@ -122,6 +126,55 @@ TEST_F(DownloadTest, ARawLogThatCannotBeWrittenCostsNoResultAndIsSaid) {
                                   QByteArray::fromStdString((dir.Path() / "CHOLRaw.txt").string()) +
                                   ": Is a directory\n"))
       << stderrText.toStdString();
+}
+
+// The data folder on a file system of its own that is full: the results the database refuses
+// are neither printed nor said to be stored.
+TEST_F(DownloadTest, RowsTheDatabaseRefusedAreNotPrintedAndTheExitSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path data = dir.Path() / "VEXADATA" / "Data";
+  const fs::path kept = dir.Path() / "CHOLdata1.dat";
+  fs::copy_file(data / "CHOLdata1.dat", kept);
+  ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs",
+                                        QString::fromStdString(data.string())}),
+            0);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { QProcess::execute("umount", {"-l", QString::fromStdString(at.string())}); }
+  } unmount{data};
+  fs::copy_file(kept, data / "CHOLdata1.dat");
+  {
+    // Everything but a few pages: the first batches fit, then the disk is full.
+    std::ofstream filler(data / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  fs::resize_file(data / "filler", fs::file_size(data / "filler") - 24 * 1024);
+
+  std::string transfer;
+  for (int i = 0; i < 200; ++i) {
+    transfer += "2026-03-05 09:41\r\nID: LP-" + std::to_string(i) +
+                "\r\nCHOL: 5.17 mmol/L with a remark long enough to fill pages soon\r\n\r\n";
+  }
+  test::WriteFile(dir.Path() / "transfer.txt", transfer);
+  const auto [exitCode, printed] =
+      Download({"--chunk", "1-128", "--pace-ms", "1",
+                QString::fromStdString((dir.Path() / "transfer.txt").string())});
+  EXPECT_EQ(exitCode, 4) << stderrText.toStdString();
+
+  Database db(DbPath(), folder.kKey);
+  Statement count(db, "SELECT count(*) FROM Result_Log");
+  ASSERT_TRUE(count.Step());
+  const int stored = static_cast<int>(count.Integer(0));
+  EXPECT_EQ(printed.count('\n'), stored + 1) << "a title line and the stored rows only";
+  const QRegularExpression said(
+      "Results not stored in the database: (\\d+)\\. They are kept in "
+      "the raw log ([^\\n]*)CHOLRaw\\.txt\\.");
+  const auto match = said.match(QString::fromUtf8(stderrText));
+  ASSERT_TRUE(match.hasMatch()) << stderrText.toStdString();
+  EXPECT_GT(match.captured(1).toInt(), 0);
+  EXPECT_LE(stored + match.captured(1).toInt(), 200);
 }
 
 TEST_F(DownloadTest, SaysWhyItCannotDownload) {

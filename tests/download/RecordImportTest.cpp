@@ -5,6 +5,7 @@
 #include <clocale>
 #include <filesystem>
 
+#include "shell/DateTimeText.h"
 #include "shell/DebugLog.h"
 #include "support/ResultTable.h"
 #include "support/Scripted.h"
@@ -211,6 +212,35 @@ TEST_F(ImportTest, OddTimesAndLongTextsAreKept) {
   ASSERT_TRUE(stored.Step());
   EXPECT_EQ(stored.Text(0), std::string(40, 'x')) << "nothing cut";
   EXPECT_EQ(stored.Text(1), "CHOL: 5.17 mmol/L with a long remark that goes on");
+}
+
+// The time as the meter wrote it, under the C locale and under one with a decimal comma (whose
+// conventions the program fixes at start-up).
+TEST_F(ImportTest, TimesDoNotDependOnTheLocale) {
+  const struct {
+    const char* text;
+    int hour, minute, second, millisecond;  // hour -1: midnight, the text is no time
+  } cases[] = {
+      {"09:41", 9, 41, 0, 0},          {"09:41:05", 9, 41, 5, 0}, {"09:41:05.250", 9, 41, 5, 250},
+      {"09:41:05,250", 9, 41, 5, 250}, {"10:02 AM", 10, 2, 0, 0}, {"02:15 PM", 14, 15, 0, 0},
+      {"09:41:05;250", -1, 0, 0, 0},   {"later", -1, 0, 0, 0},
+  };
+  const char separator = DateTimeConventions().decimalSeparator;
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    ASSERT_TRUE(std::setlocale(LC_ALL, locale)) << locale;
+    DateTimeConventions().decimalSeparator = *std::localeconv()->decimal_point;
+    for (const auto& c : cases) {
+      queue.Push(Record("2026-03-05", c.text));
+      Import();
+      const TDateTime expected =
+          *TryEncodeDate(2026, 3, 5) +
+          (c.hour < 0 ? 0 : *TryEncodeTime(c.hour, c.minute, c.second, c.millisecond));
+      EXPECT_DOUBLE_EQ(AsFloat(results.Value(results.RecordCount() - 1, "fTime")), expected)
+          << locale << ": " << c.text;
+    }
+  }
+  std::setlocale(LC_ALL, "C");
+  DateTimeConventions().decimalSeparator = separator;
 }
 
 TEST_F(ImportTest, ValuesUseADecimalPointWhateverTheLocale) {
