@@ -29,7 +29,12 @@ int main(int argc, char* argv[]) {
   const AppPaths computed = LocateAppPaths(exeFile);
   // Copies on other data folders are other programs: they neither see nor raise each other.
   LocalInstance instance(QString::fromLatin1(kApplicationTitle), computed.DataRoot);
-  if (IsAnotherInstanceRunning(LockFilePath(computed), instance, box)) return 0;
+  try {
+    if (IsAnotherInstanceRunning(LockFilePath(computed), instance, box)) return 0;
+  } catch (const std::exception& error) {
+    box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    return 1;
+  }
 
   TGlobalOption globalOption;
   AppPaths paths;

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 // An open file can always be unlinked here, so "cannot be removed" becomes "is locked": the lock is
@@ -25,17 +30,52 @@ bool StillAtPath(int fd, const std::string& path) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Whether any process holds a lock on the file, as the kernel lists them in /proc/locks
+// ("1: FLOCK  ADVISORY  WRITE 4242 08:01:131090 0 EOF"). Used for a file this user may not even
+// open, such as one root left behind: whoever made it, a file nobody holds is stale.
+bool LockedByAnyProcess(const struct stat& file) {
+  std::ifstream locks("/proc/locks");
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      if (word == id) return true;
+    }
+  }
+  // Without the list nothing can be known: the file counts as held.
+  return !locks.eof();
+}
+
+void RemoveStale(const std::string& lockPath) {
+  if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) throw StaleLockFile(lockPath, errno);
+}
+
 }  // namespace
+
+StaleLockFile::StaleLockFile(const std::string& lockPath, int error)
+    : std::runtime_error("The lock file " + lockPath +
+                         " was left by a copy of the program that has ended, and cannot be "
+                         "removed: " +
+                         std::strerror(error) + ". Remove it as its owner or as root.") {}
 
 // Read-only handles: flock needs no write access, so a stale file left by another user is still
 // recognised as stale.
 bool DatabaseLockExists(const std::string& lockPath) {
-  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (StillAtPath(fd, lockPath)) ::unlink(lockPath.c_str());
+  struct Handle {
+    int fd;
+    ~Handle() {
+      if (fd >= 0) ::close(fd);
     }
-    ::close(fd);
+  } handle{::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (handle.fd >= 0) {
+    // Removed while its lock is held, as every removal is.
+    if (::flock(handle.fd, LOCK_EX | LOCK_NB) == 0 && StillAtPath(handle.fd, lockPath))
+      RemoveStale(lockPath);
+  } else if (errno == EACCES) {
+    struct stat file {};
+    if (::stat(lockPath.c_str(), &file) == 0 && !LockedByAnyProcess(file)) RemoveStale(lockPath);
   }
   return ::access(lockPath.c_str(), F_OK) == 0;
 }

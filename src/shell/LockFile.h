@@ -6,8 +6,15 @@
 namespace tessel {
 
 // True when the lock file is held by a running process. A lock file that no process holds is left
-// over from a run that ended abnormally: it is removed and the test reports false.
+// over from a run that ended abnormally, whichever user made it: it is removed and the test
+// reports false. Throws StaleLockFile when such a file cannot be removed.
 bool DatabaseLockExists(const std::string& lockPath);
+
+// A lock file that no process holds cannot be removed; the message says why and what to do.
+class StaleLockFile : public std::runtime_error {
+ public:
+  StaleLockFile(const std::string& lockPath, int error);
+};
 
 // Another process holds the lock file.
 class DatabaseLockHeld : public std::runtime_error {

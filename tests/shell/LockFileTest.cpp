@@ -82,29 +82,61 @@ TEST_F(LockFileTest, FileHeldByARunningCopyStaysAndIsReported) {
   EXPECT_FALSE(DatabaseLockExists(path));
 }
 
-// A crash of another user's copy leaves a file this user may read but not write.
-TEST_F(LockFileTest, StaleFileOfAnotherUserIsRemoved) {
-  test::WriteFile(path, "");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read);
-  if (::geteuid() != 0) {
-    EXPECT_FALSE(DatabaseLockExists(path));
-    EXPECT_FALSE(std::filesystem::exists(path));
-    return;
+// A crash of another user's copy (root's too) leaves a file this user may not write, or not even
+// open. Whoever made it, a file that no process holds is stale; one that cannot be removed is
+// said, with why.
+TEST_F(LockFileTest, StaleFileOfAnotherUserIsRemovedOrSaidWhyNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  namespace fs = std::filesystem;
+  // Asks as an ordinary user: 0 stale and removed, 1 reported held, 2 the stale file is said.
+  const auto askAsNobody = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int answer = 3;
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        try {
+          answer = DatabaseLockExists(path) ? 1 : 0;
+        } catch (const StaleLockFile& error) {
+          const std::string text = error.what();
+          answer = text.find(path) != std::string::npos &&
+                           text.find("cannot be removed: Permission denied") != std::string::npos
+                       ? 2
+                       : 3;
+        }
+      }
+      ::_exit(answer);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const struct {
+    fs::perms file;
+    bool folderWritable;
+    int answer;
+    bool removed;
+  } cases[] = {
+      {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, true, 0, true},
+      {fs::perms::owner_read | fs::perms::owner_write, true, 0, true},  // root's, 0600
+      {fs::perms::owner_read | fs::perms::owner_write, false, 2, false},
+  };
+  fs::permissions(dir.Path(), fs::perms::all);
+  for (const auto& c : cases) {
+    test::WriteFile(path, "");
+    fs::permissions(path, c.file);
+    fs::permissions(dir.Path() / "Data",
+                    c.folderWritable
+                        ? fs::perms::all
+                        : fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(askAsNobody(), c.answer) << static_cast<int>(c.file);
+    EXPECT_EQ(fs::exists(path), !c.removed);
   }
-  // As root every file is writable: ask as an ordinary user, in a folder that user may change.
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-  std::filesystem::permissions(dir.Path() / "Data", std::filesystem::perms::all);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && !DatabaseLockExists(path);
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // A file root holds is no stale file, even for a user who cannot open it.
+  fs::permissions(dir.Path() / "Data", fs::perms::all);
+  fs::remove(path);
+  DatabaseLock held(path);
+  EXPECT_EQ(askAsNobody(), 1);
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(LockFileTest, FileLeftByACrashedCopyIsRemoved) {
