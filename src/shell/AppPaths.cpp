@@ -1,5 +1,6 @@
 #include "shell/AppPaths.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "shell/CaseInsensitivePath.h"
 #include "shell/FileReplace.h"
+#include "shell/IniFile.h"
 #include "shell/MessageBox.h"
 #include "shell/Settings.h"
 
@@ -57,6 +59,21 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// 24 bytes from the system's random source, as 48 hexadecimal digits.
+std::string RandomKey() {
+  unsigned char bytes[24];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    throw std::runtime_error(std::string("No random key for the database: ") +
+                             std::strerror(errno));
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  for (const unsigned char byte : bytes) {
+    key += kDigits[byte >> 4];
+    key += kDigits[byte & 15];
+  }
+  return key;
+}
+
 }  // namespace
 
 AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style) {
@@ -96,7 +113,10 @@ std::string UserDataFolder() {
 AppPaths LocateAppPaths(std::string_view exeFile) {
   AppPaths paths = ComputeAppPaths(exeFile, NativePathStyle());
   const std::string userDir = UserDataFolder();
-  if (::access(paths.AppDir.c_str(), W_OK) == 0 || userDir.empty()) return paths;
+  // Decided by the marker, not by whether the folder can be written: root can write every folder,
+  // and an installed program must not keep root's results among the program's files.
+  if (::access((paths.AppDir + kPortableMarker).c_str(), F_OK) == 0 || userDir.empty())
+    return paths;
   return ComputeInstalledPaths(exeFile, userDir);
 }
 
@@ -119,6 +139,10 @@ void PrepareUserFolder(const AppPaths& paths) {
   if (in.bad()) throw std::runtime_error("Unable to read " + installed.string());
   // The settings name the database key: the copy is the user's alone (a new file is 0600).
   ReplaceFileContents(settings.string(), bytes);
+  // A database still to be made gets a key of its own instead of the default everybody can read;
+  // one made earlier keeps the key it was made with.
+  if (!fs::exists(ResolveCaseInsensitive(paths.DataRoot, {"Data", "CHOLdata1.dat"}), error))
+    IniFile(settings.string()).WriteString("DATABASE", "Password", RandomKey());
 }
 
 std::string LockFilePath(const AppPaths& paths) {

@@ -11,6 +11,10 @@ struct TGlobalOption;
 // The title of the application as a whole, by which a second copy finds the first.
 inline constexpr char kApplicationTitle[] = "ZURO Vodevuvezo Duravido";
 
+// The file that makes a program folder portable: the build stages it, an installed program has
+// none.
+inline constexpr char kPortableMarker[] = "PORTABLE";
+
 // Windows paths keep drive letters and UNC shares; POSIX paths have no drive.
 enum class PathStyle { Windows, Posix };
 
@@ -45,13 +49,14 @@ AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& user
 // ~/.local/share. Empty when neither that nor $HOME is set.
 std::string UserDataFolder();
 
-// The layout for this run: an own program folder that its user may write keeps everything
-// beside the program; one that cannot be written (installed under a system prefix) keeps the
-// user's files in UserDataFolder(). POSIX only.
+// The layout for this run: a program folder with the portable marker keeps everything beside the
+// program; any other (installed under a system prefix) keeps the user's files in
+// UserDataFolder(), root's too. POSIX only.
 AppPaths LocateAppPaths(std::string_view exeFile);
 
 // Makes an installed program's user folder (owner only) and gives it a settings file copied from
-// the program's default one when it has none. Does nothing for an own program folder. Throws
+// the program's default one when it has none, with a random database key when the user has no
+// database yet. Does nothing for an own program folder. Throws
 // std::runtime_error with the reason when the folder or the copy cannot be made.
 void PrepareUserFolder(const AppPaths& paths);
 
@@ -61,7 +66,6 @@ std::string LockFilePath(const AppPaths& paths);
 // Locates the paths, prepares the user folder of an installed program, creates the data folder
 // (owner only) when it is missing (a failure is reported and start-up goes on) and loads the
 // settings file. Throws std::runtime_error when the user folder cannot be prepared or the
-// settings file is there but cannot be read. Throws std::runtime_error when the
 // settings file is there but cannot be read.
 AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBox& box);
 

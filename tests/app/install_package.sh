@@ -50,8 +50,28 @@ for file in APP.INI VEXADATA/Data/CHOLdata1.dat VEXADATA/Data/CHOL.dbg; do
 done
 [ "$(stat -c %a "$user")" = 700 ] || fail "the user's folder is open to others"
 [ "$(stat -c %a "$user/APP.INI")" = 600 ] || fail "the settings file is open to others"
-cmp -s "$user/APP.INI" "$program/APP.INI" || fail "APP.INI is not the installed default"
+# The installed default, with a database key of the user's own instead of the public one.
+diff <(grep -Ev '^(Password=|\[DATABASE\])' "$user/APP.INI") \
+  <(grep -Ev '^(Password=|\[DATABASE\])' "$program/APP.INI") ||
+  fail "APP.INI is not the installed default"
+tr -d '\r' <"$user/APP.INI" | grep -Eq '^Password=[0-9a-f]{48}$' || fail "no key of the user's own"
 [ ! -e "$program/VEXADATA" ] || fail "the program wrote into its installed folder"
+[ ! -e "$program/PORTABLE" ] || fail "the installed program folder is marked portable"
+
+# Root may write the installed folder, and still keeps root's files in root's own data folder.
+roothome=$work/roothome
+mkdir -m 700 "$roothome"
+chmod -R u+w "$program"
+cp "$program/APP.INI" "$work/default.ini"
+status=0
+env -i HOME="$roothome" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
+  timeout 8 "$root/usr/bin/tesselhb" >"$work/root.log" 2>&1 || status=$?
+[ "$status" = 124 ] || { cat "$work/root.log"; fail "the program ended by itself for root ($status)"; }
+[ -e "$roothome/.local/share/TesselHB/VEXADATA/Data/CHOLdata1.dat" ] ||
+  { cat "$work/root.log"; fail "root's database is not in root's data folder"; }
+[ ! -e "$program/VEXADATA" ] && [ ! -e "$program/CHOLRaw.txt" ] ||
+  fail "root's program wrote into the installed folder"
+cmp -s "$program/APP.INI" "$work/default.ini" || fail "root's program changed the default settings"
 
 # The installed language files: tesselctl speaks German for a German user.
 status=0

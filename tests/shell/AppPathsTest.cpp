@@ -41,6 +41,7 @@ TEST(AppPaths, FollowTheDriveOfTheProgramFolder) {
 
 TEST(InitAppPaths, CreatesTheDataFolderOnceAndLoadsSettings) {
   test::TempDir dir;
+  test::WriteFile(dir.Path() / kPortableMarker, "");
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=7\n");
   test::RecordingBox box;
   TGlobalOption option;
@@ -58,6 +59,7 @@ TEST(InitAppPaths, CreatesTheDataFolderOnceAndLoadsSettings) {
 
 TEST(InitAppPaths, ReportsAFolderItCannotCreateAndGoesOn) {
   test::TempDir dir;
+  test::WriteFile(dir.Path() / kPortableMarker, "");
   test::WriteFile(dir.Path() / "VEXADATA", "a file in the way");
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=4\n");
   test::RecordingBox box;
@@ -125,7 +127,12 @@ TEST(InstalledLayout, TheUserFolderGetsACopyOfTheDefaultSettingsOnce) {
   PrepareUserFolder(paths);
   EXPECT_EQ((fs::status(paths.UserDir).permissions() & fs::perms::all), fs::perms::owner_all);
   const fs::path copy = fs::path(paths.UserDir) / "APP.INI";
-  EXPECT_EQ(test::ReadFile(copy), "[COMM]\nPort=4\n");
+  const std::string copied = test::ReadFile(copy);
+  EXPECT_EQ(copied.rfind("[COMM]\nPort=4\n[DATABASE]\nPassword=", 0), 0u) << copied;
+  TGlobalOption first;
+  LoadAppSettings(paths.UserDir, first);
+  EXPECT_EQ(first.DatabasePassword.size(), 48u) << "a random key, not the public default";
+  EXPECT_EQ(first.DatabasePassword.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ((fs::status(copy).permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);
 
@@ -135,6 +142,38 @@ TEST(InstalledLayout, TheUserFolderGetsACopyOfTheDefaultSettingsOnce) {
   TGlobalOption option;
   LoadAppSettings(paths.UserDir, option);
   EXPECT_EQ(option.Comm.Port, 9);
+
+  // Another user gets another key; a user whose database exists keeps the key it was made with.
+  const AppPaths other = ComputeInstalledPaths((dir.Path() / "program" / "TesselHB").string(),
+                                               (dir.Path() / "other/TesselHB").string());
+  PrepareUserFolder(other);
+  TGlobalOption second;
+  LoadAppSettings(other.UserDir, second);
+  EXPECT_EQ(second.DatabasePassword.size(), 48u);
+  EXPECT_NE(second.DatabasePassword, first.DatabasePassword);
+  const AppPaths earlier = ComputeInstalledPaths((dir.Path() / "program" / "TesselHB").string(),
+                                                 (dir.Path() / "earlier/TesselHB").string());
+  fs::create_directories(fs::path(earlier.DataRoot) / "Data");
+  test::WriteFile(fs::path(earlier.DataRoot) / "Data" / "CHOLdata1.dat", "a database");
+  PrepareUserFolder(earlier);
+  EXPECT_EQ(test::ReadFile(fs::path(earlier.UserDir) / "APP.INI"), "[COMM]\nPort=4\n");
+}
+
+// Root may write every folder: only the marker the build stages makes a program folder portable.
+TEST(InstalledLayout, TheMarkerNotWritabilityMakesAFolderPortable) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataHome = dataHome ? dataHome : "";
+  ::setenv("XDG_DATA_HOME", (dir.Path() / "data").c_str(), 1);
+  const std::string exe = dir.Dir() + "TesselHB";
+  EXPECT_TRUE(LocateAppPaths(exe).Installed()) << "a writable folder without the marker";
+  EXPECT_EQ(LocateAppPaths(exe).UserDir, dir.Dir() + "data/TesselHB/");
+  test::WriteFile(dir.Path() / kPortableMarker, "");
+  EXPECT_FALSE(LocateAppPaths(exe).Installed());
+  EXPECT_EQ(LocateAppPaths(exe).DataRoot, dir.Dir() + "VEXADATA");
+  savedDataHome.empty() ? ::unsetenv("XDG_DATA_HOME")
+                        : ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
 }
 
 }  // namespace

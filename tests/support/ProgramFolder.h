@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "shell/AppPaths.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/TempDir.h"
@@ -10,7 +12,7 @@
 namespace tessel::test {
 
 // A program folder of its own for a test: a copy of a staged program (none for an empty path),
-// the data folder with its "Data" and "ports" folders, and a new database keyed with the default
+// the portable marker, the data folder with its "Data" and "ports" folders, and a new database keyed with the default
 // key.
 class ProgramFolder {
  public:
@@ -20,6 +22,7 @@ class ProgramFolder {
     if (!stagedProgram.empty()) {
       std::filesystem::copy_file(stagedProgram, dir.Path() / stagedProgram.filename());
     }
+    std::ofstream(dir.Path() / kPortableMarker);
     std::filesystem::create_directories(dir.Path() / "VEXADATA" / "Data");
     std::filesystem::create_directories(dir.Path() / "VEXADATA" / "ports");
     Database db(DbPath(), kKey, true);
