@@ -4,9 +4,10 @@
 
 namespace tessel {
 
-// A new file beside a path, named ".<name>.XXXXXX" with a unique suffix and created 0600, so that
-// nobody else can read what is written on its way. It is removed when the object goes, unless
-// Keep was called.
+// A new file beside a path, named ".<name>.tesselhb-<pid>-XXXXXX" with a unique suffix and created
+// 0600, so that nobody else can read what is written on its way. It is removed when the object
+// goes, unless Keep was called. Making one first removes the temporaries beside the same path that
+// processes no longer running left behind.
 class TemporaryFile {
  public:
   // Throws std::system_error (the reason, and the path it stands beside).
