@@ -115,16 +115,18 @@ char32_t NextCharacter(std::string_view text, std::size_t& i) {
   return c;
 }
 
+// "_x" and four hexadecimal digits: whatever follows, the written text could read as an escape,
+// since the character after them may be written as an escape that begins with "_".
 bool IsEscapeAt(std::string_view text, std::size_t i) {
-  if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
-    return false;
+  if (i + 6 > text.size() || text[i] != '_' || text[i + 1] != 'x') return false;
   for (std::size_t k = i + 2; k < i + 6; ++k)
     if (!std::isxdigit(static_cast<unsigned char>(text[k]))) return false;
   return true;
 }
 
 // Appends the cell text as the sheet holds it: characters XML cannot carry, and an underscore
-// that would read as the start of such an escape, written as "_xHHHH_"; with markup escaped too
+// that could read as the start of such an escape (as "_x005F_"), written as "_xHHHH_"; with
+// markup escaped too
 // when the text goes into the XML as it is.
 void AppendSheetText(std::string& out, std::string_view text, bool escapeMarkup) {
   for (std::size_t i = 0; i < text.size();) {
@@ -227,7 +229,13 @@ WorkbookFiller::WorkbookFiller(const std::string& templatePath)
     : template_(std::make_unique<Template>()) {
   std::ifstream in(templatePath, std::ios::binary);
   if (!in) throw NotAWorkbook("Cannot open the template " + templatePath);
-  template_->bytes.assign(std::istreambuf_iterator<char>(in), {});
+  // A folder opens as a stream, then fails (by exception) at the first read.
+  try {
+    template_->bytes.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::exception& error) {
+    throw NotAWorkbook("Cannot read the template " + templatePath + ": " + error.what());
+  }
+  if (in.bad()) throw NotAWorkbook("Cannot read the template " + templatePath);
   zip_error_t error;
   zip_error_init(&error);
   Source source(

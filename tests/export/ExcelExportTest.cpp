@@ -184,8 +184,8 @@ TEST_F(ExcelExportTest, NothingHappensWhileReceivingWithoutRowsOrWhenCancelled) 
   EXPECT_EQ(dialog.setups.size(), 1u);
   EXPECT_TRUE(box.shown.empty());
   EXPECT_TRUE(view.busy.empty());
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2)
-      << "APP.INI and VEXADATA only";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3)
+      << "APP.INI, the portable marker and VEXADATA only";
 }
 
 TEST_F(ExcelExportTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
@@ -290,7 +290,9 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
 
   // No template, or one that is not a workbook: said with its path and reason before a name is
   // asked for.
-  for (const std::string& templatePath : {dir.Dir() + "none.xlsx", dir.Dir() + "APP.INI"}) {
+  fs::create_directory(dir.Path() / "folder.xlsx");
+  for (const std::string& templatePath :
+       {dir.Dir() + "none.xlsx", dir.Dir() + "APP.INI", dir.Dir() + "folder.xlsx"}) {
     exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), templatePath,
                                              dialog, view);
     dialog.setups.clear();
