@@ -1,5 +1,7 @@
 #include "store/DisplayTexts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,27 @@ std::size_t DisplayIndex(std::string_view name) {
 
 std::size_t ColumnIndex(const ResultSet& results, const char* name) {
   return static_cast<std::size_t>(results.CheckedIndex(name));
+}
+
+constexpr double kMaxFixed = 1e18;
+
+// The unit itself at the start of a unit text: "mmol/L" of "mmol/L!!".
+std::string_view UnitWord(std::string_view unit) {
+  std::size_t end = 0;
+  while (end < unit.size() && (std::isalpha(static_cast<unsigned char>(unit[end])) ||
+                               unit[end] == '/' || unit[end] == '%'))
+    ++end;
+  return unit.substr(0, end);
+}
+
+// The shortest text that reads back as value, in scientific notation: "1e+22".
+std::string ScientificText(double value, char decimalSeparator) {
+  char buffer[64];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string text(buffer, written.ptr);
+  std::replace(text.begin(), text.end(), '.', decimalSeparator);
+  return text;
 }
 
 }  // namespace
@@ -137,10 +160,17 @@ void ResultDisplay::Compute(const std::vector<FieldValue>& stored, std::vector<F
       // round, and is shown as it is.
       const double scaled = value * 1000;
       const double x = std::isfinite(scaled) ? std::nearbyint(scaled) / 1000 : value;
-      number = analyte.ratio ? FixedText(x, 1, decimalSeparator)
-                             : FormatResultValue(unit, x, decimalSeparator);
+      // Beyond 18 digits a double holds no more digits: such a value is written as it reads back.
+      if (std::isfinite(x) && x >= kMaxFixed) {
+        number = ScientificText(x, decimalSeparator);
+      } else {
+        number = analyte.ratio ? FixedText(x, 1, decimalSeparator)
+                               : FormatResultValue(unit, x, decimalSeparator);
+      }
     }
-    texts[analyte.display] = (flag + number + unit).substr(0, analyte.maxLength);
+    // The field's length cuts what a meter adds after the unit, never the value or the unit.
+    const std::size_t kept = flag.size() + number.size() + UnitWord(unit).size();
+    texts[analyte.display] = (flag + number + unit).substr(0, std::max(analyte.maxLength, kept));
   }
 
   const std::string order = UpperAscii(AsString(stored[order_]));

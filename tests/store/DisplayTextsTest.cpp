@@ -80,9 +80,13 @@ TEST_F(DisplayTextsTest, AnalyteTexts) {
       {"fCHOL_HDL", "fCholDivHdl", "NA", 4.25, "", "NA"},
       {"fCHOL", "fChol_cal", "", 2.0005, " mmol/L ",
        "2.00mmol/L"},  // 2.0005 to three decimals is 2.000
-      // Values whose rounding would overflow are shown as they are.
-      {"fCHOL", "fChol_cal", "", 1e306, "mg/dL", "100000000000000"},
-      {"fHDL", "fHdl_cal", "", 2e305, "mmol/L", "199999999999999"},  // 18 digits: 1.99...94e305
+      // A value too long for the field keeps its digits and its unit; past the digits a double
+      // holds, it is written in scientific notation.
+      {"fHDL", "fHdl_cal", "", 12345678.5, "mmol/L", "12345678.50mmol/L"},
+      {"fHDL", "fHdl_cal", "", 123456789012.5, "mmol/L", "123456789012.50mmol/L"},
+      {"fCHOL", "fChol_cal", "", 1e22, "mg/dL", "1e+22mg/dL"},
+      {"fCHOL", "fChol_cal", ">", 1e306, "mg/dL", ">1e+306mg/dL"},
+      {"fHDL", "fHdl_cal", "", 2e305, "mmol/L", "2e+305mmol/L"},
       {"fCHOL_HDL", "fCholDivHdl", "", std::numeric_limits<double>::infinity(), "", "INF"},
       {"fCHOL", "fChol_cal", ">", 123.45, "mmol/L!!!", ">123.45mmol/L!!"},
       {"fCHOL_HDL", "fCholDivHdl", "<<<", 123456.7, "units per unit", "<<<123456.7units per"},
