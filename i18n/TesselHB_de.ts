@@ -427,5 +427,9 @@
         <source>The export template is missing or damaged.</source>
         <translation>Die Exportvorlage fehlt oder ist beschädigt.</translation>
     </message>
+    <message>
+        <source>Permission denied. Only the owner of the device may open it:</source>
+        <translation>Zugriff verweigert. Nur der Eigentümer des Geräts darf es öffnen:</translation>
+    </message>
 </context>
 </TS>

@@ -427,5 +427,9 @@
         <source>The export template is missing or damaged.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Permission denied. Only the owner of the device may open it:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

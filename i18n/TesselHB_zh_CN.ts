@@ -427,5 +427,9 @@
         <source>The export template is missing or damaged.</source>
         <translation>导出模板缺失或已损坏。</translation>
     </message>
+    <message>
+        <source>Permission denied. Only the owner of the device may open it:</source>
+        <translation>权限被拒绝。只有该设备的所有者可以打开它：</translation>
+    </message>
 </context>
 </TS>

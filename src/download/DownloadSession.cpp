@@ -122,6 +122,10 @@ std::string DownloadSession::PortOpenFailureText(PortFailure cause, const PortFa
       return text("The device does not exist. Please check that the meter is connected.") +
              (detail.brailleDriver ? "\r\n" + brltty : "");
     case PortFailure::PermissionDenied:
+      if (!detail.owner.empty()) {
+        return text("Permission denied. Only the owner of the device may open it:") + " " +
+               detail.owner + ".";
+      }
       if (detail.group.empty()) {
         return text("Permission denied. The user must be a member of the dialout group.");
       }

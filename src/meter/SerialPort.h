@@ -25,6 +25,7 @@ struct PortFailureDetail {
   std::string device;          // the device file tried
   std::string user;            // the user the program runs as
   std::string group;           // the device's group when the user is not a member of it
+  std::string owner;           // the device's owner when nobody else may read it
   std::string holder;          // the name of a program that has the device open, when visible
   bool brailleDriver = false;  // brltty is installed, which claims some USB-to-UART bridges
 };

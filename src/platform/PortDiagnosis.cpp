@@ -56,7 +56,8 @@ std::string ProcessHoldingDevice(const std::string& device) {
 std::string GroupNotJoined(const std::string& device) {
   struct stat status {};
   if (::stat(device.c_str(), &status) != 0) return "";
-  if (status.st_gid == ::getegid()) return "";
+  // Joining a group helps only when the group may read the device.
+  if (status.st_gid == ::getegid() || (status.st_mode & S_IRGRP) == 0) return "";
   const int count = ::getgroups(0, nullptr);
   std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
   if (count > 0 && ::getgroups(count, groups.data()) == count &&
@@ -67,11 +68,22 @@ std::string GroupNotJoined(const std::string& device) {
   return entry ? entry->gr_name : std::to_string(status.st_gid);
 }
 
+std::string OwnerOnly(const std::string& device) {
+  struct stat status {};
+  if (::stat(device.c_str(), &status) != 0 || (status.st_mode & (S_IRGRP | S_IROTH)) != 0)
+    return "";
+  const passwd* entry = ::getpwuid(status.st_uid);
+  return entry ? entry->pw_name : std::to_string(status.st_uid);
+}
+
 PortFailureDetail DiagnosePortFailure(PortFailure cause, const std::string& device) {
   PortFailureDetail detail;
   detail.device = device;
   detail.user = UserName();
-  if (cause == PortFailure::PermissionDenied) detail.group = GroupNotJoined(device);
+  if (cause == PortFailure::PermissionDenied) {
+    detail.group = GroupNotJoined(device);
+    if (detail.group.empty()) detail.owner = OwnerOnly(device);
+  }
   if (cause == PortFailure::Busy) detail.holder = ProcessHoldingDevice(device);
   detail.brailleDriver = ::access("/usr/bin/brltty", X_OK) == 0;
   return detail;

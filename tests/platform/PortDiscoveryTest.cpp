@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -210,6 +211,14 @@ TEST(PortDiscoveryTest, APermissionProblemNamesTheGroupTheUserLacks) {
   EXPECT_EQ(detail.group, "dialout");
   EXPECT_EQ(detail.device, device.string());
   EXPECT_FALSE(detail.user.empty());
+
+  // A group that may not read the device is no advice: the owner alone may open it.
+  fs::permissions(device, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(GroupNotJoined(device.string()), "");
+  const PortFailureDetail ownerOnly =
+      DiagnosePortFailure(PortFailure::PermissionDenied, device.string());
+  EXPECT_EQ(ownerOnly.group, "");
+  EXPECT_EQ(ownerOnly.owner, ::getpwuid(::geteuid())->pw_name);
 }
 
 }  // namespace
