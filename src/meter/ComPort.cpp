@@ -21,7 +21,10 @@ std::optional<int> NumberAfter(std::string_view text, std::string_view prefix, b
     if (c != prefix[i]) return std::nullopt;
   }
   const std::string_view digits = text.substr(prefix.size());
-  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+  // Digits only: no sign ("ttyUSB-1"), no leading zero.
+  if (!std::isdigit(static_cast<unsigned char>(digits[0])) ||
+      (digits.size() > 1 && digits[0] == '0'))
+    return std::nullopt;
   int number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -70,8 +73,9 @@ std::optional<int> ComPortNumber(const std::string& device, const std::string& d
     fixed = *usb + 1;
   } else if (const auto acm = NumberAfter(name, "ttyACM", false); acm && *acm <= 15) {
     fixed = *acm + 17;
-  } else if (const auto serial = NumberAfter(name, "ttyS", false)) {
-    fixed = InRange(*serial + 33);
+  } else if (const auto serial = NumberAfter(name, "ttyS", false);
+             serial && *serial <= kLastPort - 33) {
+    fixed = *serial + 33;
   }
   // A number whose "ports" entry leads elsewhere no longer reaches the device.
   if (fixed && !PortsEntry(*fixed, dataRoot).empty()) return std::nullopt;

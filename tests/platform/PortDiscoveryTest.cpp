@@ -149,6 +149,10 @@ TEST(PortDiscoveryTest, ThePortMappingReadBackwards) {
       {"/dev/ttyS223", std::nullopt},
       {"/dev/ttyUSB01", std::nullopt},
       {"/dev/ttyAMA0", std::nullopt},
+      {"/dev/ttyUSB-1", std::nullopt},  // no COM0
+      {"/dev/ttyACM-16", std::nullopt},
+      {"/dev/ttyS2147483647", std::nullopt},  // no overflow into a port
+      {"/dev/ttyS-33", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ComPortNumber(c.device, dataRoot), c.number) << c.device;
