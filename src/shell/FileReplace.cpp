@@ -23,6 +23,26 @@ constexpr mode_t kNewFileMode = 0600;
   throw std::system_error(error, std::generic_category());
 }
 
+// A destination that is neither a regular file nor missing, in words of its own.
+class NotAFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where a symbolic link leads, followed to its end even when that does not exist yet: a settings
+// file that is a link is written through to its target, never replaced by a file.
+std::filesystem::path FinalTarget(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) Fail(error.value());
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  Fail(ELOOP);
+}
+
 void WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -35,17 +55,11 @@ void WriteAll(int fd, const std::string& bytes) {
 
 // Throws std::system_error with the reason.
 void Replace(const std::string& path, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path target(path);
-  if (fs::is_symlink(fs::symlink_status(path, error))) {
-    target = fs::weakly_canonical(path, error);
-    if (error) Fail(error.value());
-  }
-
+  const std::filesystem::path target = FinalTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) Fail(EISDIR);
+  if (exists && S_ISDIR(existing.st_mode)) Fail(EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) throw NotAFile("Not a regular file");
   // Renaming would replace a file the user made read-only; the system refuses writing it.
   if (exists && ::access(target.c_str(), W_OK) != 0) Fail();
 
@@ -77,6 +91,8 @@ void ReplaceFileContents(const std::string& path, const std::string& bytes) {
   } catch (const std::system_error& error) {
     throw std::runtime_error("Unable to write to " + path + ": " +
                              std::strerror(error.code().value()));
+  } catch (const NotAFile& error) {
+    throw std::runtime_error("Unable to write to " + path + ": " + error.what());
   }
 }
 

@@ -106,16 +106,17 @@ std::vector<std::string> IniFile::ReadLines(bool& crlf) const {
   if (error != 0) {
     throw std::runtime_error("Unable to read " + path_ + ": " + std::strerror(error));
   }
-  bool sawLine = false;
+  // The first line tells the file's line ends. In a file of LF ends, a CR before one belongs to
+  // the value and is written back with it.
+  const auto firstEnd = text.find('\n');
+  if (!text.empty())
+    crlf = firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
   for (std::size_t start = 0; start < text.size();) {
     auto end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    const bool endsWithCr = !line.empty() && line.back() == '\r';
-    if (endsWithCr) line.pop_back();
-    if (!sawLine) crlf = endsWithCr;
-    sawLine = true;
+    if (crlf && !line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
   }
   return lines;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
+#include "shell/FileReplace.h"
 #include "support/TempDir.h"
 
 namespace tessel {
@@ -85,6 +87,43 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
             "; clinic settings\r\n[APPEARANCE]\r\nTitle=Clinic\r\nIcon=Image\\A.ico\r\n\r\n"
             "[comm]\r\nPort=12\r\nBaudRate=9600\r\n\r\n[Extra]\r\nKeep=me\r\n"
             "[LANGUAGE]\r\nLanguageID=1\r\n");
+}
+
+TEST_F(IniFileTest, InAFileOfLfEndsACrEndingAValueIsKept) {
+  test::WriteFile(path, "[APPEARANCE]\nTitle=Clinic\r\n[COMM]\nPort=3\n");
+  for (int round = 0; round < 2; ++round)
+    IniFile(path.string()).WriteInteger("COMM", "Port", 4);
+  EXPECT_EQ(test::ReadFile(path), "[APPEARANCE]\nTitle=Clinic\r\n[COMM]\nPort=4\n");
+  EXPECT_EQ(IniFile(path.string()).ReadString("APPEARANCE", "Title", ""), "Clinic");
+}
+
+// Where the settings file is not a file: a folder, a pipe, a link to nothing yet.
+TEST_F(IniFileTest, ADestinationThatIsNoFileIsNamedOrWrittenThrough) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;  // empty: written
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(path); }, "Is a directory"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "Not a regular file"},
+      {"a link to nothing yet",
+       [&] { fs::create_symlink(dir.Path() / "settings" / "APP.INI", path); }, ""},
+  };
+  fs::create_directory(dir.Path() / "settings");
+  for (const auto& c : cases) {
+    fs::remove_all(path);
+    c.make();
+    try {
+      ReplaceFileContents(path.string(), "[COMM]\nPort=3\n");
+      EXPECT_EQ(c.reason, "") << c.what;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path.string() + ": " + c.reason)
+          << c.what;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(path)) << "the link stays a link";
+  EXPECT_EQ(test::ReadFile(dir.Path() / "settings" / "APP.INI"), "[COMM]\nPort=3\n");
 }
 
 TEST_F(IniFileTest, WritingCreatesTheFile) {
