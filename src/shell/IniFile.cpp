@@ -37,6 +37,8 @@ struct KeyValue {
 };
 
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {
+  // A CR that ends a line of a file of LF ends is kept in the file, not read into the value.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const auto equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
   return KeyValue{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
