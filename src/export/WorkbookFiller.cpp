@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/FileReplace.h"
+#include "shell/Utf8.h"
 
 namespace tessel {
 
@@ -57,24 +58,6 @@ std::pair<int, int> ParseReference(std::string_view reference) {
     row = row * 10 + (reference[i] - '0');
   if (i != reference.size() || column == 0 || row == 0) return {0, 0};
   return {column, row};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The code point of the valid UTF-8 sequence at text[i], advancing i; a byte that starts none is

@@ -12,8 +12,8 @@
 namespace tessel::test {
 
 // A program folder of its own for a test: a copy of a staged program (none for an empty path),
-// the portable marker, the data folder with its "Data" and "ports" folders, and a new database keyed with the default
-// key.
+// the portable marker, the data folder with its "Data" and "ports" folders, and a new database
+// keyed with the default key.
 class ProgramFolder {
  public:
   static constexpr char kKey[] = "Rk4Tq8Wz2Pm";
