@@ -9,9 +9,11 @@
 #include <QProcess>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
+#include "shell/AppPaths.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/TempDir.h"
@@ -25,6 +27,7 @@ class DbSetupTest : public ::testing::Test {
  protected:
   DbSetupTest() {
     fs::copy_file(fs::path(APP_DIR) / "tessel-dbsetup", dir.Path() / "tessel-dbsetup");
+    std::ofstream(dir.Path() / kPortableMarker);  // a program folder of its own
   }
 
   fs::path Data() const { return dir.Path() / "VEXADATA" / "Data"; }
