@@ -49,8 +49,9 @@ TEST(LocalInstance, AHolderOfAnotherUserIsNoRunningCopy) {
                   "    c, _ = s.accept()\n"
                   "    c.recv(64)\n",
                   copy.Name()});
-  ASSERT_TRUE(squatter.waitForReadyRead(5000)) << "the other user's process did not start";
-  EXPECT_EQ(squatter.readAllStandardOutput(), "bound\n");
+  while (!squatter.canReadLine() && squatter.waitForReadyRead(5000)) {
+  }
+  ASSERT_EQ(squatter.readLine(), "bound\n") << "the other user's process did not bind the name";
   EXPECT_FALSE(copy.Raise()) << "a process of another user is no copy of ours";
   squatter.kill();
   squatter.waitForFinished();
