@@ -1,5 +1,6 @@
 #include "export/ExcelExport.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -115,10 +116,19 @@ void ExcelExport::ExportToExcel() {
 
 std::optional<int> ExcelExport::WriteRows(WorkbookFiller& workbook) {
   int row = 0;
+  // The grid follows the walk once, to the row it stopped at: following every row would scroll
+  // and repaint the grid for each.
+  struct Follow {
+    ExportView& view;
+    const int& row;
+    int count;
+    ~Follow() {
+      if (count > 0) view.ShowCurrentRow(std::min(row, count - 1));
+    }
+  } follow{view_, row, results_.RecordCount()};
   try {
-    const int count = results_.RecordCount();
+    const int count = follow.count;
     for (; row < count; ++row) {
-      view_.ShowCurrentRow(row);
       const int sheetRow = row + kFirstRow;
       const std::string order = GetBracketText(AsString(results_.Value(row, "fDate_cal")));
       workbook.SetCell(sheetRow, 1, AsString(results_.Value(row, "fMeterID")));

@@ -36,7 +36,8 @@ class ExportView {
   virtual ~ExportView() = default;
   // The wait cursor while the workbook is made.
   virtual void ShowBusy(bool busy) = 0;
-  // The grid's current row follows the row being written.
+  // The grid's current row is the row the walk over the rows stopped at: the last one, or the
+  // one that could not be written. Told once, at the end of the walk.
   virtual void ShowCurrentRow(int row) = 0;
 };
 

@@ -140,7 +140,7 @@ TEST_F(ExcelExportTest, TenResultsFillRowsTwoToElevenAsTheGridShowsThem) {
   EXPECT_EQ(dialog.setups[0].fileName, "OCHOL_2014_01_07_15_30_05");
   EXPECT_EQ(Messages(), std::vector<std::string>{"Export to Excel finished!"});
   EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
-  EXPECT_EQ(view.rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << "the grid follows";
+  EXPECT_EQ(view.rows, std::vector<int>{9}) << "the grid follows the walk once, to its end";
 
   const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
   EXPECT_EQ(sheet.dimension, "A1:J11");
@@ -338,6 +338,7 @@ TEST_F(ExcelExportTest, ARowThatCannotBeReadStopsTheExportAndSavesNothing) {
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].caption, "Error");
   EXPECT_EQ(box.shown[0].text, "The export stopped at the result in row 2. Nothing was saved.");
+  EXPECT_EQ(view.rows, std::vector<int>{0}) << "the grid stands on the row that failed";
   EXPECT_FALSE(fs::exists(out));
   EXPECT_NE(DebugLogText().find("Write to Excel Error "), std::string::npos);
 }
