@@ -9,6 +9,7 @@
 #include "shell/LockFile.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
+#include "store/Schema.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -139,7 +140,8 @@ bool TDM::ConnectDatabase(const std::string& path) {
     step = 2;
     qryCheckDataEntry.Open(*db_);
     step = 3;
-    qryCheckDataEntryHis.Open(*db_);
+    // The history only grows; it is read when the History page is shown, not at every start.
+    CheckTable(*db_, qryCheckDataEntryHis.Name(), ResultLogHisTable());
     step = 4;
     LoadSystemInfo(*db_, option_.MeterSetting, operator_);
     step = 5;
@@ -174,6 +176,17 @@ void TDM::SetDateTimeFormats() {
 
 void TDM::qryCheckDataAfterPost() {
   ReadPatientTargets(qryCheckData, operator_);
+}
+
+void TDM::ReadHistory() {
+  if (qryCheckDataEntryHis.Active()) {
+    qryCheckDataEntryHis.Requery();
+  } else {
+    if (!db_)
+      throw DatabaseError(
+          "qryCheckDataEntryHis: Cannot perform this operation on a closed database");
+    qryCheckDataEntryHis.Open(*db_);
+  }
 }
 
 void TDM::MoveResultsToHistory() {

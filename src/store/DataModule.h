@@ -45,6 +45,10 @@ class TDM {
   void qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
                                    std::vector<FieldValue>& texts) const;
 
+  // Reads the history query afresh: it is not read at connection, only when it is to be shown.
+  // Throws DatabaseError naming the query.
+  void ReadHistory();
+
   // Empties the result table, copying its rows into the history first, in one transaction:
   // nothing a meter sent is destroyed. The result query is not re-queried here. Throws
   // DatabaseError naming the statement's query.
@@ -55,7 +59,8 @@ class TDM {
 
   ResultSet qryCheckData;          // patients of provider -1000
   ResultSet qryCheckDataEntry;     // results: appended rows are written as one batch
-  ResultSet qryCheckDataEntryHis;  // history, read only, with the result query's display texts
+  ResultSet qryCheckDataEntryHis;  // history, read only, with the result query's display texts;
+                                   // closed until ReadHistory
 
  private:
   void Disconnect();

@@ -261,7 +261,7 @@ void TFrmMain::SetupGridColumns() {
 // shown. Export and Clear Data do not apply to it.
 void TFrmMain::ToggleHistory() {
   isShowingHistory_ = !isShowingHistory_;
-  if (isShowingHistory_) texts_.Reported([this] { dm_.qryCheckDataEntryHis.Requery(); });
+  if (isShowingHistory_) texts_.Reported([this] { dm_.ReadHistory(); });
   pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : 0);
   btnClearData_->setEnabled(!isShowingHistory_);
   btnExpExcel_->setEnabled(!isShowingHistory_);
