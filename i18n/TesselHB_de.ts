@@ -296,10 +296,6 @@
         <translation>Der Export nach Excel ist abgeschlossen!</translation>
     </message>
     <message>
-        <source>Microsoft Excel not installed!</source>
-        <translation>Microsoft Excel ist nicht installiert!</translation>
-    </message>
-    <message>
         <source>The selected file is in use!</source>
         <translation>Die ausgewählte Datei wird gerade verwendet!</translation>
     </message>

@@ -296,10 +296,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Microsoft Excel not installed!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The selected file is in use!</source>
         <translation type="unfinished"></translation>
     </message>

@@ -296,10 +296,6 @@
         <translation>导出到 Excel 已完成！</translation>
     </message>
     <message>
-        <source>Microsoft Excel not installed!</source>
-        <translation>未安装 Microsoft Excel！</translation>
-    </message>
-    <message>
         <source>The selected file is in use!</source>
         <translation>所选文件正在使用中！</translation>
     </message>

@@ -1,6 +1,5 @@
 #include "export/ExcelExport.h"
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -115,19 +114,10 @@ void ExcelExport::ExportToExcel() {
 }
 
 std::optional<int> ExcelExport::WriteRows(WorkbookFiller& workbook) {
+  const int count = results_.RecordCount();
   int row = 0;
-  // The grid follows the walk once, to the row it stopped at: following every row would scroll
-  // and repaint the grid for each.
-  struct Follow {
-    ExportView& view;
-    const int& row;
-    int count;
-    ~Follow() {
-      if (count > 0) view.ShowCurrentRow(std::min(row, count - 1));
-    }
-  } follow{view_, row, results_.RecordCount()};
+  std::optional<int> failed;
   try {
-    const int count = follow.count;
     for (; row < count; ++row) {
       const int sheetRow = row + kFirstRow;
       const std::string order = GetBracketText(AsString(results_.Value(row, "fDate_cal")));
@@ -140,11 +130,14 @@ std::optional<int> ExcelExport::WriteRows(WorkbookFiller& workbook) {
       for (const char* field : kTextColumns)
         workbook.SetCell(sheetRow, column++, AsString(results_.Value(row, field)));
     }
-    return std::nullopt;
   } catch (const std::exception& error) {
     log_.Write(std::string("Write to Excel Error ") + error.what());
-    return row;
+    failed = row;
   }
+  // The grid follows the walk once, to the row it stopped at: following every row would scroll
+  // and repaint the grid for each.
+  if (count > 0) view_.ShowCurrentRow(failed.value_or(count - 1));
+  return failed;
 }
 
 }  // namespace tessel

@@ -109,8 +109,7 @@ bool IsEscapeAt(std::string_view text, std::size_t i) {
 
 // Appends the cell text as the sheet holds it: characters XML cannot carry, and an underscore
 // that could read as the start of such an escape (as "_x005F_"), written as "_xHHHH_"; with
-// markup escaped too
-// when the text goes into the XML as it is.
+// markup escaped too when the text goes into the XML as it is.
 void AppendSheetText(std::string& out, std::string_view text, bool escapeMarkup) {
   for (std::size_t i = 0; i < text.size();) {
     const char byte = text[i];

@@ -26,6 +26,15 @@ bool IsProcessId(const std::string& name) {
          std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The owner of device when only the owner may read it, else empty.
+std::string OwnerOnly(const std::string& device) {
+  struct stat status {};
+  if (::stat(device.c_str(), &status) != 0 || (status.st_mode & (S_IRGRP | S_IROTH)) != 0)
+    return "";
+  const passwd* entry = ::getpwuid(status.st_uid);
+  return entry ? entry->pw_name : std::to_string(status.st_uid);
+}
+
 }  // namespace
 
 std::string ProcessHoldingDevice(const std::string& device) {
@@ -66,14 +75,6 @@ std::string GroupNotJoined(const std::string& device) {
   }
   const group* entry = ::getgrgid(status.st_gid);
   return entry ? entry->gr_name : std::to_string(status.st_gid);
-}
-
-std::string OwnerOnly(const std::string& device) {
-  struct stat status {};
-  if (::stat(device.c_str(), &status) != 0 || (status.st_mode & (S_IRGRP | S_IROTH)) != 0)
-    return "";
-  const passwd* entry = ::getpwuid(status.st_uid);
-  return entry ? entry->pw_name : std::to_string(status.st_uid);
 }
 
 PortFailureDetail DiagnosePortFailure(PortFailure cause, const std::string& device) {

@@ -19,7 +19,4 @@ std::string ProcessHoldingDevice(const std::string& device);
 // read the device, else empty.
 std::string GroupNotJoined(const std::string& device);
 
-// The owner of device when only the owner may read it, else empty.
-std::string OwnerOnly(const std::string& device);
-
 }  // namespace tessel

@@ -23,12 +23,6 @@ constexpr mode_t kNewFileMode = 0600;
   throw std::system_error(error, std::generic_category());
 }
 
-// A destination that is neither a regular file nor missing, in words of its own.
-class NotAFile : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Where a symbolic link leads, followed to its end even when that does not exist yet: a settings
 // file that is a link is written through to its target, never replaced by a file.
 std::filesystem::path FinalTarget(std::filesystem::path path) {
@@ -59,7 +53,9 @@ void Replace(const std::string& path, const std::string& bytes) {
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) Fail(EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) throw NotAFile("Not a regular file");
+  // No errno says this in words of its own.
+  if (exists && !S_ISREG(existing.st_mode))
+    throw std::runtime_error("Unable to write to " + path + ": Not a regular file");
   // Renaming would replace a file the user made read-only; the system refuses writing it.
   if (exists && ::access(target.c_str(), W_OK) != 0) Fail();
 
@@ -91,8 +87,6 @@ void ReplaceFileContents(const std::string& path, const std::string& bytes) {
   } catch (const std::system_error& error) {
     throw std::runtime_error("Unable to write to " + path + ": " +
                              std::strerror(error.code().value()));
-  } catch (const NotAFile& error) {
-    throw std::runtime_error("Unable to write to " + path + ": " + error.what());
   }
 }
 

@@ -2,10 +2,11 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <numeric>
+
+#include "ui/ElidedTextTip.h"
 
 namespace tessel {
 
@@ -32,10 +33,9 @@ ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed)
   MeasureAll();
 }
 
-// What the item delegate draws around a text: its margins on both sides and the grid line.
+// A pixel more than the text needs, so that no rounding elides it.
 int ColumnFitter::TextWidth(const QString& text) const {
-  const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
-  return view_.fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
+  return view_.fontMetrics().horizontalAdvance(text) + ElidedTextTip::TextMargins(view_) + 1;
 }
 
 void ColumnFitter::MeasureAll() {

@@ -20,8 +20,6 @@ class ColumnFitter : public QObject {
   // designed: each column's designed width (0: no wish beyond its texts), by model column.
   ColumnFitter(QTableView& view, std::vector<int> designed);
 
-  // The width the texts of a column need, its title included.
-  int Needed(int column) const;
   // Applies the widths for the grid's current width; a hidden grid is fitted when shown.
   void Fit();
 
@@ -29,6 +27,8 @@ class ColumnFitter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The width the texts of a column need, its title included.
+  int Needed(int column) const;
   void MeasureAll();
   void MeasureRows(int first, int last);
   int TextWidth(const QString& text) const;

@@ -7,10 +7,13 @@
 
 namespace tessel {
 
-bool ElidedTextTip::Elided(const QAbstractItemView& view, const QModelIndex& index) {
+int ElidedTextTip::TextMargins(const QAbstractItemView& view) {
   const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-  // The grid line takes the cell's last pixel.
-  const int room = view.visualRect(index).width() - 1 - 2 * margin;
+  return 2 * margin + 1;
+}
+
+bool ElidedTextTip::Elided(const QAbstractItemView& view, const QModelIndex& index) {
+  const int room = view.visualRect(index).width() - TextMargins(view);
   return view.fontMetrics().horizontalAdvance(index.data().toString()) > room;
 }
 

@@ -10,6 +10,9 @@ class ElidedTextTip : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
+  // What a cell takes from its width beside its text: the item's margins on both sides and the
+  // grid line.
+  static int TextMargins(const QAbstractItemView& view);
   // Whether the cell's text is wider than the room the cell gives it.
   static bool Elided(const QAbstractItemView& view, const QModelIndex& index);
 

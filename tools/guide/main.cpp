@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,11 +22,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
-#include <QTextImageFormat>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -40,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "GuideLayout.h"
 #include "SocatPair.h"
 #include "download/DeviceTones.h"
 #include "download/PortDiscovery.h"
@@ -232,103 +228,6 @@ Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
   return pictures;
 }
 
-// Images wider than the text are shown at the text's width.
-void FitImages(QTextDocument& document, qreal width) {
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-      QTextImageFormat image = fragment.fragment().charFormat().toImageFormat();
-      if (!image.isValid()) continue;
-      const QImage picture =
-          document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
-      if (picture.isNull()) continue;
-      const qreal shown = std::min<qreal>(width, picture.width() * 0.6);
-      image.setWidth(shown);
-      image.setHeight(shown * picture.height() / picture.width());
-      QTextCursor cursor(&document);
-      cursor.setPosition(fragment.fragment().position());
-      cursor.setPosition(fragment.fragment().position() + fragment.fragment().length(),
-                         QTextCursor::KeepAnchor);
-      cursor.setCharFormat(image);
-    }
-  }
-}
-
-bool IsCodeBlock(const QTextBlock& block) {
-  return block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage) ||
-         block.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
-}
-
-bool IsCode(const QTextCharFormat& format) {
-  return format.fontFixedPitch() || format.font().fixedPitch();
-}
-
-// An inline code text of block that its layout breaks across two lines starts a line of its own:
-// the blank before it becomes a line break. True when the block was changed.
-bool BreakBeforeSplitCode(QTextDocument& document, const QTextBlock& block) {
-  document.documentLayout()->blockBoundingRect(block);  // lays the block out
-  const QTextLayout* layout = block.layout();
-  for (auto it = block.begin(); !it.atEnd(); ++it) {
-    const QTextFragment fragment = it.fragment();
-    if (!IsCode(fragment.charFormat())) continue;
-    const int start = fragment.position() - block.position();
-    const int end = start + fragment.length() - 1;
-    if (start == 0 || layout->lineForTextPosition(start).lineNumber() ==
-                          layout->lineForTextPosition(end).lineNumber()) {
-      continue;
-    }
-    QTextCursor cursor(&document);
-    cursor.setPosition(fragment.position() - 1);
-    cursor.setPosition(fragment.position(), QTextCursor::KeepAnchor);
-    if (cursor.selectedText() != QLatin1String(" ")) continue;
-    cursor.insertText(QString(QChar::LineSeparator));
-    return true;
-  }
-  return false;
-}
-
-// Commands and paths must be copied whole from the PDF. Code is set a size smaller than the text;
-// a code block keeps its lines as written, and each must fit the page; an inline code text that
-// would be broken across two lines starts a line of its own.
-void KeepCodeWhole(QTextDocument& document, qreal width) {
-  std::vector<std::pair<int, int>> code;  // position and length, gathered before any change
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      if (IsCodeBlock(block) || IsCode(it.fragment().charFormat()))
-        code.emplace_back(it.fragment().position(), it.fragment().length());
-    }
-  }
-  QTextCharFormat smaller;
-  smaller.setFontPointSize(9);
-  for (const auto& [position, length] : code) {
-    QTextCursor cursor(&document);
-    cursor.setPosition(position);
-    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(smaller);
-  }
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    if (!IsCodeBlock(block)) continue;
-    QTextBlockFormat format = block.blockFormat();
-    format.setNonBreakableLines(true);
-    QTextCursor(block).setBlockFormat(format);
-  }
-  for (QTextBlock block = document.begin(); block.isValid();) {
-    if (!IsCodeBlock(block)) {
-      if (BreakBeforeSplitCode(document, block)) continue;  // look at it again
-      block = block.next();
-      continue;
-    }
-    const qreal room = width - block.blockFormat().leftMargin() - block.blockFormat().rightMargin();
-    document.documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    for (int line = 0; line < layout->lineCount(); ++line) {
-      if (layout->lineAt(line).naturalTextWidth() > room)
-        throw std::runtime_error("a code line is wider than the page: " +
-                                 block.text().toStdString());
-    }
-    block = block.next();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -367,9 +266,6 @@ int main(int argc, char* argv[]) {
     const qreal width = a4.width() - 2 * 56;
     FitImages(document, width);
     KeepCodeWhole(document, width);
-    // Laid out afresh as a whole: the changes above were laid out block by block.
-    document.markContentsDirty(0, document.characterCount());
-    document.documentLayout()->documentSize();
 
     QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
     pdf.setPageSize(QPageSize(QPageSize::A4));

@@ -1,0 +1,114 @@
+#include "GuideLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QTextLayout>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool IsCodeBlock(const QTextBlock& block) {
+  return block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage) ||
+         block.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+}
+
+bool IsCode(const QTextCharFormat& format) {
+  return format.fontFixedPitch() || format.font().fixedPitch();
+}
+
+// An inline code text of block that its layout breaks across two lines starts a line of its own:
+// the blank before it becomes a line break. True when the block was changed.
+bool BreakBeforeSplitCode(QTextDocument& document, const QTextBlock& block) {
+  document.documentLayout()->blockBoundingRect(block);  // lays the block out
+  const QTextLayout* layout = block.layout();
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (!IsCode(fragment.charFormat())) continue;
+    const int start = fragment.position() - block.position();
+    const int end = start + fragment.length() - 1;
+    if (start == 0 || layout->lineForTextPosition(start).lineNumber() ==
+                          layout->lineForTextPosition(end).lineNumber()) {
+      continue;
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(fragment.position() - 1);
+    cursor.setPosition(fragment.position(), QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != QLatin1String(" ")) continue;
+    cursor.insertText(QString(QChar::LineSeparator));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FitImages(QTextDocument& document, qreal width) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      QTextImageFormat image = fragment.fragment().charFormat().toImageFormat();
+      if (!image.isValid()) continue;
+      const QImage picture =
+          document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+      if (picture.isNull()) continue;
+      const qreal shown = std::min<qreal>(width, picture.width() * 0.6);
+      image.setWidth(shown);
+      image.setHeight(shown * picture.height() / picture.width());
+      QTextCursor cursor(&document);
+      cursor.setPosition(fragment.fragment().position());
+      cursor.setPosition(fragment.fragment().position() + fragment.fragment().length(),
+                         QTextCursor::KeepAnchor);
+      cursor.setCharFormat(image);
+    }
+  }
+}
+
+void KeepCodeWhole(QTextDocument& document, qreal width) {
+  std::vector<std::pair<int, int>> code;  // position and length, gathered before any change
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (IsCodeBlock(block) || IsCode(it.fragment().charFormat()))
+        code.emplace_back(it.fragment().position(), it.fragment().length());
+    }
+  }
+  QTextCharFormat smaller;
+  smaller.setFontPointSize(9);
+  for (const auto& [position, length] : code) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(smaller);
+  }
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (!IsCodeBlock(block)) continue;
+    QTextBlockFormat format = block.blockFormat();
+    format.setNonBreakableLines(true);
+    QTextCursor(block).setBlockFormat(format);
+  }
+  for (QTextBlock block = document.begin(); block.isValid();) {
+    if (!IsCodeBlock(block)) {
+      if (BreakBeforeSplitCode(document, block)) continue;  // look at it again
+      block = block.next();
+      continue;
+    }
+    const qreal room = width - block.blockFormat().leftMargin() - block.blockFormat().rightMargin();
+    document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    for (int line = 0; line < layout->lineCount(); ++line) {
+      if (layout->lineAt(line).naturalTextWidth() > room)
+        throw std::runtime_error("a code line is wider than the page: " +
+                                 block.text().toStdString());
+    }
+    block = block.next();
+  }
+  // Laid out afresh as a whole: the changes above were laid out block by block.
+  document.markContentsDirty(0, document.characterCount());
+  document.documentLayout()->documentSize();
+}
