@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
   Database db((root / "CHOLdata1.dat").string(), "Rk4Tq8Wz2Pm", true);
   CreateSchema(db);
   ResultSet results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log");
-  const ResultDisplay display(results);
+  const ResultDisplay display(results.Layout());
   results.SetCalculatedFields(DisplayFields(), [&display](const std::vector<FieldValue>& stored,
                                                           std::vector<FieldValue>& texts) {
     display.Compute(stored, texts, '.');

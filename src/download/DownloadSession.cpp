@@ -197,6 +197,8 @@ void DownloadSession::ImportQueued() {
     importAgain_ = true;
     return;
   }
+  // An earlier notice's import took this notice's records too: nothing to do, nothing to show.
+  if (meter_.RecordQueue().Count() == 0 && dm_.qryCheckDataEntry.PendingCount() == 0) return;
   struct Running {
     DownloadSession& session;
     explicit Running(DownloadSession& s) : session(s) {

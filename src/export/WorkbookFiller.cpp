@@ -1,16 +1,22 @@
 #include "export/WorkbookFiller.h"
 
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <pugixml.hpp>
+#include <system_error>
 #include <vector>
 
+#include "export/ZipWriter.h"
 #include "shell/FileReplace.h"
 #include "shell/Utf8.h"
 
@@ -181,6 +187,44 @@ std::string PartPath(std::string target) {
   return path;
 }
 
+// Raw deflate into a sink, in pieces. Streams flushed to a byte boundary and not finished may be
+// followed by another stream's bytes: the parts of the sheet are deflated apart and joined.
+class Deflater {
+ public:
+  Deflater() {
+    if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&stream_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  std::uint32_t Crc() const { return crc_; }
+  std::uint64_t Size() const { return size_; }
+
+  // Calls sink with compressed bytes; flush is Z_NO_FLUSH, Z_SYNC_FLUSH or Z_FINISH.
+  template <typename Sink>
+  void Add(std::string_view text, int flush, Sink&& sink) {
+    crc_ = static_cast<std::uint32_t>(
+        crc32_z(crc_, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    size_ += text.size();
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream_.avail_in = static_cast<uInt>(text.size());
+    char out[1 << 16];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(out);
+      stream_.avail_out = sizeof out;
+      if (deflate(&stream_, flush) == Z_STREAM_ERROR) throw std::logic_error("deflate failed");
+      sink(std::string_view(out, sizeof out - stream_.avail_out));
+    } while (stream_.avail_out == 0);
+  }
+
+ private:
+  z_stream stream_{};
+  std::uint32_t crc_ = static_cast<std::uint32_t>(crc32_z(0, Z_NULL, 0));
+  std::uint64_t size_ = 0;
+};
+
 }  // namespace
 
 struct WorkbookFiller::Template {
@@ -188,6 +232,8 @@ struct WorkbookFiller::Template {
   Archive archive;
   zip_int64_t sheetIndex = -1;
   pugi::xml_document sheet;
+  int lastRow = 0;     // the sheet's last row in the template
+  int lastColumn = 1;  // and last column
   std::map<int, std::string> columnStyles;  // from the sheet's column definitions
 
   std::string Read(const std::string& name) const {
@@ -205,6 +251,99 @@ struct WorkbookFiller::Template {
       throw std::runtime_error("The workbook's part " + name + " cannot be read");
     return data;
   }
+};
+
+// The rows below the template's, as the sheet's text, deflated into an unnamed temporary file
+// (only its owner can read it, and it goes with the process) as they are written.
+class WorkbookFiller::RowStream {
+ public:
+  explicit RowStream(const std::map<int, std::string>& columnStyles)
+      : styles_(columnStyles), file_(std::tmpfile()) {
+    if (!file_) Fail();
+  }
+  ~RowStream() { std::fclose(file_); }
+  RowStream(const RowStream&) = delete;
+  RowStream& operator=(const RowStream&) = delete;
+
+  int LastRow() const { return row_; }
+  int LastColumn() const { return lastColumn_; }
+
+  void Add(int row, int column, std::string_view text) {
+    if (row < row_ || (row == row_ && (column <= column_ || !rowOpen_)))
+      throw std::logic_error("Cells below the template's rows are written in order");
+    pending_.clear();
+    if (row != row_) {
+      if (rowOpen_) pending_ += "</row>";
+      rowNumber_ = std::to_string(row);
+      pending_ += "<row r=\"" + rowNumber_ + "\">";
+      row_ = row;
+      rowOpen_ = true;
+    }
+    column_ = column;
+    lastColumn_ = std::max(lastColumn_, column);
+    if (names_.size() <= static_cast<std::size_t>(column))
+      names_.resize(static_cast<std::size_t>(column) + 1);
+    std::string& name = names_[static_cast<std::size_t>(column)];
+    if (name.empty()) name = ColumnName(column);
+    pending_ += "<c r=\"";
+    pending_ += name;
+    pending_ += rowNumber_;
+    if (const auto style = styles_.find(column); style != styles_.end()) {
+      pending_ += "\" s=\"";
+      pending_ += style->second;
+    }
+    pending_ += NeedsPreserve(text) ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                    : "\" t=\"inlineStr\"><is><t>";
+    AppendSheetText(pending_, text, true);
+    pending_ += "</t></is></c>";
+    deflater_.Add(pending_, Z_NO_FLUSH, [this](std::string_view bytes) { Store(bytes); });
+  }
+
+  // Ends the open row and flushes the text to a byte boundary: what is in the file can be
+  // followed by another deflated text. A cell for the ended row is refused after this.
+  void Flush() {
+    deflater_.Add(rowOpen_ ? "</row>" : "", Z_SYNC_FLUSH,
+                  [this](std::string_view bytes) { Store(bytes); });
+    rowOpen_ = false;
+    if (std::fflush(file_) != 0) Fail();
+  }
+
+  std::uint32_t Crc() const { return deflater_.Crc(); }
+  std::uint64_t Size() const { return deflater_.Size(); }
+
+  // Hands the deflated bytes written so far to sink, in pieces.
+  template <typename Sink>
+  void CopyTo(Sink&& sink) const {
+    char buffer[1 << 16];
+    for (off_t at = 0; at < stored_;) {
+      const ssize_t got = ::pread(fileno(file_), buffer, sizeof buffer, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) Fail(got < 0 ? errno : EIO);
+      sink(std::string_view(buffer, static_cast<std::size_t>(got)));
+      at += got;
+    }
+  }
+
+ private:
+  [[noreturn]] static void Fail(int error = errno) {
+    throw std::runtime_error(std::string("Cannot write the workbook's temporary file: ") +
+                             std::strerror(error));
+  }
+  void Store(std::string_view bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+      Fail();
+    stored_ += static_cast<off_t>(bytes.size());
+  }
+
+  const std::map<int, std::string>& styles_;
+  std::FILE* file_;
+  off_t stored_ = 0;
+  Deflater deflater_;
+  std::string pending_;
+  std::vector<std::string> names_;  // column names by number
+  std::string rowNumber_;
+  int row_ = 0, column_ = 0, lastColumn_ = 0;
+  bool rowOpen_ = false;
 };
 
 WorkbookFiller::WorkbookFiller(const std::string& templatePath)
@@ -275,7 +414,18 @@ void WorkbookFiller::ActivateSheet(std::string_view name) {
          c <= column.attribute("max").as_int() && c <= kMaxColumn; ++c)
       template_->columnStyles[c] = column.attribute("style").value();
   }
+  template_->lastRow = 0;
+  template_->lastColumn = 1;
+  for (const auto row : template_->sheet.child("worksheet").child("sheetData").children("row")) {
+    template_->lastRow = std::max(template_->lastRow, row.attribute("r").as_int());
+    for (const auto cell : row.children("c")) {
+      template_->lastColumn =
+          std::max(template_->lastColumn, ParseReference(cell.attribute("r").value()).first);
+    }
+  }
   cells_.clear();
+  texts_.clear();
+  rows_ = std::make_unique<RowStream>(template_->columnStyles);
 }
 
 void WorkbookFiller::SetCell(int row, int column, std::string_view text) {
@@ -283,9 +433,9 @@ void WorkbookFiller::SetCell(int row, int column, std::string_view text) {
   if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn)
     throw std::out_of_range("No cell at row " + std::to_string(row) + ", column " +
                             std::to_string(column));
-  if (!cells_.empty()) {
-    const Cell& last = cells_.back();
-    inOrder_ = inOrder_ && (row > last.row || (row == last.row && column > last.column));
+  if (row > template_->lastRow) {
+    rows_->Add(row, column, text);
+    return;
   }
   cells_.push_back({row, column, texts_.size(), text.size()});
   texts_.append(text);
@@ -309,13 +459,26 @@ std::vector<WorkbookFiller::Cell> WorkbookFiller::SortedCells() const {
 
 void WorkbookFiller::SaveAs(const std::string& path) {
   if (template_->sheetIndex < 0) throw std::logic_error("No sheet is active");
-  const std::string sheetXml = inOrder_ ? SheetXml(cells_) : SheetXml(SortedCells());
-  ReplaceFileContents(path, Package(sheetXml, path));
+  const auto sheet = SheetXml();
+  try {
+    rows_->Flush();
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error("Unable to write to " + path + ": " + error.what());
+  }
+  ReplaceFile(path, [&](int fd) {
+    try {
+      WritePackage(fd, sheet);
+    } catch (const std::system_error&) {
+      throw;  // said with the path by ReplaceFile
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error("Unable to write to " + path + ": " + error.what());
+    }
+  });
 }
 
-// The sheet with the cells merged in: cells in the template's rows go into its tree, rows after
-// its last row are written as text where the tree marks their place.
-std::string WorkbookFiller::SheetXml(const std::vector<Cell>& cells) const {
+// The cells within the template's rows go into its tree; the rows below them are deflated apart
+// and go where the tree marks their place.
+std::pair<std::string, std::string> WorkbookFiller::SheetXml() const {
   pugi::xml_document sheet;
   sheet.reset(template_->sheet);
   pugi::xml_node worksheet = sheet.child("worksheet");
@@ -323,32 +486,28 @@ std::string WorkbookFiller::SheetXml(const std::vector<Cell>& cells) const {
   if (!data) data = worksheet.append_child("sheetData");
 
   std::map<int, pugi::xml_node> rows;
-  int lastColumn = 1;
-  for (const auto row : data.children("row")) {
+  for (const auto row : data.children("row"))
     rows[row.attribute("r").as_int()] = row;
-    for (const auto cell : row.children("c"))
-      lastColumn = std::max(lastColumn, ParseReference(cell.attribute("r").value()).first);
-  }
-  const int lastTemplateRow = rows.empty() ? 0 : rows.rbegin()->first;
   const auto StyleOf = [&](int column) -> const std::string* {
     const auto style = template_->columnStyles.find(column);
     return style == template_->columnStyles.end() ? nullptr : &style->second;
   };
 
-  auto cell = cells.begin();
-  for (; cell != cells.end() && cell->row <= lastTemplateRow; ++cell) {
-    pugi::xml_node& row = rows[cell->row];
+  const std::vector<Cell> cells = SortedCells();
+  int lastColumn = std::max(template_->lastColumn, rows_->LastColumn());
+  for (const Cell& cell : cells) {
+    pugi::xml_node& row = rows[cell.row];
     if (!row) {
-      const auto after = rows.upper_bound(cell->row);
+      const auto after = rows.upper_bound(cell.row);
       row = data.insert_child_before("row", after->second);
-      row.append_attribute("r") = cell->row;
+      row.append_attribute("r") = cell.row;
     }
     pugi::xml_node node;
     pugi::xml_node after;
     for (const auto existing : row.children("c")) {
       const int column = ParseReference(existing.attribute("r").value()).first;
-      if (column == cell->column) node = existing;
-      if (column > cell->column) {
+      if (column == cell.column) node = existing;
+      if (column > cell.column) {
         after = existing;
         break;
       }
@@ -359,27 +518,25 @@ std::string WorkbookFiller::SheetXml(const std::vector<Cell>& cells) const {
       node.remove_attribute("t");
     } else {
       node = after ? row.insert_child_before("c", after) : row.append_child("c");
-      node.append_attribute("r") = (ColumnName(cell->column) + std::to_string(cell->row)).c_str();
-      if (const std::string* style = StyleOf(cell->column))
+      node.append_attribute("r") = (ColumnName(cell.column) + std::to_string(cell.row)).c_str();
+      if (const std::string* style = StyleOf(cell.column))
         node.append_attribute("s") = style->c_str();
     }
     node.append_attribute("t") = "inlineStr";
     pugi::xml_node t = node.append_child("is").append_child("t");
-    if (NeedsPreserve(TextOf(*cell))) t.append_attribute("xml:space") = "preserve";
-    t.text().set(SheetText(TextOf(*cell)).c_str());
-    lastColumn = std::max(lastColumn, cell->column);
+    if (NeedsPreserve(TextOf(cell))) t.append_attribute("xml:space") = "preserve";
+    t.text().set(SheetText(TextOf(cell)).c_str());
+    lastColumn = std::max(lastColumn, cell.column);
   }
 
-  if (pugi::xml_node dimension = worksheet.child("dimension"); dimension && !cells.empty()) {
-    for (auto rest = cell; rest != cells.end(); ++rest)
-      lastColumn = std::max(lastColumn, rest->column);
-    const int lastRow = std::max(lastTemplateRow, cells.back().row);
+  if (pugi::xml_node dimension = worksheet.child("dimension");
+      dimension && (!cells.empty() || rows_->LastRow() > 0)) {
+    const int lastRow = std::max({template_->lastRow, rows_->LastRow(),
+                                  cells.empty() ? 0 : cells.back().row});
     dimension.attribute("ref").set_value(
         ("A1:" + ColumnName(lastColumn) + std::to_string(lastRow)).c_str());
   }
 
-  // The rows after the template's are written straight into the text, where the tree marks their
-  // place: the tree would cost ten nodes a cell.
   constexpr char kMark[] = "tessel-appended-rows";
   data.append_child(pugi::node_pi).set_name(kMark);
   std::string tree;
@@ -388,79 +545,50 @@ std::string WorkbookFiller::SheetXml(const std::vector<Cell>& cells) const {
   sheet.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
   const std::string mark = std::string("<?") + kMark + "?>";
   const std::size_t at = tree.rfind(mark);
-
-  std::string xml;
-  xml.reserve(tree.size() + texts_.size() + static_cast<std::size_t>(cells.end() - cell) * 64);
-  xml.append(tree, 0, at);
-  std::vector<std::string> columnNames;
-  while (cell != cells.end()) {
-    const int number = cell->row;
-    char rowNumber[12];
-    const int digits = std::snprintf(rowNumber, sizeof rowNumber, "%d", number);
-    xml += "<row r=\"";
-    xml.append(rowNumber, static_cast<std::size_t>(digits));
-    xml += "\">";
-    for (; cell != cells.end() && cell->row == number; ++cell) {
-      if (columnNames.size() <= static_cast<std::size_t>(cell->column))
-        columnNames.resize(static_cast<std::size_t>(cell->column) + 1);
-      std::string& name = columnNames[static_cast<std::size_t>(cell->column)];
-      if (name.empty()) name = ColumnName(cell->column);
-      const std::string_view text = TextOf(*cell);
-      xml += "<c r=\"";
-      xml += name;
-      xml.append(rowNumber, static_cast<std::size_t>(digits));
-      if (const std::string* style = StyleOf(cell->column)) {
-        xml += "\" s=\"";
-        xml += *style;
-      }
-      xml += NeedsPreserve(text) ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                 : "\" t=\"inlineStr\"><is><t>";
-      AppendSheetText(xml, text, true);
-      xml += "</t></is></c>";
-    }
-    xml += "</row>";
-  }
-  xml.append(tree, at + mark.size());
-  return xml;
+  return {tree.substr(0, at), tree.substr(at + mark.size())};
 }
 
-// The template's parts with the sheet's replaced, zipped in memory.
-std::string WorkbookFiller::Package(const std::string& sheetXml, const std::string& path) const {
-  const auto fail = [&](const std::string& reason) {
-    return std::runtime_error("Unable to write to " + path + ": " + reason);
-  };
-  zip_error_t error;
-  zip_error_init(&error);
-  Source buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-  Archive out(buffer ? zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error) : nullptr);
-  if (!out) throw fail(ZipErrorText(&error));
-  zip_error_fini(&error);
-  zip_source_keep(buffer.get());  // read back after the archive is closed
+// The template's parts, copied compressed as they are, with the sheet's text in place of its own:
+// the part before the rows, the rows deflated as they came, and the part after them.
+void WorkbookFiller::WritePackage(int fd, const std::pair<std::string, std::string>& sheet) const {
+  ZipWriter zip(fd);
   zip_t* in = template_->archive.get();
   const zip_int64_t count = zip_get_num_entries(in, 0);
   for (zip_int64_t index = 0; index < count; ++index) {
-    const char* name = zip_get_name(in, static_cast<zip_uint64_t>(index), 0);
-    Source part(index == template_->sheetIndex
-                    ? zip_source_buffer(out.get(), sheetXml.data(), sheetXml.size(), 0)
-                    : zip_source_zip(out.get(), in, static_cast<zip_uint64_t>(index),
-                                     ZIP_FL_COMPRESSED, 0, -1));
-    const zip_int64_t added =
-        part ? zip_file_add(out.get(), name, part.get(), ZIP_FL_ENC_UTF_8) : -1;
-    if (added < 0) throw fail(zip_strerror(out.get()));
-    part.release();  // the archive owns it now
-    if (index == template_->sheetIndex)
-      zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 1);
+    zip_stat_t stat;
+    if (zip_stat_index(in, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+      throw std::runtime_error(zip_strerror(in));
+    ZipWriter::PartInfo info;
+    ToDosTime(stat.mtime, info.dosTime, info.dosDate);
+    zip.Begin(stat.name);
+    if (index == template_->sheetIndex) {
+      const auto write = [&zip](std::string_view bytes) { zip.Write(bytes); };
+      Deflater before;
+      before.Add(sheet.first, Z_SYNC_FLUSH, write);
+      rows_->CopyTo(write);
+      Deflater after;
+      after.Add(sheet.second, Z_FINISH, write);
+      info.crc = static_cast<std::uint32_t>(
+          crc32_combine(crc32_combine(before.Crc(), rows_->Crc(), static_cast<z_off_t>(rows_->Size())),
+                        after.Crc(), static_cast<z_off_t>(after.Size())));
+      info.size = before.Size() + rows_->Size() + after.Size();
+    } else {
+      zip_file_t* part = zip_fopen_index(in, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+      if (!part) throw std::runtime_error(zip_strerror(in));
+      char buffer[1 << 16];
+      zip_int64_t got = 0;
+      while ((got = zip_fread(part, buffer, sizeof buffer)) > 0)
+        zip.Write(std::string_view(buffer, static_cast<std::size_t>(got)));
+      zip_fclose(part);
+      if (got < 0) throw std::runtime_error("The template's part " + std::string(stat.name) +
+                                            " cannot be read");
+      info.method = static_cast<std::uint16_t>(stat.comp_method);
+      info.crc = stat.crc;
+      info.size = stat.size;
+    }
+    zip.End(info);
   }
-  if (zip_close(out.get()) != 0) throw fail(zip_strerror(out.get()));
-  out.release();  // closed
-  zip_stat_t stat;
-  if (zip_source_stat(buffer.get(), &stat) != 0 || zip_source_open(buffer.get()) != 0)
-    throw fail(zip_error_strerror(zip_source_error(buffer.get())));
-  std::string bytes(stat.size, '\0');
-  const zip_int64_t got = zip_source_read(buffer.get(), bytes.data(), stat.size);
-  zip_source_close(buffer.get());
-  if (got != static_cast<zip_int64_t>(stat.size)) throw fail("the workbook cannot be read back");
-  return bytes;
+  zip.Finish();
 }
 
 }  // namespace tessel

@@ -17,7 +17,9 @@ class NotAWorkbook : public std::runtime_error {
 // Fills text cells into a copy of an .xlsx template: the template's parts are kept as they are,
 // copied without being compressed again, except the sheet written to, where the new cells are
 // merged in (taking the style of their column, so a text-formatted column stays text) and
-// anything else of the sheet is kept. Not thread-safe; one object per export.
+// anything else of the sheet is kept. Cells below the template's rows are compressed as they are
+// written, into an unnamed temporary file, so memory does not grow with them. Not thread-safe;
+// one object per export.
 class WorkbookFiller {
  public:
   // Reads the template. Throws NotAWorkbook.
@@ -33,8 +35,12 @@ class WorkbookFiller {
 
   // Sets the cell at row and column (both from 1) of the active sheet to a text cell holding the
   // bytes of text: UTF-8 as it is, any other byte as the Latin-1 character of its value, control
-  // characters as the workbook's escapes, so the cell reads back as the text itself.
-  // Throws std::logic_error without an active sheet, std::out_of_range outside the sheet's grid.
+  // characters as the workbook's escapes, so the cell reads back as the text itself. Cells within
+  // the template's rows may come in any order, the last one written to a place winning; cells
+  // below them come row by row, left to right.
+  // Throws std::logic_error without an active sheet or for a cell below the template's rows that
+  // is not after the one before, std::out_of_range outside the sheet's grid, std::runtime_error
+  // when the temporary file cannot be written.
   void SetCell(int row, int column, std::string_view text);
 
   // Writes the workbook to path through a file beside it that is renamed over it, so an existing
@@ -48,20 +54,22 @@ class WorkbookFiller {
     int row, column;
     std::size_t offset, length;
   };
-  // The cells written out of order, sorted by row and column, the last one written to a place
-  // winning.
+  // The cells within the template's rows, sorted by row and column, the last one written to a
+  // place winning.
   std::vector<Cell> SortedCells() const;
-  std::string SheetXml(const std::vector<Cell>& cells) const;
+  // The sheet's text around the rows below the template's: before them and after them.
+  std::pair<std::string, std::string> SheetXml() const;
   std::string_view TextOf(const Cell& cell) const {
     return {texts_.data() + cell.offset, cell.length};
   }
-  std::string Package(const std::string& sheetXml, const std::string& path) const;
+  void WritePackage(int fd, const std::pair<std::string, std::string>& sheet) const;
 
   struct Template;
+  class RowStream;
   std::unique_ptr<Template> template_;
-  std::vector<Cell> cells_;  // as written
-  std::string texts_;        // the texts of all cells, one after the other
-  bool inOrder_ = true;      // each cell written after the one before it
+  std::unique_ptr<RowStream> rows_;  // the cells below the template's rows
+  std::vector<Cell> cells_;          // within the template's rows, as written
+  std::string texts_;                // their texts, one after the other
 };
 
 }  // namespace tessel

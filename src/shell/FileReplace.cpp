@@ -48,7 +48,7 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 // Throws std::system_error with the reason.
-void Replace(const std::string& path, const std::string& bytes) {
+void Replace(const std::string& path, const std::function<void(int fd)>& write) {
   const std::filesystem::path target = FinalTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -66,7 +66,7 @@ void Replace(const std::string& path, const std::string& bytes) {
     Fail();
   }
   if (::fchmod(copy.Fd(), exists ? existing.st_mode & 07777 : kNewFileMode) != 0) Fail();
-  WriteAll(copy.Fd(), bytes);
+  write(copy.Fd());
   if (::fsync(copy.Fd()) != 0) Fail();
   copy.Close();
   if (::rename(copy.Path().c_str(), target.c_str()) != 0) Fail();
@@ -82,8 +82,12 @@ void Replace(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 void ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  ReplaceFile(path, [&bytes](int fd) { WriteAll(fd, bytes); });
+}
+
+void ReplaceFile(const std::string& path, const std::function<void(int fd)>& write) {
   try {
-    Replace(path, bytes);
+    Replace(path, write);
   } catch (const std::system_error& error) {
     throw std::runtime_error("Unable to write to " + path + ": " +
                              std::strerror(error.code().value()));

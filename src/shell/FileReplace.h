@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tessel {
@@ -11,5 +12,9 @@ namespace tessel {
 // written through to its target. On failure nothing is left behind.
 // Throws std::runtime_error "Unable to write to <path>: <reason>".
 void ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+// The same, with the new contents written by write to the new file's descriptor (at its start,
+// seekable) instead of held in memory. What write throws is passed on; nothing is left behind.
+void ReplaceFile(const std::string& path, const std::function<void(int fd)>& write);
 
 }  // namespace tessel

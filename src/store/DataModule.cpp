@@ -3,6 +3,7 @@
 #include <clocale>
 #include <exception>
 #include <filesystem>
+#include <set>
 
 #include "shell/CaseInsensitivePath.h"
 #include "shell/DateTimeText.h"
@@ -24,15 +25,15 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return sql;
 }
 
-std::string ResultSelect(const std::string& table, bool ordered) {
-  std::string sql = Lines({"Select * from " + table + " Where ", "(FPatientID= :PatientID )",
-                           "AND ", "(", "  ( (FDate >=:StartDate ) ", "     AND ",
-                           "     (FDate <=:EndDate)   )", "  OR ", " (:UseDateRange = 0)", " ) "});
-  if (ordered) sql += Lines({"ORDER BY  fDateTime, fMeterType"});
-  return sql;
+// The rows of the imported patient, within the date range when it is used.
+std::string ResultFilter() {
+  return Lines({"(FPatientID= :PatientID )", "AND ", "(", "  ( (FDate >=:StartDate ) ",
+                "     AND ", "     (FDate <=:EndDate)   )", "  OR ", " (:UseDateRange = 0)",
+                " ) "});
 }
 
-void SetResultParameters(ResultSet& query) {
+template <typename Query>
+void SetResultParameters(Query& query) {
   // The patient the import writes, so that a restart shows the last download again.
   query.SetParameter("PatientID", FieldType::Integer, kImportedPatientId);
   query.SetParameter("StartDate", FieldType::DateTime, *TryEncodeDate(1900, 1, 1));
@@ -55,16 +56,16 @@ std::string HistoryColumns() {
 TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, TOperator& op)
     : qryCheckData("qryCheckData", PatientInfoTable(),
                    Lines({"SELECT * from Patient_info Where FProviderID=:ProviderID"})),
-      qryCheckDataEntry("qryCheckDataEntry", ResultLogTable(), ResultSelect("Result_Log", false)),
-      qryCheckDataEntryHis("qryCheckDataEntryHis", ResultLogHisTable(),
-                           ResultSelect("Result_Log_His", true)),
+      qryCheckDataEntry("qryCheckDataEntry", ResultLogTable(),
+                        Lines({"Select * from Result_Log Where "}) + ResultFilter()),
+      qryCheckDataEntryHis("qryCheckDataEntryHis", ResultLogHisTable(), ResultFilter()),
       paths_(paths),
       texts_(texts),
       option_(option),
       operator_(op),
       debugLog_(texts),
-      display_(qryCheckDataEntry),
-      historyDisplay_(qryCheckDataEntryHis) {
+      display_(qryCheckDataEntry.Layout()),
+      historyDisplay_(qryCheckDataEntryHis.Layout()) {
   SetResultParameters(qryCheckDataEntry);
   SetResultParameters(qryCheckDataEntryHis);
   qryCheckDataEntry.SetCalculatedFields(
@@ -73,13 +74,14 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
         qryCheckDataEntryCalcFields(stored, texts);
       });
   // The history shows its rows with the texts the result grid showed for them.
-  qryCheckDataEntryHis.SetCalculatedFields(
+  qryCheckDataEntryHis.Layout().SetCalculatedFields(
       DisplayFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         historyDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
       });
-  for (ResultSet* results : {&qryCheckDataEntry, &qryCheckDataEntryHis})
-    results->SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
+  const std::set<std::string> blank{"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"};
+  qryCheckDataEntry.SetBlankDisplayFields(blank);
+  qryCheckDataEntryHis.Layout().SetBlankDisplayFields(blank);
 }
 
 void TDM::qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
@@ -179,14 +181,13 @@ void TDM::qryCheckDataAfterPost() {
 }
 
 void TDM::ReadHistory() {
-  if (qryCheckDataEntryHis.Active()) {
-    qryCheckDataEntryHis.Requery();
-  } else {
-    if (!db_)
-      throw DatabaseError(
-          "qryCheckDataEntryHis: Cannot perform this operation on a closed database");
-    qryCheckDataEntryHis.Open(*db_);
-  }
+  if (!db_)
+    throw DatabaseError("qryCheckDataEntryHis: Cannot perform this operation on a closed database");
+  qryCheckDataEntryHis.Open(*db_);
+}
+
+std::uint64_t TDM::CommitCount() const {
+  return db_ ? db_->CommitCount() : 0;
 }
 
 void TDM::MoveResultsToHistory() {

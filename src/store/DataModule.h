@@ -8,6 +8,7 @@
 #include "shell/DebugLog.h"
 #include "shell/Settings.h"
 #include "store/DisplayTexts.h"
+#include "store/HistoryPages.h"
 #include "store/ResultSet.h"
 #include "store/SystemInfo.h"
 
@@ -45,9 +46,11 @@ class TDM {
   void qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
                                    std::vector<FieldValue>& texts) const;
 
-  // Reads the history query afresh: it is not read at connection, only when it is to be shown.
-  // Throws DatabaseError naming the query.
+  // Reads the history's first page afresh: it is not read at connection, only when it is to be
+  // shown. Throws DatabaseError naming the query.
   void ReadHistory();
+  // Transactions committed since the connection was made.
+  std::uint64_t CommitCount() const;
 
   // Empties the result table, copying its rows into the history first, in one transaction:
   // nothing a meter sent is destroyed. The result query is not re-queried here. Throws
@@ -59,8 +62,8 @@ class TDM {
 
   ResultSet qryCheckData;          // patients of provider -1000
   ResultSet qryCheckDataEntry;     // results: appended rows are written as one batch
-  ResultSet qryCheckDataEntryHis;  // history, read only, with the result query's display texts;
-                                   // closed until ReadHistory
+  HistoryPages qryCheckDataEntryHis;  // history, newest first, read as scrolled to, with the
+                                      // result query's display texts; closed until ReadHistory
 
  private:
   void Disconnect();

@@ -10,7 +10,7 @@
 
 #include "shell/AsciiText.h"
 #include "shell/DateTimeText.h"
-#include "store/ResultSet.h"
+#include "store/RowLayout.h"
 
 namespace tessel {
 
@@ -50,7 +50,7 @@ std::size_t DisplayIndex(std::string_view name) {
   return DisplayFields().size();
 }
 
-std::size_t ColumnIndex(const ResultSet& results, const char* name) {
+std::size_t ColumnIndex(const RowLayout& results, const char* name) {
   return static_cast<std::size_t>(results.CheckedIndex(name));
 }
 
@@ -133,7 +133,7 @@ const std::vector<FieldDef>& DisplayFields() {
   return fields;
 }
 
-ResultDisplay::ResultDisplay(const ResultSet& results)
+ResultDisplay::ResultDisplay(const RowLayout& results)
     : order_(ColumnIndex(results, "fDateTime_String")),
       date_(ColumnIndex(results, "fDate")),
       dateDisplay_(DisplayIndex("fDate_cal")) {

@@ -7,7 +7,7 @@
 
 namespace tessel {
 
-class ResultSet;
+class RowLayout;
 
 // The number text of an analyte value: no decimals for mg/dL (any letter case), two otherwise.
 std::string FormatResultValue(const std::string& unit, double value, char decimalSeparator);
@@ -24,7 +24,7 @@ const std::vector<FieldDef>& DisplayFields();
 class ResultDisplay {
  public:
   // Finds the stored columns the texts are made of.
-  explicit ResultDisplay(const ResultSet& results);
+  explicit ResultDisplay(const RowLayout& results);
 
   // stored: the row's stored fields, in the result set's order.
   void Compute(const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts,

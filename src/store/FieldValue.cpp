@@ -76,9 +76,26 @@ std::string DateTimeToDbText(TDateTime value) {
   DateParts date;
   TimeParts time;
   DecodeDateTime(value, date, time);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year, date.month,
-                date.day, time.hour, time.minute, time.second, time.millisecond);
+  if (date.year < 0 || date.year > 9999) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year, date.month,
+                  date.day, time.hour, time.minute, time.second, time.millisecond);
+    return text;
+  }
+  // Written digit by digit: the import writes one for every row, and a formatted print costs more
+  // than the rest of the row.
+  std::string text = "0000-00-00 00:00:00.000";
+  const auto put = [&text](std::size_t end, int value, int digits) {
+    for (int d = 0; d < digits; ++d, value /= 10)
+      text[end - static_cast<std::size_t>(d)] = static_cast<char>('0' + value % 10);
+  };
+  put(3, date.year, 4);
+  put(6, date.month, 2);
+  put(9, date.day, 2);
+  put(12, time.hour, 2);
+  put(15, time.minute, 2);
+  put(18, time.second, 2);
+  put(22, time.millisecond, 3);
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "store/PackedRow.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace tessel {
 
@@ -99,6 +100,55 @@ FieldValue PackedRow::Get(std::size_t field) const {
   for (std::size_t f = 0; f < field && at < bytes_.size(); ++f)
     Skip(bytes_, at);
   return at < bytes_.size() ? Read(bytes_, at) : FieldValue();
+}
+
+void PackedRow::SetInteger(std::size_t field, std::int64_t value) {
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < field && at < bytes_.size(); ++f)
+    Skip(bytes_, at);
+  if (at >= bytes_.size()) throw std::out_of_range("PackedRow: no such field");
+  std::size_t end = at;
+  Skip(bytes_, end);
+  std::string number(1, kInteger);
+  AppendRaw(number, value);
+  bytes_.replace(at, end - at, number);
+}
+
+bool PackedRow::Cursor::Next() {
+  if (next_ >= bytes_.size()) return false;
+  const char tag = bytes_[next_++];
+  payload_ = next_;
+  switch (tag) {
+    case kInteger:
+      kind_ = Kind::Integer;
+      next_ += 8;
+      break;
+    case kFloat:
+      kind_ = Kind::Float;
+      next_ += 8;
+      break;
+    case kText:
+      kind_ = Kind::Text;
+      length_ = ReadLength(bytes_, payload_);
+      next_ = payload_ + length_;
+      break;
+    default:
+      kind_ = Kind::Null;
+      break;
+  }
+  return true;
+}
+
+std::int64_t PackedRow::Cursor::Integer() const {
+  return ReadRaw<std::int64_t>(bytes_, payload_);
+}
+
+double PackedRow::Cursor::Float() const {
+  return ReadRaw<double>(bytes_, payload_);
+}
+
+std::string_view PackedRow::Cursor::Text() const {
+  return std::string_view(bytes_).substr(payload_, length_);
 }
 
 std::vector<FieldValue> PackedRow::Unpack() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/FieldValue.h"
@@ -19,6 +21,29 @@ class PackedRow {
   FieldValue Get(std::size_t field) const;
   std::vector<FieldValue> Unpack() const;
   std::size_t ByteSize() const { return bytes_.size(); }
+  // Puts a whole number in place of the field's value, the fields after it kept.
+  void SetInteger(std::size_t field, std::int64_t value);
+
+  // Walks the fields in order without copying them out.
+  class Cursor {
+   public:
+    enum class Kind { Null, Integer, Float, Text };
+    explicit Cursor(const PackedRow& row) : bytes_(row.bytes_) {}
+    // Moves to the next field; false past the last.
+    bool Next();
+    Kind What() const { return kind_; }
+    std::int64_t Integer() const;
+    double Float() const;
+    // Valid while the row lives unchanged.
+    std::string_view Text() const;
+
+   private:
+    const std::string& bytes_;
+    std::size_t next_ = 0;
+    std::size_t payload_ = 0;
+    std::size_t length_ = 0;
+    Kind kind_ = Kind::Null;
+  };
 
  private:
   std::string bytes_;

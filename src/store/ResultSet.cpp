@@ -10,44 +10,6 @@ namespace tessel {
 
 namespace {
 
-FieldValue ReadColumn(const Statement& row, int column, FieldType type) {
-  if (row.IsNull(column)) return {};
-  switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-      return row.Integer(column);
-    case FieldType::Float:
-      return row.Float(column);
-    case FieldType::DateTime: {
-      TDateTime value = 0;
-      if (row.IsText(column)) {
-        return DbTextToDateTime(row.Text(column), value) ? FieldValue(value) : FieldValue();
-      }
-      return row.Float(column);
-    }
-    case FieldType::Text:
-      return row.Text(column);
-  }
-  return {};
-}
-
-void BindValue(Statement& statement, int index, const FieldValue& value, FieldType type) {
-  if (const auto* number = std::get_if<std::int64_t>(&value)) {
-    statement.Bind(index, *number);
-  } else if (const auto* real = std::get_if<double>(&value)) {
-    if (type == FieldType::DateTime) {
-      statement.Bind(index, DateTimeToDbText(*real));
-    } else {
-      statement.Bind(index, *real);
-    }
-  } else if (const auto* text = std::get_if<std::string>(&value)) {
-    statement.Bind(index, *text);
-  } else {
-    statement.BindNull(index);
-  }
-}
-
 // Nulls first, then numbers, then texts, as the database orders them.
 bool Less(const FieldValue& a, const FieldValue& b) {
   if (a.index() != b.index()) {
@@ -61,100 +23,42 @@ bool Less(const FieldValue& a, const FieldValue& b) {
 }  // namespace
 
 ResultSet::ResultSet(std::string name, TableDef table, std::string sql)
-    : name_(std::move(name)),
-      table_(std::move(table)),
-      sql_(std::move(sql)),
-      blankDisplay_(table_.fields.size(), false) {}
-
-int ResultSet::FieldIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < table_.fields.size(); ++i) {
-    if (EqualsIgnoreCase(table_.fields[i].name, name)) return static_cast<int>(i);
-  }
-  for (std::size_t i = 0; i < calculatedFields_.size(); ++i) {
-    if (EqualsIgnoreCase(calculatedFields_[i].name, name)) {
-      return static_cast<int>(table_.fields.size() + i);
-    }
-  }
-  return -1;
-}
-
-int ResultSet::CheckedIndex(std::string_view name) const {
-  const int index = FieldIndex(name);
-  if (index < 0) throw std::logic_error(name_ + ": Field '" + std::string(name) + "' not found");
-  return index;
-}
-
-std::string ResultSet::FieldName(int field) const {
-  const auto index = static_cast<std::size_t>(field);
-  return index < table_.fields.size() ? table_.fields[index].name
-                                      : calculatedFields_.at(index - table_.fields.size()).name;
-}
+    : layout_(std::move(name), std::move(table)), sql_(std::move(sql)) {}
 
 void ResultSet::SetCalculatedFields(std::vector<FieldDef> fields, Calculator calculator) {
-  calculatedFields_ = std::move(fields);
-  calculator_ = std::move(calculator);
+  layout_.SetCalculatedFields(std::move(fields), std::move(calculator));
 }
 
 void ResultSet::SetBlankDisplayFields(const std::set<std::string>& names) {
-  for (const auto& name : names)
-    blankDisplay_.at(static_cast<std::size_t>(CheckedIndex(name))) = true;
+  layout_.SetBlankDisplayFields(names);
 }
 
 std::string ResultSet::DisplayText(int row, int field) const {
-  const auto index = static_cast<std::size_t>(field);
-  if (index < blankDisplay_.size() && blankDisplay_[index]) return {};
-  return AsString(Value(row, field));
+  if (appending_ && row == static_cast<int>(rows_.size()))
+    return layout_.DisplayText(layout_.Pack(appended_), field);
+  return layout_.DisplayText(rows_.at(static_cast<std::size_t>(row)).values, field);
 }
 
 void ResultSet::SetParameter(const std::string& name, FieldType type, FieldValue value) {
-  for (auto& parameter : parameters_) {
-    if (parameter.name == name) {
-      parameter = {name, type, std::move(value)};
-      return;
-    }
-  }
-  parameters_.push_back({name, type, std::move(value)});
-}
-
-PackedRow ResultSet::PackWithCalculated(const std::vector<FieldValue>& stored) const {
-  std::vector<FieldValue> all(stored);
-  if (!calculatedFields_.empty()) {
-    std::vector<FieldValue> calculated(calculatedFields_.size());
-    if (calculator_) calculator_(stored, calculated);
-    all.insert(all.end(), calculated.begin(), calculated.end());
-  }
-  return PackedRow(all);
+  parameters_.Set(name, type, std::move(value));
 }
 
 void ResultSet::ReadSnapshot(Database& db) {
-  CheckTable(db, name_, table_);
+  CheckTable(db, Name(), layout_.Table());
   Statement select(db, sql_);
-  for (const auto& parameter : parameters_) {
-    if (const int index = select.ParameterIndex(":" + parameter.name); index > 0) {
-      BindValue(select, index, parameter.value, parameter.type);
-    }
-  }
-  std::vector<int> columns(table_.fields.size(), -1);
-  for (int c = 0; c < select.ColumnCount(); ++c) {
-    const int field = FieldIndex(select.ColumnName(c));
-    if (field >= 0 && field < static_cast<int>(columns.size()) &&
-        columns[static_cast<std::size_t>(field)] < 0) {
-      columns[static_cast<std::size_t>(field)] = c;
-    }
-  }
-  std::vector<FieldValue> values(table_.fields.size());
+  parameters_.BindTo(select);
+  const std::vector<int> columns = layout_.StatementColumns(select);
+  std::vector<FieldValue> values;
   while (select.Step()) {
-    for (std::size_t f = 0; f < table_.fields.size(); ++f) {
-      values[f] =
-          columns[f] < 0 ? FieldValue() : ReadColumn(select, columns[f], table_.fields[f].type);
-    }
-    rows_.push_back({PackWithCalculated(values), false});
+    layout_.ReadStored(select, columns, values);
+    rows_.push_back({layout_.Pack(values), false});
   }
 }
 
 void ResultSet::Open(Database& db) {
   rows_.clear();
   pending_ = 0;
+  firstPending_ = 0;
   appending_ = false;
   active_ = false;
   db_ = &db;
@@ -171,7 +75,7 @@ void ResultSet::Open(Database& db) {
 }
 
 void ResultSet::Open() {
-  if (!db_) throw std::logic_error(name_ + ": No connection to open the query on");
+  if (!db_) throw std::logic_error(Name() + ": No connection to open the query on");
   Open(*db_);
 }
 
@@ -183,6 +87,7 @@ void ResultSet::Requery() {
 void ResultSet::Close() {
   rows_.clear();
   pending_ = 0;
+  firstPending_ = 0;
   appending_ = false;
   active_ = false;
   NotifyReset();
@@ -191,6 +96,7 @@ void ResultSet::Close() {
 void ResultSet::Sort(std::string_view field) {
   sortField_ = CheckedIndex(field);
   ApplySort();
+  firstPending_ = 0;  // pending rows may have moved
   NotifyReset();
 }
 
@@ -210,7 +116,7 @@ FieldValue ResultSet::Value(int row, int field) const {
   const auto index = static_cast<std::size_t>(field);
   if (appending_ && row == static_cast<int>(rows_.size())) {
     if (index < appended_.size()) return appended_[index];
-    return PackWithCalculated(appended_).Get(index);
+    return layout_.Pack(appended_).Get(index);
   }
   return rows_.at(static_cast<std::size_t>(row)).values.Get(index);
 }
@@ -221,26 +127,26 @@ FieldValue ResultSet::Value(int row, std::string_view field) const {
 
 DatabaseError ResultSet::NamedError(const DatabaseError& error) const {
   const std::string text = error.what();
-  return DatabaseError(text.starts_with(name_ + ": ") ? text : name_ + ": " + text);
+  return DatabaseError(text.starts_with(Name() + ": ") ? text : Name() + ": " + text);
 }
 
 void ResultSet::RequireActive() const {
   if (!active_)
-    throw std::logic_error(name_ + ": Cannot perform this operation on a closed dataset");
+    throw std::logic_error(Name() + ": Cannot perform this operation on a closed dataset");
 }
 
 void ResultSet::Append() {
   RequireActive();
   if (appending_) Post();
-  appended_.assign(table_.fields.size(), FieldValue());
+  appended_.assign(Fields().size(), FieldValue());
   appending_ = true;
 }
 
 void ResultSet::SetValue(int field, FieldValue value) {
-  if (!appending_) throw std::logic_error(name_ + ": Dataset not in edit or insert mode");
+  if (!appending_) throw std::logic_error(Name() + ": Dataset not in edit or insert mode");
   const auto index = static_cast<std::size_t>(field);
-  if (index >= table_.fields.size() || table_.fields[index].type == FieldType::AutoInc) {
-    throw std::logic_error(name_ + ": Field '" + FieldName(field) + "' cannot be modified");
+  if (index >= Fields().size() || Fields()[index].type == FieldType::AutoInc) {
+    throw std::logic_error(Name() + ": Field '" + FieldName(field) + "' cannot be modified");
   }
   appended_[index] = std::move(value);
 }
@@ -250,9 +156,9 @@ void ResultSet::SetValue(std::string_view field, FieldValue value) {
 }
 
 void ResultSet::Post() {
-  if (!appending_) throw std::logic_error(name_ + ": Dataset not in edit or insert mode");
-  rows_.push_back({PackWithCalculated(appended_), true});
-  ++pending_;
+  if (!appending_) throw std::logic_error(Name() + ": Dataset not in edit or insert mode");
+  rows_.push_back({layout_.Pack(appended_), true});
+  if (pending_++ == 0) firstPending_ = rows_.size() - 1;
   appending_ = false;
   NotifyAppended(static_cast<int>(rows_.size()) - 1);
 }
@@ -269,28 +175,50 @@ bool ResultSet::Pending(int row) const {
 void ResultSet::UpdateBatch() {
   RequireActive();
   if (pending_ == 0) return;
+  const std::vector<FieldDef>& fields = Fields();
   std::string columns, values;
-  std::vector<std::size_t> written;
-  for (std::size_t f = 0; f < table_.fields.size(); ++f) {
-    if (table_.fields[f].type == FieldType::AutoInc) continue;
-    columns += (written.empty() ? "" : ", ") + table_.fields[f].name;
-    values += written.empty() ? "?" : ", ?";
-    written.push_back(f);
+  std::size_t idField = fields.size();
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (fields[f].type == FieldType::AutoInc) {
+      idField = f;
+      continue;
+    }
+    columns += (values.empty() ? "" : ", ") + fields[f].name;
+    values += values.empty() ? "?" : ", ?";
   }
-  const auto idField = std::find_if(table_.fields.begin(), table_.fields.end(),
-                                    [](const auto& f) { return f.type == FieldType::AutoInc; });
 
   std::vector<std::pair<std::size_t, std::int64_t>> numbered;
   try {
     Transaction transaction(*db_);
-    Statement insert(*db_,
-                     "INSERT INTO " + table_.name + " (" + columns + ") VALUES (" + values + ")");
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
+    Statement insert(*db_, "INSERT INTO " + layout_.Table().name + " (" + columns + ") VALUES (" +
+                               values + ")");
+    for (std::size_t r = firstPending_; r < rows_.size(); ++r) {
       if (!rows_[r].pending) continue;
       insert.Reset();
-      const std::vector<FieldValue> row = rows_[r].values.Unpack();
-      for (std::size_t i = 0; i < written.size(); ++i) {
-        BindValue(insert, static_cast<int>(i + 1), row[written[i]], table_.fields[written[i]].type);
+      // The packed fields are bound as they are: the stored ones come first, in table order.
+      PackedRow::Cursor field(rows_[r].values);
+      int parameter = 0;
+      for (std::size_t f = 0; f < fields.size() && field.Next(); ++f) {
+        if (f == idField) continue;
+        ++parameter;
+        switch (field.What()) {
+          case PackedRow::Cursor::Kind::Integer:
+            insert.Bind(parameter, field.Integer());
+            break;
+          case PackedRow::Cursor::Kind::Float:
+            if (fields[f].type == FieldType::DateTime) {
+              insert.Bind(parameter, DateTimeToDbText(field.Float()));
+            } else {
+              insert.Bind(parameter, field.Float());
+            }
+            break;
+          case PackedRow::Cursor::Kind::Text:
+            insert.Bind(parameter, field.Text());
+            break;
+          case PackedRow::Cursor::Kind::Null:
+            insert.BindNull(parameter);
+            break;
+        }
       }
       insert.Step();
       numbered.emplace_back(r, db_->LastInsertRowId());
@@ -301,14 +229,13 @@ void ResultSet::UpdateBatch() {
   }
   for (const auto& [r, id] : numbered) {
     rows_[r].pending = false;
-    if (idField != table_.fields.end()) {
-      std::vector<FieldValue> row = rows_[r].values.Unpack();
-      row[static_cast<std::size_t>(idField - table_.fields.begin())] = id;
-      rows_[r].values = PackedRow(row);
+    if (idField < fields.size()) {
+      rows_[r].values.SetInteger(idField, id);
       NotifyChanged(static_cast<int>(r));
     }
   }
   pending_ = 0;
+  firstPending_ = rows_.size();
 }
 
 void ResultSet::DisableControls() {

@@ -1,34 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "store/FieldValue.h"
+#include "store/GridRows.h"
 #include "store/PackedRow.h"
+#include "store/RowLayout.h"
 #include "store/Schema.h"
 
 namespace tessel {
 
 class Database;
 class DatabaseError;
-
-// What a control bound to a result set hears of its changes. Rows are told of once posted: the row
-// being appended is not part of what an observer has seen.
-class ResultSetObserver {
- public:
-  virtual ~ResultSetObserver() = default;
-  // Rows first..first+count-1 were added at the end.
-  virtual void RowsAppended(int first, int count) = 0;
-  // A stored value of the row changed (the database numbered it when the batch was written).
-  virtual void RowChanged(int row) = 0;
-  // Everything may have changed: the set was opened, re-queried, sorted or closed.
-  virtual void Reset() = 0;
-};
 
 // A static, client-side result set over one table. Opening or re-querying reads a snapshot of the
 // rows the statement selects; later changes by others are not seen until the next re-query. Rows
@@ -38,30 +25,25 @@ class ResultSetObserver {
 //
 // One thread only (the GUI thread). Errors of the database are thrown as DatabaseError naming the
 // query; misuse (a closed set, no row being appended) as std::logic_error.
-class ResultSet {
+class ResultSet : public GridRows {
  public:
-  // Computes a row's calculated fields from its stored ones.
-  using Calculator = std::function<void(const std::vector<FieldValue>& stored,
-                                        std::vector<FieldValue>& calculated)>;
+  using Calculator = RowLayout::Calculator;
 
   ResultSet(std::string name, TableDef table, std::string sql);
 
-  const std::string& Name() const { return name_; }
-  const std::vector<FieldDef>& Fields() const { return table_.fields; }
-  // The index of a field, matched without regard to case; -1 when there is none. Calculated
-  // fields come after the stored ones.
-  int FieldIndex(std::string_view name) const;
-  // As FieldIndex, but throws std::logic_error naming the query when there is no such field.
-  int CheckedIndex(std::string_view name) const;
-  std::string FieldName(int field) const;
+  const std::string& Name() const { return layout_.QueryName(); }
+  const RowLayout& Layout() const { return layout_; }
+  const std::vector<FieldDef>& Fields() const { return layout_.Fields(); }
+  int FieldIndex(std::string_view name) const { return layout_.FieldIndex(name); }
+  int CheckedIndex(std::string_view name) const override { return layout_.CheckedIndex(name); }
+  std::string FieldName(int field) const { return layout_.FieldName(field); }
 
   // Calculated fields are computed once for each row, when it is read or posted; they are never
   // written to the database.
   void SetCalculatedFields(std::vector<FieldDef> fields, Calculator calculator);
-  // Fields whose display text is always empty; their values read as usual.
   void SetBlankDisplayFields(const std::set<std::string>& names);
   // The text a control bound to the field shows.
-  std::string DisplayText(int row, int field) const;
+  std::string DisplayText(int row, int field) const override;
 
   // A parameter of the statement, bound as a value of the given type (a date-time in the stored
   // date format).
@@ -82,7 +64,8 @@ class ResultSet {
 
   // Rows in the snapshot, the one being appended included.
   int RecordCount() const;
-  FieldValue Value(int row, int field) const;
+  int ShownCount() const override { return static_cast<int>(rows_.size()); }
+  FieldValue Value(int row, int field) const override;
   FieldValue Value(int row, std::string_view field) const;
 
   // Starts a new row at the end; its fields are set with SetValue until Post or Cancel.
@@ -98,10 +81,10 @@ class ResultSet {
   // Whether a row of the snapshot is one of them.
   bool Pending(int row) const;
   // Writes every posted row in one transaction; on failure nothing is written and the rows stay
-  // pending. Throws DatabaseError.
+  // pending. Reads only the rows posted since the last write. Throws DatabaseError.
   void UpdateBatch();
 
-  void SetObserver(ResultSetObserver* observer) { observer_ = observer; }
+  void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
   // While disabled (calls nest), the observer hears nothing; enabling tells it at once what it
   // missed.
   void DisableControls();
@@ -117,31 +100,22 @@ class ResultSet {
   // The error with the query's name in front, so that the user learns which query failed.
   DatabaseError NamedError(const DatabaseError& error) const;
   void ReadSnapshot(Database& db);
-  PackedRow PackWithCalculated(const std::vector<FieldValue>& stored) const;
   void ApplySort();
   void NotifyAppended(int row);
   void NotifyChanged(int row);
   void NotifyReset();
 
-  std::string name_;
-  TableDef table_;
+  RowLayout layout_;
   std::string sql_;
-  struct Parameter {
-    std::string name;
-    FieldType type;
-    FieldValue value;
-  };
-  std::vector<Parameter> parameters_;
+  QueryParameters parameters_;
   Database* db_ = nullptr;
   bool active_ = false;
   std::vector<Row> rows_;
   int pending_ = 0;
+  std::size_t firstPending_ = 0;  // no row before it is pending
   bool appending_ = false;
   std::vector<FieldValue> appended_;  // the row being appended
   int sortField_ = -1;
-  std::vector<FieldDef> calculatedFields_;
-  Calculator calculator_;
-  std::vector<bool> blankDisplay_;  // by field index
 
   ResultSetObserver* observer_ = nullptr;
   int controlsDisabled_ = 0;

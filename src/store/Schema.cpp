@@ -219,6 +219,12 @@ std::string CreateTableSql(const TableDef& table) {
   return sql + ")";
 }
 
+void CreateHistoryOrderIndex(Database& db) {
+  db.Execute(
+      "CREATE INDEX IF NOT EXISTS Result_Log_His_Newest ON Result_Log_His "
+      "(fPatientID, fDateTime, fMeterType)");
+}
+
 void CreateSchema(Database& db) {
   Transaction transaction(db);
   for (const TableDef* table : {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(),
@@ -227,6 +233,7 @@ void CreateSchema(Database& db) {
   }
   // The result query selects by patient: with this index a start-up reads only the rows in view.
   db.Execute("CREATE INDEX Result_Log_fPatientID ON Result_Log (fPatientID)");
+  CreateHistoryOrderIndex(db);
   db.Execute(
       "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "
       "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "

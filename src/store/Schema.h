@@ -29,8 +29,12 @@ void CheckTable(Database& db, const std::string& queryName, const TableDef& tabl
 // "CREATE TABLE name (field type, ...)" for a table as declared.
 std::string CreateTableSql(const TableDef& table);
 
-// Writes every table, an index of the results by patient, and one row of settings without an
-// administrator password, into an empty database.
+// Writes every table, an index of the results by patient, the history's order index, and one row
+// of settings without an administrator password, into an empty database.
 void CreateSchema(Database& db);
+
+// The index that serves the history newest first for a patient, made when missing (databases made
+// before it have none). The first time, on a long history, this takes seconds. Throws DatabaseError.
+void CreateHistoryOrderIndex(Database& db);
 
 }  // namespace tessel

@@ -127,6 +127,10 @@ bool Statement::IsText(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_TEXT;
 }
 
+bool Statement::IsInteger(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
+}
+
 std::int64_t Statement::Integer(int column) const {
   return sqlite3_column_int64(stmt_, column);
 }
@@ -152,6 +156,7 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   db_.Execute("COMMIT");
   done_ = true;
+  ++db_.commits_;
 }
 
 }  // namespace tessel

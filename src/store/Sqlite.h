@@ -33,12 +33,16 @@ class Database {
 
   void Execute(std::string_view sql);
   std::int64_t LastInsertRowId() const;
+  // Transactions committed on this connection: each is a write to the disk the user waits for.
+  std::uint64_t CommitCount() const { return commits_; }
 
   sqlite3* Handle() const { return db_; }
   [[noreturn]] void Fail() const;
 
  private:
+  friend class Transaction;
   sqlite3* db_ = nullptr;
+  std::uint64_t commits_ = 0;
 };
 
 // A prepared statement; parameters are bound by name (":Name") or by 1-based position.
@@ -64,6 +68,7 @@ class Statement {
   std::string ColumnName(int column) const;
   bool IsNull(int column) const;
   bool IsText(int column) const;
+  bool IsInteger(int column) const;
   std::int64_t Integer(int column) const;
   double Float(int column) const;
   std::string Text(int column) const;

@@ -86,8 +86,8 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
           registry, tones, *session_, option, [this] { SaveAppSettings(paths_.UserDir, option_); },
           *this, texts),
       dm_(dm),
-      model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), false, true),
-      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::ResultColumns(texts), true, false),
+      model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), true),
+      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::ResultColumns(texts), false),
       export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.AppDir + "data/template.xlsx",
               saveDialog_, *this) {
   CreateMenus();
@@ -209,6 +209,11 @@ void TFrmMain::CreatePages() {
   dbGridEh1_->setObjectName(QStringLiteral("DBGridEh1"));
   dbGridEh1_->setAccessibleName(Text(texts_.LangText("History Data List")));
   dbGridEh1_->setModel(&historyModel_);
+  historyModel_.SetFetchFailedHandler([this](const std::string& reason) {
+    // Shown after the grid's scroll has been handled, not inside it.
+    QMetaObject::invokeMethod(this, [this, reason] { texts_.ErrorBox(reason); },
+                              Qt::QueuedConnection);
+  });
   for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -27,16 +27,15 @@ std::vector<ResultGridModel::Column> ResultGridModel::ResultColumns(const UserTe
           {"fCHD_s", "CHD", 79, false, true}};
 }
 
-ResultGridModel::ResultGridModel(ResultSet& results, std::vector<Column> columns, bool newestFirst,
-                                 bool whiteWhenEmpty, QObject* parent)
+ResultGridModel::ResultGridModel(GridRows& rows, std::vector<Column> columns, bool whiteWhenEmpty,
+                                 QObject* parent)
     : QAbstractTableModel(parent),
-      results_(results),
+      results_(rows),
       columns_(std::move(columns)),
-      newestFirst_(newestFirst),
-      cholValue_(whiteWhenEmpty ? results.CheckedIndex("fCHOL_v") : -1) {
+      cholValue_(whiteWhenEmpty ? rows.CheckedIndex("fCHOL_v") : -1) {
   for (const Column& column : columns_)
-    fields_.push_back(results.CheckedIndex(column.field));
-  rows_ = results_.RecordCount() - (results_.Appending() ? 1 : 0);
+    fields_.push_back(rows.CheckedIndex(column.field));
+  rows_ = results_.ShownCount();
   results_.SetObserver(this);
 }
 
@@ -64,7 +63,7 @@ bool ResultGridModel::CholIsEmpty(int row) const {
 QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_) return {};
   const auto column = static_cast<std::size_t>(index.column());
-  const int row = SetRow(index.row());
+  const int row = index.row();
   switch (role) {
     case Qt::DisplayRole:
       return QString::fromLocal8Bit(results_.DisplayText(row, fields_[column]));
@@ -91,22 +90,32 @@ Qt::ItemFlags ResultGridModel::flags(const QModelIndex& index) const {
   return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+bool ResultGridModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && results_.CanFetchMore();
+}
+
+void ResultGridModel::fetchMore(const QModelIndex& parent) {
+  if (parent.isValid()) return;
+  try {
+    results_.FetchMore();  // told back as appended rows
+  } catch (const std::exception& error) {
+    if (fetchFailed_) fetchFailed_(error.what());
+  }
+}
+
 void ResultGridModel::RowsAppended(int first, int count) {
-  // Shown newest first, the rows come in at the top.
-  const int at = newestFirst_ ? 0 : first;
-  beginInsertRows({}, at, at + count - 1);
+  beginInsertRows({}, first, first + count - 1);
   rows_ += count;
   endInsertRows();
 }
 
 void ResultGridModel::RowChanged(int row) {
-  const int shown = SetRow(row);
-  emit dataChanged(index(shown, 0), index(shown, columnCount() - 1));
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void ResultGridModel::Reset() {
   beginResetModel();
-  rows_ = results_.RecordCount() - (results_.Appending() ? 1 : 0);
+  rows_ = results_.ShownCount();
   endResetModel();
 }
 

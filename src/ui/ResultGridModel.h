@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "store/ResultSet.h"
+#include "store/GridRows.h"
 
 namespace tessel {
 
 class UserTexts;
 
-// A grid's columns over a result set. It follows the set through its change notices: rows are
-// told of once posted, and painting reads the rows held in memory, never the database. GUI thread
+// A grid's columns over rows. It follows them through their change notices: rows are told of once
+// posted, and more are read when the grid is scrolled to its end and they have more. GUI thread
 // only.
 class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
  public:
@@ -27,19 +28,24 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
   // The result grid's columns, as designed; the history grid shows the same.
   static std::vector<Column> ResultColumns(const UserTexts& texts);
 
-  // With newestFirst, the set's last row is shown first. whiteWhenEmpty is the result grid's
-  // colouring rule on column 4.
-  ResultGridModel(ResultSet& results, std::vector<Column> columns, bool newestFirst,
-                  bool whiteWhenEmpty, QObject* parent = nullptr);
+  // whiteWhenEmpty is the result grid's colouring rule on column 4.
+  ResultGridModel(GridRows& rows, std::vector<Column> columns, bool whiteWhenEmpty,
+                  QObject* parent = nullptr);
   ~ResultGridModel() override;
 
   const std::vector<Column>& Columns() const { return columns_; }
+  // Told the reason when more rows cannot be read.
+  void SetFetchFailedHandler(std::function<void(const std::string&)> handler) {
+    fetchFailed_ = std::move(handler);
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
 
   void RowsAppended(int first, int count) override;
   void RowChanged(int row) override;
@@ -47,13 +53,12 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
 
  private:
   bool CholIsEmpty(int row) const;
-  int SetRow(int row) const { return newestFirst_ ? rows_ - 1 - row : row; }
 
-  ResultSet& results_;
+  GridRows& results_;
   std::vector<Column> columns_;
-  std::vector<int> fields_;  // the result set's field of each column
-  bool newestFirst_;
-  int cholValue_;  // -1: no colouring rule
+  std::vector<int> fields_;  // the rows' field of each column
+  int cholValue_;            // -1: no colouring rule
+  std::function<void(const std::string&)> fetchFailed_;
   int rows_ = 0;   // the rows this model has announced
 };
 

@@ -492,6 +492,30 @@ TEST_F(DownloadSessionTest, ABoxShownDuringAnImportDoesNotStartASecondOne) {
   EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}));
 }
 
+TEST_F(DownloadSessionTest, ARecordsNoticeCommitsOnceHoweverManyRecordsItCarries) {
+  Open();
+  const std::uint64_t commits = dm->CommitCount();
+  const std::vector<std::string> statuses = view.statusHistory;
+  session->OnMeterMessage(WM_METER_RECORDS, 0, 0);
+  EXPECT_EQ(dm->CommitCount(), commits) << "an empty queue writes nothing";
+  EXPECT_EQ(view.statusHistory, statuses) << "and changes nothing on the screen";
+
+  for (const char* id : {"ID: LP-1", "ID: LP-2", "ID: LP-3"}) {
+    TMeterRecord record;
+    record.DateText = "2026-03-06";
+    record.IdLine = id;
+    meter->RecordQueue().Push(record);
+  }
+  session->OnMeterMessage(WM_METER_RECORDS, 3, 3);
+  EXPECT_EQ(dm->CommitCount(), commits + 1) << "three records, one commit";
+  EXPECT_EQ(Column("Result_Log", "fMeterID"),
+            (std::vector<std::string>{" LP-1", " LP-2", " LP-3"}));
+  EXPECT_EQ(view.panels[0], "Processing 3 rec.");
+
+  session->OnMeterMessage(WM_METER_RECORDS, 3, 3);
+  EXPECT_EQ(dm->CommitCount(), commits + 1) << "a late notice for records already written";
+}
+
 TEST_F(DownloadSessionTest, AnUnwritableRawLogLosesNoRecordAndIsReported) {
   LinkPort();
   fs::create_directory(dir.Path() / "CHOLRaw.txt");

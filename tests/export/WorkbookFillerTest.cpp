@@ -67,9 +67,12 @@ TEST(WorkbookFillerTest, AwkwardTextsReadBackAsTheyWereWritten) {
   WorkbookFiller workbook(kTemplate);
   workbook.ActivateSheet("Sheet1");
   int row = 2;
-  for (const auto& c : cases)
-    workbook.SetCell(row++, 1, c.written);
-  workbook.SetCell(2, 10, "last column");
+  for (const auto& c : cases) {
+    workbook.SetCell(row, 1, c.written);
+    if (row++ == 2) workbook.SetCell(2, 10, "last column");
+  }
+  EXPECT_THROW(workbook.SetCell(3, 2, "back"), std::logic_error)
+      << "below the template's rows, cells come in order";
   workbook.SaveAs(out);
 
   const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");

@@ -84,7 +84,7 @@ struct Store {
       : folder(MakeFolder()),
         db((folder / "CHOLdata1.dat").string(), "fuzz", true),
         results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
-        display(results),
+        display(results.Layout()),
         texts(silent, silent),
         log(texts) {
     CreateSchema(db);

@@ -231,14 +231,14 @@ TEST_F(DataModuleTest, ResultQueryIsAStaticSnapshot) {
   EXPECT_EQ(results.RecordCount(), 1) << "after a re-query the imported rows are gone from view";
 
   EXPECT_FALSE(dm->qryCheckDataEntryHis.Active()) << "the history is not read at connection";
-  EXPECT_EQ(dm->qryCheckDataEntryHis.RecordCount(), 0);
+  EXPECT_EQ(dm->qryCheckDataEntryHis.ShownCount(), 0);
   dm->ReadHistory();
-  const int before = dm->qryCheckDataEntryHis.RecordCount();
+  const int before = dm->qryCheckDataEntryHis.ShownCount();
   dm->MoveResultsToHistory();
   results.Requery();
   EXPECT_EQ(results.RecordCount(), 0);
   dm->ReadHistory();
-  EXPECT_GT(dm->qryCheckDataEntryHis.RecordCount(), before) << "read afresh when asked";
+  EXPECT_GT(dm->qryCheckDataEntryHis.ShownCount(), before) << "read afresh when asked";
   dm.reset();
   Database db(DbPath(), kKey);
   Statement count(db, "SELECT count(*) FROM Result_Log");

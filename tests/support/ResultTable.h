@@ -16,7 +16,7 @@ struct ResultTable {
   ResultTable()
       : db((dir.Path() / "CHOLdata1.dat").string(), "key", true),
         results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
-        display(results) {
+        display(results.Layout()) {
     CreateSchema(db);
     results.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
                                                         std::vector<FieldValue>& texts) {

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -33,6 +34,7 @@
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "store/Sqlite.h"
 #include "support/EventLoop.h"
 #include "support/ProgramFolder.h"
 #include "support/Scripted.h"
@@ -454,6 +456,55 @@ TEST_F(FrmMainTest, HistoryShowsEachRowAsTheGridShowedItAndNothingIsCut) {
   EXPECT_EQ(history->model()->rowCount(), 6) << "read afresh when shown";
   Button("btnHis")->click();
   EXPECT_TRUE(grid->isVisible());
+}
+
+TEST_F(FrmMainTest, TheHistoryIsReadPageByPageAsTheUserScrollsToItsEnd) {
+  constexpr int kRows = 3000;
+  Open([](Database& db) {
+    Transaction transaction(db);
+    Statement insert(db,
+                     "INSERT INTO Result_Log (fPatientID, fMeterType, fMeterID, fDateTime, fDate, "
+                     "fDateTime_String, fTime_String, fCHOL_v, fCHOL_Unit, fCHOL_Flag, fHDL_v, "
+                     "fHDL_Unit, fCHD_s) VALUES (-1000, 1, ?, ?, ?, 'Y-M-D', '08:05', ?, ?, ?, ?, "
+                     "?, ?)");
+    const char* units[] = {"mg/dL", "mmol/L"};
+    const char* flags[] = {"", ">", "<", "NA"};
+    for (int i = 0; i < kRows; ++i) {
+      insert.Reset();
+      const std::string seconds = std::to_string(10 + i % 50);
+      insert.Bind(1, " LP-" + std::to_string(i));
+      insert.Bind(2, "2026-11-" + std::to_string(10 + i / 1000) + " 09:" +
+                         std::to_string(10 + i / 50 % 20) + ":" + seconds + ".000");
+      insert.Bind(3, "2026-11-20 08:05:00.000");
+      insert.Bind(4, 100 + i * 0.37);
+      insert.Bind(5, units[i % 2]);
+      insert.Bind(6, flags[i % 4]);
+      insert.Bind(7, 1 + i * 0.01);
+      insert.Bind(8, units[i / 2 % 2]);
+      insert.Bind(9, std::to_string(i % 7));
+      insert.Step();
+    }
+    transaction.Commit();
+  });
+  const std::vector<QStringList> shownInGrid = Cells(*grid);
+  ASSERT_EQ(shownInGrid.size(), static_cast<std::size_t>(kRows));
+  Button("btnClearData")->click();
+  ASSERT_EQ(grid->model()->rowCount(), 0);
+
+  Button("btnHis")->click();
+  auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+  EXPECT_LT(history->model()->rowCount(), kRows) << "a first page, not the whole history";
+  history->setFocus();
+  for (int presses = 0; presses < 100 && history->model()->rowCount() < kRows; ++presses) {
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(history, &end);
+    QApplication::processEvents();
+  }
+  std::vector<QStringList> shown = Cells(*history);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kRows)) << "every row once, and no more";
+  std::reverse(shown.begin(), shown.end());
+  EXPECT_EQ(shown, shownInGrid) << "newest first, each with the texts the grid showed";
+  EXPECT_TRUE(box.shown.size() == 1) << "only Clear Data's question";
 }
 
 TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {

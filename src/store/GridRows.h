@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/FieldValue.h"
+
+namespace tessel {
+
+// What a control bound to rows hears of their changes. Rows are told of once posted: the row
+// being appended is not part of what an observer has seen.
+class ResultSetObserver {
+ public:
+  virtual ~ResultSetObserver() = default;
+  // Rows first..first+count-1 were added at the end.
+  virtual void RowsAppended(int first, int count) = 0;
+  // A stored value of the row changed (the database numbered it when the batch was written).
+  virtual void RowChanged(int row) = 0;
+  // Everything may have changed: the rows were opened, re-queried, sorted or closed.
+  virtual void Reset() = 0;
+};
+
+// The rows a grid shows, held in memory or read on demand. GUI thread only. Reading a row the
+// observer was told of never throws: one that cannot be read again reads as empty.
+class GridRows {
+ public:
+  virtual ~GridRows() = default;
+  // The index of a field; throws std::logic_error naming the query when there is none.
+  virtual int CheckedIndex(std::string_view field) const = 0;
+  // The rows the observer has been told of.
+  virtual int ShownCount() const = 0;
+  virtual FieldValue Value(int row, int field) const = 0;
+  virtual std::string DisplayText(int row, int field) const = 0;
+  // Whether more rows wait to be read, and reading the next of them; they are told of as
+  // appended. Throws DatabaseError naming the query.
+  virtual bool CanFetchMore() const { return false; }
+  virtual void FetchMore() {}
+  virtual void SetObserver(ResultSetObserver* observer) = 0;
+};
+
+}  // namespace tessel
