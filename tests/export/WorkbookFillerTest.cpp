@@ -4,10 +4,15 @@
 #include "export/WorkbookFiller.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include "support/TempDir.h"
 #include "support/Workbook.h"
@@ -206,6 +211,48 @@ TEST(WorkbookFillerTest, ASaveReplacesAFileWholeOrNotAtAll) {
               0u)
         << error.what();
   }
+}
+
+TEST(WorkbookFillerTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
+  test::TempDir dir;
+  const std::string out = dir.Dir() + "out.xlsx";
+  const auto Save = [&](const std::string& first, int rows) {
+    WorkbookFiller workbook(kTemplate);
+    workbook.ActivateSheet("Sheet1");
+    for (int row = 2; row < rows + 2; ++row) {
+      workbook.SetCell(row, 1, row == 2 ? first : "LP-" + std::to_string(row));
+      for (int column = 2; column <= 10; ++column)
+        workbook.SetCell(row, column, "5.17mmol/L");
+    }
+    workbook.SaveAs(out);
+  };
+  Save("old", 1);
+  constexpr int kRows = 10000;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> killAfterMs(0, 120);
+  for (int run = 0; run < 5; ++run) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Save("new", kRows);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(killAfterMs(random)) * 1000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
+    ASSERT_NE(sheet.At(2, 1), nullptr) << "run " << run;
+    std::printf("run %d: %s file\n", run, sheet.At(2, 1)->value.c_str());
+    if (sheet.At(2, 1)->value == "new") {
+      ASSERT_NE(sheet.At(kRows + 1, 10), nullptr) << "run " << run << ": the new file is whole";
+    } else {
+      EXPECT_EQ(sheet.At(2, 1)->value, "old") << "run " << run;
+      EXPECT_EQ(sheet.At(3, 1), nullptr) << "run " << run;
+    }
+  }
+  Save("last", 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1)
+      << "what the killed saves left beside it is gone";
 }
 
 }  // namespace

@@ -79,6 +79,28 @@ class FrmMainTest : public ::testing::Test {
 
   void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
 
+  void CopyTemplate() {
+    fs::create_directories(dir.Path() / "data");
+    fs::copy_file(fs::path(APP_DIR) / "data" / "template.xlsx",
+                  dir.Path() / "data" / "template.xlsx");
+  }
+
+  // Export Excel from the menu, the save dialog answered as a user would: a name typed over the
+  // offered one. Returns the name offered.
+  QString ExportThroughTheDialog(const std::string& out) {
+    QString offered;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("SaveDialog"));
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(RunUntil([&] { return dialog->isVisible(); }));
+      offered = dialog->findChild<QLineEdit*>()->text();
+      dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(out));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    window->findChild<QAction*>(QStringLiteral("mnuExportExcel"))->trigger();
+    return offered;
+  }
+
   test::ProgramFolder folder{fs::path(APP_DIR) / "TesselHB"};
   test::TempDir& dir = folder.dir;
   tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
@@ -208,10 +230,32 @@ TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {
   EXPECT_TRUE(box.shown.empty());
 }
 
+// The workbook's sheet holds cell by cell what the grid shows, the grid's date split into its
+// order and its digits, one row under the titles for each grid row.
+void ExpectSheetShowsGrid(const std::string& out, const QAbstractItemModel& model) {
+  const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
+  const auto Grid = [&](int row, int column) {
+    return model.data(model.index(row, column)).toString().toStdString();
+  };
+  const int gridColumns[] = {0, -1, -1, 2, 4, 6, 8, 10, 12, 15};
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const std::string date = Grid(row, 1);  // "05-03-26 (D-M-Y)"
+    const auto open = date.find(" (");
+    ASSERT_NE(open, std::string::npos) << date;
+    EXPECT_EQ(sheet.At(row + 2, 2)->value, date.substr(open + 2, date.size() - open - 3));
+    EXPECT_EQ(sheet.At(row + 2, 3)->value, date.substr(0, open));
+    for (int column = 1; column <= 10; ++column) {
+      if (gridColumns[column - 1] < 0) continue;
+      ASSERT_NE(sheet.At(row + 2, column), nullptr) << row << ", " << column;
+      ASSERT_EQ(sheet.At(row + 2, column)->value, Grid(row, gridColumns[column - 1]))
+          << row << ", " << column;
+    }
+  }
+  EXPECT_EQ(sheet.At(model.rowCount() + 2, 1), nullptr) << "nothing after the last row";
+}
+
 TEST_F(FrmMainTest, AnExportWritesTheGridsRowsToTheChosenWorkbook) {
-  fs::create_directories(dir.Path() / "data");
-  fs::copy_file(fs::path(APP_DIR) / "data" / "template.xlsx",
-                dir.Path() / "data" / "template.xlsx");
+  CopyTemplate();
   Open();
   Button("btnAutoReadHB")->click();
   SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
@@ -221,44 +265,16 @@ TEST_F(FrmMainTest, AnExportWritesTheGridsRowsToTheChosenWorkbook) {
   EXPECT_EQ(box.shown[0].text, "Please stop receiving first before you export the data!");
   Button("btnAutoReadHB")->click();
 
-  // The save dialog, answered as a user would: a name typed over the offered one.
   const std::string out = dir.Dir() + "clinic results.xlsx";
-  QString offered;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("SaveDialog"));
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return dialog->isVisible(); }));
-    offered = dialog->findChild<QLineEdit*>()->text();
-    dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(out));
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
   box.shown.clear();
-  window->findChild<QAction*>(QStringLiteral("mnuExportExcel"))->trigger();
+  const QString offered = ExportThroughTheDialog(out);
   EXPECT_TRUE(offered.startsWith(QStringLiteral("OCHOL_"))) << offered.toStdString();
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].text, "Export to Excel finished!");
 
-  // Cell by cell what the grid shows; the grid's date is split into its order and its digits.
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  ExpectSheetShowsGrid(out, *grid->model());
   const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
-  const auto* model = grid->model();
-  const auto Grid = [&](int row, int column) {
-    return model->data(model->index(row, column)).toString().toStdString();
-  };
-  const int gridColumns[] = {0, -1, -1, 2, 4, 6, 8, 10, 12, 15};
-  ASSERT_EQ(model->rowCount(), 3);
-  for (int row = 0; row < 3; ++row) {
-    const std::string date = Grid(row, 1);  // "05-03-26 (D-M-Y)"
-    const auto open = date.find(" (");
-    ASSERT_NE(open, std::string::npos) << date;
-    EXPECT_EQ(sheet.At(row + 2, 2)->value, date.substr(open + 2, date.size() - open - 3));
-    EXPECT_EQ(sheet.At(row + 2, 3)->value, date.substr(0, open));
-    for (int column = 1; column <= 10; ++column) {
-      if (gridColumns[column - 1] < 0) continue;
-      ASSERT_NE(sheet.At(row + 2, column), nullptr) << row << ", " << column;
-      EXPECT_EQ(sheet.At(row + 2, column)->value, Grid(row, gridColumns[column - 1]))
-          << row << ", " << column;
-    }
-  }
   EXPECT_EQ(sheet.At(5, 1), nullptr);
   EXPECT_EQ(grid->currentIndex().row(), 2) << "the grid followed the walk to the last row";
 
@@ -458,34 +474,49 @@ TEST_F(FrmMainTest, HistoryShowsEachRowAsTheGridShowedItAndNothingIsCut) {
   EXPECT_TRUE(grid->isVisible());
 }
 
+// Result rows of every kind of value text, with import times that grow row by row.
+void FillResults(Database& db, int rows) {
+    Transaction transaction(db);
+  Statement insert(db,
+                   "INSERT INTO Result_Log (fPatientID, fMeterType, fMeterID, fDateTime, fDate, "
+                   "fDateTime_String, fTime_String, fCHOL_v, fCHOL_Unit, fCHOL_Flag, fHDL_v, "
+                   "fHDL_Unit, fCHD_s) VALUES (-1000, 1, ?, ?, ?, 'Y-M-D', '08:05', ?, ?, ?, ?, "
+                   "?, ?)");
+  const char* units[] = {"mg/dL", "mmol/L"};
+  const char* flags[] = {"", ">", "<", "NA"};
+  for (int i = 0; i < rows; ++i) {
+    insert.Reset();
+    const std::string seconds = std::to_string(10 + i % 50);
+    insert.Bind(1, " LP-" + std::to_string(i));
+    insert.Bind(2, "2026-11-" + std::to_string(10 + i / 1000) + " 09:" +
+                       std::to_string(10 + i / 50 % 20) + ":" + seconds + ".000");
+    insert.Bind(3, "2026-11-20 08:05:00.000");
+    insert.Bind(4, 100 + i * 0.37);
+    insert.Bind(5, units[i % 2]);
+    insert.Bind(6, flags[i % 4]);
+    insert.Bind(7, 1 + i * 0.01);
+    insert.Bind(8, units[i / 2 % 2]);
+    insert.Bind(9, std::to_string(i % 7));
+    insert.Step();
+  }
+  transaction.Commit();
+}
+
+TEST_F(FrmMainTest, AnExportOfThousandsOfRowsHoldsEveryCellTheGridShows) {
+  CopyTemplate();
+  Open([](Database& db) { FillResults(db, 3000); });
+  const std::string out = dir.Dir() + "long.xlsx";
+  ExportThroughTheDialog(out);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Export to Excel finished!");
+  ASSERT_EQ(grid->model()->rowCount(), 3000);
+  ExpectSheetShowsGrid(out, *grid->model());
+  EXPECT_EQ(grid->currentIndex().row(), 2999);
+}
+
 TEST_F(FrmMainTest, TheHistoryIsReadPageByPageAsTheUserScrollsToItsEnd) {
   constexpr int kRows = 3000;
-  Open([](Database& db) {
-    Transaction transaction(db);
-    Statement insert(db,
-                     "INSERT INTO Result_Log (fPatientID, fMeterType, fMeterID, fDateTime, fDate, "
-                     "fDateTime_String, fTime_String, fCHOL_v, fCHOL_Unit, fCHOL_Flag, fHDL_v, "
-                     "fHDL_Unit, fCHD_s) VALUES (-1000, 1, ?, ?, ?, 'Y-M-D', '08:05', ?, ?, ?, ?, "
-                     "?, ?)");
-    const char* units[] = {"mg/dL", "mmol/L"};
-    const char* flags[] = {"", ">", "<", "NA"};
-    for (int i = 0; i < kRows; ++i) {
-      insert.Reset();
-      const std::string seconds = std::to_string(10 + i % 50);
-      insert.Bind(1, " LP-" + std::to_string(i));
-      insert.Bind(2, "2026-11-" + std::to_string(10 + i / 1000) + " 09:" +
-                         std::to_string(10 + i / 50 % 20) + ":" + seconds + ".000");
-      insert.Bind(3, "2026-11-20 08:05:00.000");
-      insert.Bind(4, 100 + i * 0.37);
-      insert.Bind(5, units[i % 2]);
-      insert.Bind(6, flags[i % 4]);
-      insert.Bind(7, 1 + i * 0.01);
-      insert.Bind(8, units[i / 2 % 2]);
-      insert.Bind(9, std::to_string(i % 7));
-      insert.Step();
-    }
-    transaction.Commit();
-  });
+  Open([](Database& db) { FillResults(db, kRows); });
   const std::vector<QStringList> shownInGrid = Cells(*grid);
   ASSERT_EQ(shownInGrid.size(), static_cast<std::size_t>(kRows));
   Button("btnClearData")->click();
