@@ -1,74 +1,200 @@
-// Export speed: the template filled with rows of ten text cells and saved, beside openpyxl doing
-// the same with the same rows.
+// Export speed through the window's export: the result query of a real database with rows in
+// every column, walked by the same export object the window runs, saved from the template; beside
+// openpyxl filling the same template with the same texts. The two alternate, several times.
 //
-//   export_bench [rows]     (default 10000)
+//   export_bench [rows] [runs]     (default 10000 rows, 3 runs)
+//
+// Each of our runs is a process of its own, so its peak memory is its own: reported as the
+// growth over the result query held in memory before the export starts.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
-#include "export/WorkbookFiller.h"
+#include "export/ExcelExport.h"
+#include "shell/AppPaths.h"
+#include "shell/Settings.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
+#include "store/DatabaseFile.h"
+#include "store/Sqlite.h"
 
 namespace {
 
+using namespace tessel;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-long PeakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+constexpr char kKey[] = "Rk4Tq8Wz2Pm";
+
+class Quiet : public Translator, public MessageBox {
+ public:
+  std::string Translate(const std::string&) const override { return {}; }
+  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
+    if (text != "Export to Excel finished!") std::fprintf(stderr, "message: %s\n", text.c_str());
+    return BoxAnswer::Yes;
+  }
+};
+
+class FixedName : public SaveDialog {
+ public:
+  explicit FixedName(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> Execute(const SaveDialogSetup&) override { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class NoView : public ExportView {
+ public:
+  void ShowBusy(bool) override {}
+  void ShowCurrentRow(int) override {}
+};
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void Fill(const std::string& dbPath, int rows) {
+  Database db(dbPath, kKey);
+  Transaction transaction(db);
+  Statement insert(db,
+                   "INSERT INTO Result_Log (fPatientID, fMeterType, fMeterID, fDateTime_String, "
+                   "fDateTime, fDate, fTime, fTime_String, fCHOL_s, fCHOL_v, fCHOL_Unit, "
+                   "fCHOL_Flag, fHDL_s, fHDL_v, fHDL_Unit, fHDL_Flag, fTRIG_s, fTRIG_v, "
+                   "fTRIG_Unit, fTRIG_Flag, fCHOL_HDL_s, fCHOL_HDL_v, fCHOL_HDL_Unit, "
+                   "fCHOL_HDL_Flag, fLDL_s, fLDL_v, fLDL_Unit, fLDL_Flag, fCHD_s, fCHD_v) VALUES "
+                   "(-1000, 1, ?, 'D-M-Y', '2026-03-05 09:41:00.000', '2026-03-05 09:41:00.000', "
+                   "'2026-03-05 09:41:00.000', '09:41', 'CHOL: 5.17 mmol/L', 5.17, ' mmol/L', '', "
+                   "'HDL: 1.32 mmol/L', 1.32, ' mmol/L', '', 'TRIG: 1.45 mmol/L', 1.45, "
+                   "' mmol/L', '', 'CHOL/HDL: 3.9', 3.9, '', '', 'LDL: 3.19 mmol/L', 3.19, "
+                   "' mmol/L', '', ' 2.1', 2.1)");
+  for (int i = 0; i < rows; ++i) {
+    insert.Reset();
+    insert.Bind(1, " LP-" + std::to_string(i));
+    insert.Step();
+  }
+  transaction.Commit();
+}
+
+struct Figures {
+  double seconds = 0;
+  long peakGrowthKiB = 0;
+};
+
+// In a child process: the window's start-up reading of the result query, then Export Excel.
+Figures OursInAChild(const fs::path& root, const std::string& out) {
+  int report[2];
+  if (::pipe(report) != 0) std::exit(1);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    Quiet quiet;
+    const UserTexts texts(quiet, quiet);
+    const AppPaths paths = ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix);
+    TGlobalOption option;
+    LoadAppSettings(paths.AppDir, option);
+    TOperator op;
+    TDM dm(paths, texts, option, op);
+    if (!dm.DataModuleCreate()) ::_exit(1);
+    FixedName dialog(out);
+    NoView view;
+    ExcelExport exporter(dm.qryCheckDataEntry, texts, dm.Log(),
+                         std::string(APP_DIR) + "/data/template.xlsx", dialog, view);
+    const long before = ResidentKiB();
+    const auto start = Clock::now();
+    exporter.Run(false);
+    Figures figures{std::chrono::duration<double>(Clock::now() - start).count(), 0};
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    figures.peakGrowthKiB = usage.ru_maxrss - before;
+    if (::write(report[1], &figures, sizeof figures) != sizeof figures) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  Figures figures;
+  const bool read = ::read(report[0], &figures, sizeof figures) == sizeof figures;
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!read || status != 0) {
+    std::fprintf(stderr, "our export failed\n");
+    std::exit(1);
+  }
+  return figures;
+}
+
+Figures Openpyxl(const std::string& out, int rows) {
+  const std::string command = std::string("/usr/bin/python3 ") + BENCH_DIR +
+                              "/export_openpyxl.py '" + APP_DIR + "/data/template.xlsx' '" + out +
+                              "' " + std::to_string(rows);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Figures figures;
+  if (!pipe || std::fscanf(pipe, "%lf %ld", &figures.seconds, &figures.peakGrowthKiB) != 2) {
+    std::fprintf(stderr, "openpyxl did not run: %s\n", command.c_str());
+    std::exit(1);
+  }
+  ::pclose(pipe);
+  return figures;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
-  const std::string templatePath = std::string(APP_DIR) + "/data/template.xlsx";
-  const auto folder = std::filesystem::temp_directory_path() / "tessel-export-bench";
-  std::filesystem::create_directories(folder);
-  const std::string ours = (folder / "ours.xlsx").string();
-  const std::string theirs = (folder / "openpyxl.xlsx").string();
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const fs::path root = fs::temp_directory_path() / "tessel-export-bench";
+  fs::remove_all(root);
+  fs::create_directories(root / "VEXADATA" / "Data");
+  std::ofstream(root / "PORTABLE").flush();
+  const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
+  CreateDatabaseFile(dbPath, kKey);
+  Fill(dbPath, rows);
+  const std::string ours = (root / "ours.xlsx").string();
+  const std::string theirs = (root / "openpyxl.xlsx").string();
 
-  const long before = PeakKiB();
-  const auto start = Clock::now();
-  tessel::WorkbookFiller workbook(templatePath);
-  workbook.ActivateSheet("Sheet1");
-  char id[16];
-  for (int i = 0; i < rows; ++i) {
-    std::snprintf(id, sizeof id, "LP-%06d", i);
-    const std::string cells[] = {id,           "D-M-Y",      "05-03-26",   "09:41", "5.17mmol/L",
-                                 "1.32mmol/L", "1.45mmol/L", "3.19mmol/L", "3.9",   "2.1"};
-    int column = 1;
-    for (const std::string& text : cells)
-      workbook.SetCell(i + 2, column++, text);
+  std::printf("%d rows through Export Excel, %d runs alternating\n", rows, runs);
+  std::vector<double> oursSeconds, theirSeconds;
+  // openpyxl holds every cell as an object: past this it takes minutes and gigabytes.
+  const bool withOpenpyxl = rows <= 200000;
+  for (int run = 0; run < runs; ++run) {
+    fs::remove(ours);  // no overwrite question
+    const Figures a = OursInAChild(root, ours);
+    oursSeconds.push_back(a.seconds);
+    std::printf("  run %d: ours %.3f s (peak +%.1f MB, %ld bytes)", run + 1, a.seconds,
+                a.peakGrowthKiB / 1024.0, static_cast<long>(fs::file_size(ours)));
+    if (withOpenpyxl) {
+      const Figures b = Openpyxl(theirs, rows);
+      theirSeconds.push_back(b.seconds);
+      std::printf("   openpyxl %.3f s (peak %.1f MB)", b.seconds, b.peakGrowthKiB / 1024.0);
+    }
+    std::printf("\n");
   }
-  workbook.SaveAs(ours);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const long peak = PeakKiB();
-
-  const std::string command = std::string("/usr/bin/python3 ") + BENCH_DIR +
-                              "/export_openpyxl.py '" + templatePath + "' '" + theirs + "' " +
-                              std::to_string(rows);
-  FILE* pipe = ::popen(command.c_str(), "r");
-  double openpyxlSeconds = 0;
-  long openpyxlPeak = 0;
-  if (!pipe || std::fscanf(pipe, "%lf %ld", &openpyxlSeconds, &openpyxlPeak) != 2) {
-    std::fprintf(stderr, "openpyxl did not run: %s\n", command.c_str());
-    return 1;
+  std::printf("  median: ours %.3f s", Median(oursSeconds));
+  if (withOpenpyxl) {
+    std::printf(", openpyxl %.3f s: %.1fx faster", Median(theirSeconds),
+                Median(theirSeconds) / Median(oursSeconds));
   }
-  ::pclose(pipe);
-
-  std::printf("%d rows x 10 cells\n", rows);
-  std::printf("  ours:     %.3f s, %ld bytes, peak RSS %.1f MB (+%.1f MB)\n", seconds,
-              static_cast<long>(std::filesystem::file_size(ours)), peak / 1024.0,
-              (peak - before) / 1024.0);
-  std::printf("  openpyxl: %.3f s, %ld bytes, peak RSS %.1f MB\n", openpyxlSeconds,
-              static_cast<long>(std::filesystem::file_size(theirs)), openpyxlPeak / 1024.0);
-  std::printf("  ratio:    %.1fx faster\n", openpyxlSeconds / seconds);
-  std::filesystem::remove_all(folder);
+  std::printf("\n");
+  fs::remove_all(root);
   return 0;
 }

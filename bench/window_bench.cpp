@@ -1,25 +1,39 @@
-// The main window's speed, offscreen: start-up to the window painted with an empty database and
-// with 10,000 rows in view, and the latency from the last byte of a record written to the meter's
-// pseudo-terminal to its row painted in the grid.
+// The main window's speed, offscreen, as a user meets it:
+//  - start-up: from the process start (QApplication, fonts, translator, database, window) to the
+//    result grid painted, with 1,000 rows in view and a history of 0, 100,000 and 1,000,000
+//    rows; each start a process of its own, several times, median and p99 and resident memory;
+//  - the History page over that history: its first page painted after the click, and the memory
+//    after scrolling to its end;
+//  - a live download: the last byte of a record written to the meter's pseudo-terminal to its row
+//    painted, median and p99, quiet and with two processes spinning on the CPU beside it.
+// A row that never paints ends the bench with an error at once.
 //
-//   QT_QPA_PLATFORM=offscreen window_bench [records]     (default 100; needs socat)
+//   QT_QPA_PLATFORM=offscreen window_bench [starts] [records]     (default 7, 200; needs socat)
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
+#include <QTranslator>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "SocatPair.h"
 #include "platform/QtTonePlayer.h"
+#include "platform/QtTranslator.h"
 #include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
@@ -36,9 +50,10 @@ using namespace tessel;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-class Silent : public Translator, public MessageBox {
+constexpr char kKey[] = "Rk4Tq8Wz2Pm";
+
+class Silent : public MessageBox {
  public:
-  std::string Translate(const std::string&) const override { return {}; }
   BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
     std::fprintf(stderr, "message: %s\n", text.c_str());
     return BoxAnswer::Yes;
@@ -57,139 +72,292 @@ class PaintCounter : public QObject {
   }
 };
 
+// Runs the event loop until done; a wait of more than two seconds is a fault, said at once.
 template <typename Done>
-void RunUntil(Done done) {
+void RunUntil(Done done, const char* what) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 10000)
+  while (!done()) {
+    if (timer.elapsed() > 2000) {
+      std::fprintf(stderr, "window_bench: %s did not happen within 2 s\n", what);
+      std::exit(2);
+    }
     QApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
 }
 
-std::string Record(int i) {
-  return "2026-03-05 09:41\r\nID: LP-" + std::to_string(i) +
-         "\r\nCHOL: 5.17 mmol/L\r\nHDL: 1.32 mmol/L\r\nTRIG: 1.45 mmol/L\r\nCHOL/HDL: 3.9\r\n"
-         "LDL: 3.19 mmol/L\r\nCHD: 2.1\r\n\r\n";
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+void WaitForPaint(QTableView* grid, const char* what) {
+  PaintCounter painted;
+  grid->viewport()->installEventFilter(&painted);
+  RunUntil([&] { return painted.paints > 0; }, what);
+  grid->viewport()->removeEventFilter(&painted);
+}
+
+// The program's start-up, step by step as its main does it, in this process.
 struct Program {
   explicit Program(const fs::path& root)
-      : paths(ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix)) {
+      : paths(ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix)),
+        translator(paths.AppDir, QLocale::system()),
+        texts(translator, box) {
     LoadAppSettings(paths.AppDir, option);
+    QApplication::setApplicationName(QStringLiteral("TesselHB"));
+    ApplyDesignedFonts();
+    if (qtTexts.load(translator.Locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QApplication::installTranslator(&qtTexts);
+    }
+    dm = std::make_unique<TDM>(paths, texts, option, op);
+    if (!dm->DataModuleCreate()) std::exit(1);
+    window = std::make_unique<TFrmMain>(paths, option, *dm, texts, [] {}, ports, tones);
+    grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
+    window->show();
+    window->repaint();
+    WaitForPaint(grid, "the first paint of the result grid");
   }
+  ~Program() {
+    window.reset();
+    dm.reset();
+  }
+
   AppPaths paths;
   TGlobalOption option;
   TOperator op;
-  Silent silent;
-  UserTexts texts{silent, silent};
+  Silent box;
+  QtTranslator translator;
+  QTranslator qtTexts;
+  UserTexts texts;
   UdevPortRegistry ports{paths.DataRoot};
   QtTonePlayer tones;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TFrmMain> window;
+  QTableView* grid = nullptr;
 };
 
-// Seconds from nothing to the window painted, as start-up makes it.
-double StartUp(Program& program, std::unique_ptr<TDM>& dm, std::unique_ptr<TFrmMain>& window) {
+// A start in a process of its own; it writes its figures to fd: resident memory at first paint,
+// and with history, the History page's first paint and the memory after scrolling to its end.
+int Child(int argc, char* argv[], const fs::path& root, bool history, int fd) {
+  QApplication application(argc, argv);
+  Program program(root);
+  const long painted = ResidentKiB();
+  if (::write(fd, &painted, sizeof painted) != sizeof painted) return 1;
+  long figures[3] = {0, 0, 0};
+  if (history) {
+    auto* page = program.window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+    const auto clicked = Clock::now();
+    program.window->findChild<QToolButton*>(QStringLiteral("btnHis"))->click();
+    WaitForPaint(page, "the first paint of the History page");
+    figures[0] = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - clicked)
+                     .count();
+    QAbstractItemModel* model = page->model();
+    while (model->canFetchMore({})) {
+      page->scrollToBottom();
+      QApplication::processEvents();
+    }
+    figures[1] = ResidentKiB();
+    figures[2] = model->rowCount();
+  }
+  return ::write(fd, figures, sizeof figures) == sizeof figures ? 0 : 1;
+}
+
+struct Start {
+  double seconds;
+  long residentKiB, historyMicroseconds, scrolledKiB, historyRows;
+};
+
+Start StartOnce(const char* self, const fs::path& root, bool history) {
+  int report[2];
+  if (::pipe(report) != 0) std::exit(1);
   const auto start = Clock::now();
-  dm = std::make_unique<TDM>(program.paths, program.texts, program.option, program.op);
-  if (!dm->DataModuleCreate()) std::exit(1);
-  window = std::make_unique<TFrmMain>(
-      program.paths, program.option, *dm, program.texts, [] {}, program.ports, program.tones);
-  auto* grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string fd = std::to_string(report[1]);
+    ::execl(self, self, "--child", root.c_str(), history ? "history" : "-", fd.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  // The first figure is written at the first paint, the others after the History page.
+  long resident = 0;
+  long figures[3] = {};
+  bool read = ::read(report[0], &resident, sizeof resident) == sizeof resident;
+  const auto painted = Clock::now();
+  read = read && ::read(report[0], figures, sizeof figures) == sizeof figures;
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!read) {
+    std::fprintf(stderr, "window_bench: a start failed\n");
+    std::exit(2);
+  }
+  return {std::chrono::duration<double>(painted - start).count(), resident, figures[0],
+          figures[1], figures[2]};
+}
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+void AddRows(const std::string& dbPath, const char* table, int rows, int from) {
+  Database db(dbPath, kKey);
+  Transaction transaction(db);
+  Statement insert(db, std::string("INSERT INTO ") + table +
+                           " (fPatientID, fMeterType, fMeterID, fDateTime_String, fDateTime, "
+                           "fDate, fTime, fTime_String, fCHOL_s, fCHOL_v, fCHOL_Unit, "
+                           "fCHOL_Flag, fHDL_s, fHDL_v, fHDL_Unit, fHDL_Flag, fTRIG_s, fTRIG_v, "
+                           "fTRIG_Unit, fTRIG_Flag, fCHOL_HDL_s, fCHOL_HDL_v, fCHOL_HDL_Unit, "
+                           "fCHOL_HDL_Flag, fLDL_s, fLDL_v, fLDL_Unit, fLDL_Flag, fCHD_s, fCHD_v) "
+                           "VALUES (-1000, 1, ?, 'D-M-Y', ?, '2026-03-05 09:41:00.000', "
+                           "'2026-03-05 09:41:00.000', '09:41', 'CHOL: 5.17 mmol/L', 5.17, "
+                           "' mmol/L', '', 'HDL: 1.32 mmol/L', 1.32, ' mmol/L', '', "
+                           "'TRIG: >7.35 mmol/L', 7.35, ' mmol/L', '>', 'CHOL/HDL: 3.9', 3.9, '', "
+                           "'', 'LDL: 3.19 mmol/L', 3.19, ' mmol/L', '', ' 2.1', 2.1)");
+  char when[32];
+  for (int i = from; i < from + rows; ++i) {
+    insert.Reset();
+    insert.Bind(1, " LPX-2026-" + std::to_string(10000000 + i));
+    std::snprintf(when, sizeof when, "20%02d-%02d-%02d %02d:%02d:00.000", 10 + i / 400000,
+                  1 + i / 30000 % 12, 1 + i / 1000 % 28, i / 60 % 24, i % 60);
+    insert.Bind(2, std::string(when));
+    insert.Step();
+  }
+  transaction.Commit();
+}
+
+void StartUps(const char* self, const fs::path& root, const std::string& dbPath, int starts) {
+  std::printf("start-up to the result grid painted (1,000 rows in view), %d starts each:\n", starts);
+  double emptyMedian = 0;
+  long emptyResident = 0;
+  int historyRows = 0;
+  for (const int target : {0, 100000, 1000000}) {
+    AddRows(dbPath, "Result_Log_His", target - historyRows, historyRows);
+    historyRows = target;
+    std::vector<double> seconds, history;
+    std::vector<Start> all;
+    for (int run = 0; run < starts; ++run) {
+      all.push_back(StartOnce(self, root, target > 0));
+      seconds.push_back(all.back().seconds);
+      history.push_back(all.back().historyMicroseconds / 1e6);
+    }
+    const double median = Percentile(seconds, 0.5);
+    const long resident = all.back().residentKiB;
+    if (target == 0) {
+      emptyMedian = median;
+      emptyResident = resident;
+    }
+    std::printf("  history %7d rows: median %.3f s, p99 %.3f s (%.2fx empty), resident %.1f MB "
+                "(%+.1f MB)\n",
+                target, median, Percentile(seconds, 0.99), median / emptyMedian,
+                resident / 1024.0, (resident - emptyResident) / 1024.0);
+    if (target > 0) {
+      std::printf("    History page: first page painted after the click: median %.3f s, p99 %.3f "
+                  "s; scrolled to its end (%ld rows): resident %.1f MB\n",
+                  Percentile(history, 0.5), Percentile(history, 0.99), all.back().historyRows,
+                  all.back().scrolledKiB / 1024.0);
+    }
+  }
+}
+
+std::string Record(int i) {
+  return "2026-03-05 09:41\r\nID: LPX-2026-" + std::to_string(10000000 + i) +
+         "\r\nCHOL: 5.17 mmol/L\r\nHDL: 1.32 mmol/L\r\nTRIG: >7.35 mmol/L\r\nCHOL/HDL: 3.9\r\n"
+         "LDL: 3.19 mmol/L\r\nCHD: 2.1\r\n\r\n";
+}
+
+// Last byte to row painted for each record, one at a time.
+std::vector<double> Latencies(Program& program, const std::string& meterPath, int records) {
+  QTableView* grid = program.grid;
   PaintCounter painted;
   grid->viewport()->installEventFilter(&painted);
-  window->show();
-  RunUntil([&] { return painted.paints > 0; });
+  int paintsAtInsert = -1;
+  const auto connection = QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted,
+                                           [&] { paintsAtInsert = painted.paints; });
+  const int meter = ::open(meterPath.c_str(), O_WRONLY | O_NOCTTY);
+  std::vector<double> latencies;
+  for (int i = 0; i < records; ++i) {
+    const std::string bytes = Record(i);
+    paintsAtInsert = -1;
+    if (::write(meter, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      std::exit(1);
+    const auto written = Clock::now();
+    RunUntil([&] { return paintsAtInsert >= 0 && painted.paints > paintsAtInsert; },
+             "a record's row painted");
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+    // The next record after the grid settled, as a meter's records come.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 5)
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  ::close(meter);
+  QObject::disconnect(connection);
   grid->viewport()->removeEventFilter(&painted);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return latencies;
+}
+
+// Processes that keep every core busy until they are killed.
+std::vector<pid_t> Load() {
+  std::vector<pid_t> spinners;
+  for (long core = 0; core < sysconf(_SC_NPROCESSORS_ONLN); ++core) {
+    const pid_t spinner = ::fork();
+    if (spinner == 0) {
+      volatile unsigned long spins = 0;
+      for (;;)
+        spins = spins + 1;
+    }
+    spinners.push_back(spinner);
+  }
+  return spinners;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  ApplyDesignedFonts();
-  const int records = argc > 1 ? std::atoi(argv[1]) : 100;
+  if (argc == 5 && std::string(argv[1]) == "--child")
+    return Child(1, argv, argv[2], std::string(argv[3]) == "history", std::atoi(argv[4]));
+
+  const int starts = argc > 1 ? std::atoi(argv[1]) : 7;
+  const int records = argc > 2 ? std::atoi(argv[2]) : 200;
   const fs::path root = fs::temp_directory_path() / "window_bench";
   fs::remove_all(root);
   fs::create_directories(root / "VEXADATA" / "Data");
   fs::create_directories(root / "VEXADATA" / "ports");
-  fs::copy(fs::path(APP_DIR) / "Image", root / "Image");
+  for (const char* part : {"Image", "1031", "2052", "PORTABLE"})
+    fs::copy(fs::path(APP_DIR) / part, root / part, fs::copy_options::recursive);
   const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
-  CreateDatabaseFile(dbPath, "Rk4Tq8Wz2Pm");
+  CreateDatabaseFile(dbPath, kKey);
+  AddRows(dbPath, "Result_Log", 1000, 0);
+  StartUps(argv[0], root, dbPath, starts);
 
-  double empty = 0;
-  {
-    Program program(root);
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFrmMain> window;
-    empty = StartUp(program, dm, window);
-    std::printf("start-up to the window painted, empty database: %.3f s\n", empty);
-  }
-  {
-    Database db(dbPath, "Rk4Tq8Wz2Pm");
-    Transaction transaction(db);
-    Statement insert(db,
-                     "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fDateTime_String, "
-                     "fCHOL_v, fCHOL_Unit, fHDL_v, fHDL_Unit) VALUES (-1000, ' LP-1', "
-                     "'2026-03-05 09:41:00.000', 'D-M-Y', 5.17, 'mmol/L', 1.32, 'mmol/L')");
-    for (int i = 0; i < 10000; ++i) {
-      insert.Reset();
-      insert.Step();
-    }
-    transaction.Commit();
-  }
-  {
-    Program program(root);
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFrmMain> window;
-    const double full = StartUp(program, dm, window);
-    std::printf("start-up to the window painted, 10,000 rows in view: %.3f s (%.1f times empty)\n",
-                full, full / empty);
-    // Scrolling: every page of the 10,000 rows, each painted before the next.
-    auto* grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
-    QScrollBar* bar = grid->verticalScrollBar();
-    const auto start = Clock::now();
-    int pages = 0;
-    for (int at = bar->minimum(); at <= bar->maximum(); at += bar->pageStep(), ++pages) {
-      bar->setValue(at);
-      grid->viewport()->repaint();
-    }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("scrolling the 10,000 rows: %d pages painted in %.0f ms (%.2f ms a page)\n", pages,
-                ms, ms / pages);
-  }
-
-  // Latency: one record at a time, from its last byte to its row painted.
+  QApplication application(argc, argv);
   tessel::tools::SocatPair pair(SOCAT_PATH, root.string());
   fs::create_symlink(pair.A(), root / "VEXADATA" / "ports" / "COM5");
+  std::ofstream(root / "APP.INI") << "[COMM]\nPort=5\n";
   Program program(root);
-  program.option.Comm.Port = 5;
-  std::unique_ptr<TDM> dm;
-  std::unique_ptr<TFrmMain> window;
-  StartUp(program, dm, window);
-  window->Session().StartStop();
-  auto* grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
-  PaintCounter painted;
-  grid->viewport()->installEventFilter(&painted);
-  // The first paint of the grid after the row came in.
-  int paintsAtInsert = -1;
-  QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted,
-                   [&] { paintsAtInsert = painted.paints; });
-  const int meter = ::open(pair.B().c_str(), O_WRONLY | O_NOCTTY);
-  std::vector<double> latencies;
-  for (int i = 0; i < records; ++i) {
-    const std::string bytes = Record(i);
-    paintsAtInsert = -1;
-    if (::write(meter, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 1;
-    const auto written = Clock::now();
-    RunUntil([&] { return paintsAtInsert >= 0 && painted.paints > paintsAtInsert; });
-    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+  program.window->Session().StartStop();
+  std::printf("last byte to row painted, %d records each:\n", records);
+  for (const bool loaded : {false, true}) {
+    const std::vector<pid_t> spinners = loaded ? Load() : std::vector<pid_t>{};
+    const std::vector<double> latencies = Latencies(program, pair.B(), records);
+    for (const pid_t spinner : spinners) {
+      ::kill(spinner, SIGKILL);
+      ::waitpid(spinner, nullptr, 0);
+    }
+    std::printf("  %s: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                loaded ? "every core loaded" : "quiet            ", Percentile(latencies, 0.5),
+                Percentile(latencies, 0.99), Percentile(latencies, 1.0));
   }
-  ::close(meter);
-  std::sort(latencies.begin(), latencies.end());
-  std::printf("last byte to row painted, %d records: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
-              records, latencies[latencies.size() / 2], latencies[latencies.size() * 9 / 10],
-              latencies.back());
-  window.reset();
-  dm.reset();
+  program.window->Session().StartStop();
   fs::remove_all(root);
   return 0;
 }
