@@ -1,4 +1,5 @@
-// Framing and parsing throughput of the meter driver, and what an idle driver costs.
+// Framing and parsing throughput of the meter driver, and what an idle driver listening on a real
+// pseudo-terminal costs.
 //
 //   meter_bench [records]     (default 1000000)
 //
@@ -16,9 +17,14 @@
 #include <string>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "SocatPair.h"
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
 #include "meter/RecordFramer.h"
+#include "platform/QtSerialComm.h"
 
 namespace {
 
@@ -128,11 +134,28 @@ int main(int argc, char* argv[]) {
                 usage.ru_maxrss / 1024.0, stream.size() / 1e6);
   }
 
-  {  // An idle driver: the processing thread sleeps until a record comes.
-    CHBMeter meter(std::make_unique<NullPort>(), (logDir / "idle.txt").string());
+  {  // An idle driver listening on a port with nothing coming: the event loop and the processing
+     // thread wait without waking.
+    tessel::tools::SocatPair pair(SOCAT_PATH, logDir.string());
+    std::filesystem::create_directories(logDir / "ports");
+    std::filesystem::create_symlink(pair.A(), logDir / "ports" / "COM5");
+    QCoreApplication application(argc, argv);
+    CHBMeter meter(std::make_unique<tessel::QtSerialComm>(logDir.string() + "/"),
+                   (logDir / "idle.txt").string());
+    meter.SetCommParams(5, 9600, tessel::TParity::None, tessel::TByteSize::_8,
+                        tessel::TStopBits::_1);
+    meter.SetActive(true);
+    if (!meter.Comm().PortOpen()) {
+      std::fprintf(stderr, "meter_bench: the pseudo-terminal did not open: %s\n",
+                   meter.Comm().PortOpenError().c_str());
+      return 1;
+    }
     const double before = CpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(20));
-    std::printf("idle driver, 20 s: %.2f ms of CPU\n", (CpuSeconds() - before) * 1000);
+    QTimer::singleShot(20000, &application, &QCoreApplication::quit);
+    application.exec();
+    std::printf("idle driver listening on a pseudo-terminal, 20 s: %.2f ms of CPU\n",
+                (CpuSeconds() - before) * 1000);
+    meter.SetActive(false);
   }
   std::filesystem::remove_all(logDir);
   return 0;

@@ -117,7 +117,8 @@ struct Program {
     }
     dm = std::make_unique<TDM>(paths, texts, option, op);
     if (!dm->DataModuleCreate()) std::exit(1);
-    window = std::make_unique<TFrmMain>(paths, option, *dm, texts, [] {}, ports, tones);
+    window = std::make_unique<TFrmMain>(
+        paths, option, *dm, texts, [] {}, ports, tones);
     grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
     window->show();
     window->repaint();
@@ -155,8 +156,8 @@ int Child(int argc, char* argv[], const fs::path& root, bool history, int fd) {
     const auto clicked = Clock::now();
     program.window->findChild<QToolButton*>(QStringLiteral("btnHis"))->click();
     WaitForPaint(page, "the first paint of the History page");
-    figures[0] = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - clicked)
-                     .count();
+    figures[0] =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - clicked).count();
     QAbstractItemModel* model = page->model();
     while (model->canFetchMore({})) {
       page->scrollToBottom();
@@ -198,8 +199,8 @@ Start StartOnce(const char* self, const fs::path& root, bool history) {
     std::fprintf(stderr, "window_bench: a start failed\n");
     std::exit(2);
   }
-  return {std::chrono::duration<double>(painted - start).count(), resident, figures[0],
-          figures[1], figures[2]};
+  return {std::chrono::duration<double>(painted - start).count(), resident, figures[0], figures[1],
+          figures[2]};
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -235,7 +236,8 @@ void AddRows(const std::string& dbPath, const char* table, int rows, int from) {
 }
 
 void StartUps(const char* self, const fs::path& root, const std::string& dbPath, int starts) {
-  std::printf("start-up to the result grid painted (1,000 rows in view), %d starts each:\n", starts);
+  std::printf("start-up to the result grid painted (1,000 rows in view), %d starts each:\n",
+              starts);
   double emptyMedian = 0;
   long emptyResident = 0;
   int historyRows = 0;
@@ -255,15 +257,17 @@ void StartUps(const char* self, const fs::path& root, const std::string& dbPath,
       emptyMedian = median;
       emptyResident = resident;
     }
-    std::printf("  history %7d rows: median %.3f s, p99 %.3f s (%.2fx empty), resident %.1f MB "
-                "(%+.1f MB)\n",
-                target, median, Percentile(seconds, 0.99), median / emptyMedian,
-                resident / 1024.0, (resident - emptyResident) / 1024.0);
+    std::printf(
+        "  history %7d rows: median %.3f s, p99 %.3f s (%.2fx empty), resident %.1f MB "
+        "(%+.1f MB)\n",
+        target, median, Percentile(seconds, 0.99), median / emptyMedian, resident / 1024.0,
+        (resident - emptyResident) / 1024.0);
     if (target > 0) {
-      std::printf("    History page: first page painted after the click: median %.3f s, p99 %.3f "
-                  "s; scrolled to its end (%ld rows): resident %.1f MB\n",
-                  Percentile(history, 0.5), Percentile(history, 0.99), all.back().historyRows,
-                  all.back().scrolledKiB / 1024.0);
+      std::printf(
+          "    History page: first page painted after the click: median %.3f s, p99 %.3f "
+          "s; scrolled to its end (%ld rows): resident %.1f MB\n",
+          Percentile(history, 0.5), Percentile(history, 0.99), all.back().historyRows,
+          all.back().scrolledKiB / 1024.0);
     }
   }
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -232,8 +232,8 @@ struct WorkbookFiller::Template {
   Archive archive;
   zip_int64_t sheetIndex = -1;
   pugi::xml_document sheet;
-  int lastRow = 0;     // the sheet's last row in the template
-  int lastColumn = 1;  // and last column
+  int lastRow = 0;                          // the sheet's last row in the template
+  int lastColumn = 1;                       // and last column
   std::map<int, std::string> columnStyles;  // from the sheet's column definitions
 
   std::string Read(const std::string& name) const {
@@ -330,8 +330,7 @@ class WorkbookFiller::RowStream {
                              std::strerror(error));
   }
   void Store(std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-      Fail();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail();
     stored_ += static_cast<off_t>(bytes.size());
   }
 
@@ -531,8 +530,8 @@ std::pair<std::string, std::string> WorkbookFiller::SheetXml() const {
 
   if (pugi::xml_node dimension = worksheet.child("dimension");
       dimension && (!cells.empty() || rows_->LastRow() > 0)) {
-    const int lastRow = std::max({template_->lastRow, rows_->LastRow(),
-                                  cells.empty() ? 0 : cells.back().row});
+    const int lastRow =
+        std::max({template_->lastRow, rows_->LastRow(), cells.empty() ? 0 : cells.back().row});
     dimension.attribute("ref").set_value(
         ("A1:" + ColumnName(lastColumn) + std::to_string(lastRow)).c_str());
   }
@@ -568,9 +567,9 @@ void WorkbookFiller::WritePackage(int fd, const std::pair<std::string, std::stri
       rows_->CopyTo(write);
       Deflater after;
       after.Add(sheet.second, Z_FINISH, write);
-      info.crc = static_cast<std::uint32_t>(
-          crc32_combine(crc32_combine(before.Crc(), rows_->Crc(), static_cast<z_off_t>(rows_->Size())),
-                        after.Crc(), static_cast<z_off_t>(after.Size())));
+      info.crc = static_cast<std::uint32_t>(crc32_combine(
+          crc32_combine(before.Crc(), rows_->Crc(), static_cast<z_off_t>(rows_->Size())),
+          after.Crc(), static_cast<z_off_t>(after.Size())));
       info.size = before.Size() + rows_->Size() + after.Size();
     } else {
       zip_file_t* part = zip_fopen_index(in, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
@@ -580,8 +579,9 @@ void WorkbookFiller::WritePackage(int fd, const std::pair<std::string, std::stri
       while ((got = zip_fread(part, buffer, sizeof buffer)) > 0)
         zip.Write(std::string_view(buffer, static_cast<std::size_t>(got)));
       zip_fclose(part);
-      if (got < 0) throw std::runtime_error("The template's part " + std::string(stat.name) +
-                                            " cannot be read");
+      if (got < 0)
+        throw std::runtime_error("The template's part " + std::string(stat.name) +
+                                 " cannot be read");
       info.method = static_cast<std::uint16_t>(stat.comp_method);
       info.crc = stat.crc;
       info.size = stat.size;

@@ -47,8 +47,8 @@ void ToDosTime(std::int64_t seconds, std::uint32_t& dosTime, std::uint32_t& dosD
 void ZipWriter::WriteAt(std::uint64_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + done));
+    const ssize_t written =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw std::runtime_error(std::strerror(written < 0 ? errno : EIO));
     done += static_cast<std::size_t>(written);
@@ -111,10 +111,10 @@ void ZipWriter::Finish() {
     Put32(directory, entry.compressedSize);
     Put32(directory, entry.info.size);
     Put16(directory, static_cast<std::uint32_t>(entry.name.size()));
-    Put16(directory, 0);  // extra
-    Put16(directory, 0);  // comment
-    Put16(directory, 0);  // disk
-    Put16(directory, 0);  // internal attributes
+    Put16(directory, 0);               // extra
+    Put16(directory, 0);               // comment
+    Put16(directory, 0);               // disk
+    Put16(directory, 0);               // internal attributes
     Put32(directory, 0100644u << 16);  // a regular file, rw-r--r--
     Put32(directory, entry.offset);
     directory += entry.name;

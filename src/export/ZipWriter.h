@@ -19,7 +19,7 @@ class ZipWriter {
   struct PartInfo {
     std::uint16_t method = kDeflated;
     std::uint32_t crc = 0;
-    std::uint64_t size = 0;  // uncompressed
+    std::uint64_t size = 0;                     // uncompressed
     std::uint32_t dosTime = 0, dosDate = 0x21;  // 1980-01-01 00:00
   };
 

@@ -27,9 +27,8 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 // The rows of the imported patient, within the date range when it is used.
 std::string ResultFilter() {
-  return Lines({"(FPatientID= :PatientID )", "AND ", "(", "  ( (FDate >=:StartDate ) ",
-                "     AND ", "     (FDate <=:EndDate)   )", "  OR ", " (:UseDateRange = 0)",
-                " ) "});
+  return Lines({"(FPatientID= :PatientID )", "AND ", "(", "  ( (FDate >=:StartDate ) ", "     AND ",
+                "     (FDate <=:EndDate)   )", "  OR ", " (:UseDateRange = 0)", " ) "});
 }
 
 template <typename Query>

@@ -60,8 +60,8 @@ class TDM {
   std::string DatabasePath() const;
   DebugLog& Log() { return debugLog_; }
 
-  ResultSet qryCheckData;          // patients of provider -1000
-  ResultSet qryCheckDataEntry;     // results: appended rows are written as one batch
+  ResultSet qryCheckData;             // patients of provider -1000
+  ResultSet qryCheckDataEntry;        // results: appended rows are written as one batch
   HistoryPages qryCheckDataEntryHis;  // history, newest first, read as scrolled to, with the
                                       // result query's display texts; closed until ReadHistory
 

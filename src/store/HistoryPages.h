@@ -77,7 +77,7 @@ class HistoryPages : public GridRows {
   int rows_ = 0;
   bool exhausted_ = false;
   std::vector<Position> pageStarts_;
-  Position next_;  // the last row read; the next page follows it
+  Position next_;                  // the last row read; the next page follows it
   mutable std::list<Page> cache_;  // most recently used first
 };
 

@@ -190,8 +190,8 @@ void ResultSet::UpdateBatch() {
   std::vector<std::pair<std::size_t, std::int64_t>> numbered;
   try {
     Transaction transaction(*db_);
-    Statement insert(*db_, "INSERT INTO " + layout_.Table().name + " (" + columns + ") VALUES (" +
-                               values + ")");
+    Statement insert(
+        *db_, "INSERT INTO " + layout_.Table().name + " (" + columns + ") VALUES (" + values + ")");
     for (std::size_t r = firstPending_; r < rows_.size(); ++r) {
       if (!rows_[r].pending) continue;
       insert.Reset();

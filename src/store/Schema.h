@@ -34,7 +34,8 @@ std::string CreateTableSql(const TableDef& table);
 void CreateSchema(Database& db);
 
 // The index that serves the history newest first for a patient, made when missing (databases made
-// before it have none). The first time, on a long history, this takes seconds. Throws DatabaseError.
+// before it have none). The first time, on a long history, this takes seconds. Throws
+// DatabaseError.
 void CreateHistoryOrderIndex(Database& db);
 
 }  // namespace tessel

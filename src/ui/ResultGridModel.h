@@ -59,7 +59,7 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
   std::vector<int> fields_;  // the rows' field of each column
   int cholValue_;            // -1: no colouring rule
   std::function<void(const std::string&)> fetchFailed_;
-  int rows_ = 0;   // the rows this model has announced
+  int rows_ = 0;  // the rows this model has announced
 };
 
 }  // namespace tessel

@@ -39,7 +39,8 @@ bool NewerFirst(const Written& a, const Written& b) {
   const bool placedA = a.dateTime && a.meterType, placedB = b.dateTime && b.meterType;
   if (placedA != placedB) return placedA;
   if (!placedA) return a.rowId > b.rowId;
-  return std::tie(*a.dateTime, *a.meterType, a.rowId) > std::tie(*b.dateTime, *b.meterType, b.rowId);
+  return std::tie(*a.dateTime, *a.meterType, a.rowId) >
+         std::tie(*b.dateTime, *b.meterType, b.rowId);
 }
 
 class HistoryPagesTest : public ::testing::Test {

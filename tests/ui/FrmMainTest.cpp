@@ -476,7 +476,7 @@ TEST_F(FrmMainTest, HistoryShowsEachRowAsTheGridShowedItAndNothingIsCut) {
 
 // Result rows of every kind of value text, with import times that grow row by row.
 void FillResults(Database& db, int rows) {
-    Transaction transaction(db);
+  Transaction transaction(db);
   Statement insert(db,
                    "INSERT INTO Result_Log (fPatientID, fMeterType, fMeterID, fDateTime, fDate, "
                    "fDateTime_String, fTime_String, fCHOL_v, fCHOL_Unit, fCHOL_Flag, fHDL_v, "
@@ -488,8 +488,8 @@ void FillResults(Database& db, int rows) {
     insert.Reset();
     const std::string seconds = std::to_string(10 + i % 50);
     insert.Bind(1, " LP-" + std::to_string(i));
-    insert.Bind(2, "2026-11-" + std::to_string(10 + i / 1000) + " 09:" +
-                       std::to_string(10 + i / 50 % 20) + ":" + seconds + ".000");
+    insert.Bind(2, "2026-11-" + std::to_string(10 + i / 1000) +
+                       " 09:" + std::to_string(10 + i / 50 % 20) + ":" + seconds + ".000");
     insert.Bind(3, "2026-11-20 08:05:00.000");
     insert.Bind(4, 100 + i * 0.37);
     insert.Bind(5, units[i % 2]);
