@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Resident.h"
 #include "export/ExcelExport.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
@@ -59,15 +60,6 @@ class NoView : public ExportView {
   void ShowBusy(bool) override {}
   void ShowCurrentRow(int) override {}
 };
-
-long ResidentKiB() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 void Fill(const std::string& dbPath, int rows) {
   Database db(dbPath, kKey);

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "Resident.h"
 #include "SocatPair.h"
 #include "platform/QtTonePlayer.h"
 #include "platform/QtTranslator.h"
@@ -84,15 +85,6 @@ void RunUntil(Done done, const char* what) {
     }
     QApplication::processEvents(QEventLoop::AllEvents, 1);
   }
-}
-
-long ResidentKiB() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 void WaitForPaint(QTableView* grid, const char* what) {

@@ -19,11 +19,6 @@ FieldValue RawValue(const Statement& row, int column) {
   return row.Float(column);
 }
 
-DatabaseError NamedError(const std::string& name, const DatabaseError& error) {
-  const std::string text = error.what();
-  return DatabaseError(text.starts_with(name + ": ") ? text : name + ": " + text);
-}
-
 void BindRaw(Statement& statement, const std::string& name, const FieldValue& value) {
   BindField(statement, statement.ParameterIndex(name), value, FieldType::Text);
 }
@@ -50,7 +45,7 @@ void HistoryPages::Open(Database& db) {
     FetchMore();
   } catch (const DatabaseError& error) {
     Close();
-    throw NamedError(Name(), error);
+    throw WithQueryName(Name(), error);
   }
 }
 
@@ -73,7 +68,7 @@ void HistoryPages::FetchMore() {
   } catch (const DatabaseError& error) {
     // Asked again at every scroll, it would fail again: the rest waits for the next opening.
     exhausted_ = true;
-    throw NamedError(Name(), error);
+    throw WithQueryName(Name(), error);
   }
   exhausted_ = rows.size() < static_cast<std::size_t>(kPageRows);
   if (rows.empty()) return;

@@ -67,7 +67,7 @@ void ResultSet::Open(Database& db) {
   } catch (const DatabaseError& error) {
     rows_.clear();
     NotifyReset();
-    throw NamedError(error);
+    throw WithQueryName(Name(), error);
   }
   active_ = true;
   ApplySort();
@@ -123,11 +123,6 @@ FieldValue ResultSet::Value(int row, int field) const {
 
 FieldValue ResultSet::Value(int row, std::string_view field) const {
   return Value(row, CheckedIndex(field));
-}
-
-DatabaseError ResultSet::NamedError(const DatabaseError& error) const {
-  const std::string text = error.what();
-  return DatabaseError(text.starts_with(Name() + ": ") ? text : Name() + ": " + text);
 }
 
 void ResultSet::RequireActive() const {
@@ -225,7 +220,7 @@ void ResultSet::UpdateBatch() {
     }
     transaction.Commit();
   } catch (const DatabaseError& error) {
-    throw NamedError(error);
+    throw WithQueryName(Name(), error);
   }
   for (const auto& [r, id] : numbered) {
     rows_[r].pending = false;

@@ -97,8 +97,6 @@ class ResultSet : public GridRows {
   };
 
   void RequireActive() const;
-  // The error with the query's name in front, so that the user learns which query failed.
-  DatabaseError NamedError(const DatabaseError& error) const;
   void ReadSnapshot(Database& db);
   void ApplySort();
   void NotifyAppended(int row);

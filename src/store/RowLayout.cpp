@@ -110,6 +110,11 @@ PackedRow RowLayout::Pack(const std::vector<FieldValue>& stored) const {
   return PackedRow(all);
 }
 
+DatabaseError WithQueryName(const std::string& queryName, const DatabaseError& error) {
+  const std::string text = error.what();
+  return DatabaseError(text.starts_with(queryName + ": ") ? text : queryName + ": " + text);
+}
+
 void BindField(Statement& statement, int index, const FieldValue& value, FieldType type) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) {
     statement.Bind(index, *number);

@@ -9,6 +9,7 @@
 #include "store/FieldValue.h"
 #include "store/PackedRow.h"
 #include "store/Schema.h"
+#include "store/Sqlite.h"
 
 namespace tessel {
 
@@ -54,6 +55,9 @@ class RowLayout {
   Calculator calculator_;
   std::vector<bool> blankDisplay_;  // by field index
 };
+
+// The error with the query's name in front (once), so that the user learns which query failed.
+DatabaseError WithQueryName(const std::string& queryName, const DatabaseError& error);
 
 // Binds a value as the field type stores it: a date-time as its database text.
 void BindField(Statement& statement, int index, const FieldValue& value, FieldType type);
