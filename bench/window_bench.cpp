@@ -333,7 +333,7 @@ int main(int argc, char* argv[]) {
   const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
   CreateDatabaseFile(dbPath, kKey);
   AddRows(dbPath, "Result_Log", 1000, 0);
-  StartUps(argv[0], root, dbPath, starts);
+  if (starts > 0) StartUps(argv[0], root, dbPath, starts);
 
   QApplication application(argc, argv);
   tessel::tools::SocatPair pair(SOCAT_PATH, root.string());

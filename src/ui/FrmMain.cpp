@@ -25,6 +25,7 @@
 #include "ui/ColumnFitter.h"
 #include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
+#include "ui/ResultGridView.h"
 
 namespace tessel {
 
@@ -188,7 +189,7 @@ void TFrmMain::CreateToolBar() {
 
 void TFrmMain::CreatePages() {
   pgDataList_ = new QStackedWidget(this);
-  gridDataList_ = new QTableView(pgDataList_);
+  gridDataList_ = new ResultGridView(pgDataList_);
   gridDataList_->setObjectName(QStringLiteral("GridDataList"));
   gridDataList_->setAccessibleName(Text(texts_.LangText("Data List")));
   gridDataList_->setModel(&model_);
@@ -211,8 +212,8 @@ void TFrmMain::CreatePages() {
   dbGridEh1_->setModel(&historyModel_);
   historyModel_.SetFetchFailedHandler([this](const std::string& reason) {
     // Shown after the grid's scroll has been handled, not inside it.
-    QMetaObject::invokeMethod(this, [this, reason] { texts_.ErrorBox(reason); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { texts_.ErrorBox(reason); }, Qt::QueuedConnection);
   });
   for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
