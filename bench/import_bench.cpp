@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CpuLoad.h"
 #include "download/RecordImport.h"
 #include "shell/DebugLog.h"
 #include "shell/Translation.h"
@@ -72,22 +73,25 @@ int main(int argc, char* argv[]) {
   DebugLog log(texts);
   log.DebugLogOpen((root / "CHOL.dbg").string());
 
-  TMeterRecordQuery queue;
-  for (int i = 0; i < records; ++i)
-    queue.Push(Record(i));
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
   ImportCounters counters;
-  auto start = Clock::now();
-  ImportRecords(queue, {results, counters, silent, log, [](const std::string&) {}});
-  const double importSeconds = Seconds(start);
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  std::printf(
-      "import of %d queued records in one call: %.3f s (%.0f records/s), peak memory %.1f MB "
-      "(%.1f MB before)\n",
-      records, importSeconds, records / importSeconds, after.ru_maxrss / 1024.0,
-      before.ru_maxrss / 1024.0);
+  for (const bool loaded : {false, true}) {
+    TMeterRecordQuery queue;
+    for (int i = 0; i < records; ++i)
+      queue.Push(Record(i));
+    const CpuLoad load(loaded);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = Clock::now();
+    ImportRecords(queue, {results, counters, silent, log, [](const std::string&) {}});
+    const double importSeconds = Seconds(start);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf(
+        "import of %d queued records in one call, %s: %.3f s (%.0f records/s), peak memory "
+        "%.1f MB (%.1f MB before)\n",
+        records, loaded ? "every core loaded" : "quiet", importSeconds, records / importSeconds,
+        after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
+  }
 
   // Display texts: re-reading a table of rows computes every row's six texts.
   {
@@ -104,7 +108,7 @@ int main(int argc, char* argv[]) {
     transaction.Commit();
   }
   ResultSet plain("plain", ResultLogTable(), "Select * from Result_Log");
-  start = Clock::now();
+  auto start = Clock::now();
   plain.Open(db);
   const double readSeconds = Seconds(start);
   start = Clock::now();

@@ -18,9 +18,11 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLibraryInfo>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuLoad.h"
 #include "Resident.h"
 #include "SocatPair.h"
 #include "platform/QtTonePlayer.h"
@@ -76,15 +79,25 @@ class PaintCounter : public QObject {
 // Runs the event loop until done; a wait of more than two seconds is a fault, said at once.
 template <typename Done>
 void RunUntil(Done done, const char* what) {
+  // Waits in the event loop as the program does between records, instead of spinning: a spinning
+  // thread would lose its wake-up preference to the load and measure the bench, not the program.
   QElapsedTimer timer;
   timer.start();
+  QTimer watchdog;
+  watchdog.start(100);
   while (!done()) {
     if (timer.elapsed() > 2000) {
       std::fprintf(stderr, "window_bench: %s did not happen within 2 s\n", what);
       std::exit(2);
     }
-    QApplication::processEvents(QEventLoop::AllEvents, 1);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
+}
+
+void Idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void WaitForPaint(QTableView* grid, const char* what) {
@@ -290,30 +303,12 @@ std::vector<double> Latencies(Program& program, const std::string& meterPath, in
              "a record's row painted");
     latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
     // The next record after the grid settled, as a meter's records come.
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 5)
-      QApplication::processEvents(QEventLoop::AllEvents, 1);
+    Idle(5);
   }
   ::close(meter);
   QObject::disconnect(connection);
   grid->viewport()->removeEventFilter(&painted);
   return latencies;
-}
-
-// Processes that keep every core busy until they are killed.
-std::vector<pid_t> Load() {
-  std::vector<pid_t> spinners;
-  for (long core = 0; core < sysconf(_SC_NPROCESSORS_ONLN); ++core) {
-    const pid_t spinner = ::fork();
-    if (spinner == 0) {
-      volatile unsigned long spins = 0;
-      for (;;)
-        spins = spins + 1;
-    }
-    spinners.push_back(spinner);
-  }
-  return spinners;
 }
 
 }  // namespace
@@ -343,12 +338,8 @@ int main(int argc, char* argv[]) {
   program.window->Session().StartStop();
   std::printf("last byte to row painted, %d records each:\n", records);
   for (const bool loaded : {false, true}) {
-    const std::vector<pid_t> spinners = loaded ? Load() : std::vector<pid_t>{};
+    const CpuLoad load(loaded);
     const std::vector<double> latencies = Latencies(program, pair.B(), records);
-    for (const pid_t spinner : spinners) {
-      ::kill(spinner, SIGKILL);
-      ::waitpid(spinner, nullptr, 0);
-    }
     std::printf("  %s: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 loaded ? "every core loaded" : "quiet            ", Percentile(latencies, 0.5),
                 Percentile(latencies, 0.99), Percentile(latencies, 1.0));
