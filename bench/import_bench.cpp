@@ -12,8 +12,6 @@
 
 #include "CpuLoad.h"
 #include "download/RecordImport.h"
-#include "shell/DebugLog.h"
-#include "shell/Translation.h"
 #include "store/DisplayTexts.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -27,15 +25,6 @@ using namespace tessel;
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
-
-class Silent : public Translator, public MessageBox {
- public:
-  std::string Translate(const std::string&) const override { return {}; }
-  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return BoxAnswer::Ok;
-  }
-};
 
 TMeterRecord Record(int i) {
   return {"D-M-Y",
@@ -68,10 +57,6 @@ int main(int argc, char* argv[]) {
     display.Compute(stored, texts, '.');
   });
   results.Open(db);
-  Silent silent;
-  const UserTexts texts(silent, silent);
-  DebugLog log(texts);
-  log.DebugLogOpen((root / "CHOL.dbg").string());
 
   ImportCounters counters;
   for (const bool loaded : {false, true}) {
@@ -82,7 +67,7 @@ int main(int argc, char* argv[]) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
-    ImportRecords(queue, {results, counters, silent, log, [](const std::string&) {}});
+    ImportRecords(queue, {results, counters, [](const std::string&) {}});
     const double importSeconds = Seconds(start);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
@@ -117,7 +102,6 @@ int main(int argc, char* argv[]) {
   std::printf("display texts for %d rows: %.3f s (%.0f rows/s); reading the rows alone %.3f s\n",
               results.RecordCount(), withTexts - readSeconds,
               results.RecordCount() / (withTexts - readSeconds), readSeconds);
-  log.DebugLogClose();
   std::filesystem::remove_all(root);
   return 0;
 }

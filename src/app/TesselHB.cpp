@@ -10,7 +10,6 @@
 #include "platform/QtTranslator.h"
 #include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
-#include "shell/CaseInsensitivePath.h"
 #include "shell/Settings.h"
 #include "shell/SingleInstance.h"
 #include "shell/Translation.h"
@@ -45,8 +44,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // An installed program sets up its user's database at the first start, with the set-up tool.
-  if (paths.Installed() &&
-      !std::filesystem::exists(ResolveCaseInsensitive(paths.DataRoot, {"Data", "CHOLdata1.dat"}))) {
+  if (paths.Installed() && !std::filesystem::exists(paths.DatabaseFile())) {
     QProcess::execute(QString::fromLocal8Bit(paths.AppDir) + QStringLiteral("tessel-dbsetup"), {});
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));

@@ -4,10 +4,9 @@
 //
 // Does what Start does in the program (same program folder, settings, lock, database; the result
 // table is emptied), listens until the first transfer is done, imports it and prints the rows as
-// tab-separated text in the grid's columns. Exits 0 on success; otherwise prints one line saying
-// why and exits 1 (failure), 2 (usage), 3 (no transfer within S seconds, 60 by default) or 4
-// (results received that the database refused: only the stored rows are printed).
+// tab-separated text in the grid's columns. The exit codes are in kExitCodes below.
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
@@ -15,17 +14,20 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "download/DownloadSession.h"
-#include "meter/HBMeter.h"
+#include "download/DeviceTones.h"
+#include "download/DownloadStation.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
 #include "platform/QtTranslator.h"
+#include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
 #include "shell/LockFile.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
+#include "shell/Version.h"
 #include "store/DataModule.h"
 
 namespace {
@@ -52,6 +54,12 @@ class ConsoleBox : public MessageBox {
   }
 };
 
+constexpr char kExitCodes[] =
+    "Exit status: 0 when the transfer was stored and printed; 1 on a failure (said in one\n"
+    "line); 2 for a wrong command line; 3 when no transfer came within the idle time; 4 when\n"
+    "results were received that the database refused (only the stored rows are printed;\n"
+    "the others are kept in the raw log).";
+
 struct Options {
   int port = 0;
   int idleSeconds = 60;
@@ -60,25 +68,53 @@ struct Options {
 // A day: long enough for any meter, and far from overflowing the timer's milliseconds.
 constexpr int kMaxIdleSeconds = 86400;
 
-std::optional<Options> ParseOptions(const QStringList& args) {
-  if (args.size() < 2 || args[1] != QLatin1String("download")) return std::nullopt;
-  Options options;
-  for (int i = 2; i < args.size(); ++i) {
-    bool ok = false;
-    if (i + 1 >= args.size()) return std::nullopt;
-    const int value = args[i + 1].toInt(&ok);
-    if (!ok) return std::nullopt;
-    if (args[i] == QLatin1String("--port") && value >= 1 && value <= 255) {
-      options.port = value;
-    } else if (args[i] == QLatin1String("--idle-seconds") && value >= 1 &&
-               value <= kMaxIdleSeconds) {
-      options.idleSeconds = value;
-    } else {
-      return std::nullopt;
-    }
-    ++i;
+int UsageError(const QString& reason) {
+  std::cerr << "tesselctl: " << reason.toStdString() << "\n"
+            << "Try 'tesselctl --help' for more information." << std::endl;
+  return kUsage;
+}
+
+// A whole number within [low, high] from an option's value.
+std::optional<int> Bounded(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// The download command's options: the arguments after "download".
+std::variant<Options, int> ParseDownload(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Listen on the meter's port until its first transfer is done, store it as "
+                     "Start does in the program (the result table is emptied first) and print "
+                     "its rows as tab-separated text in the grid's columns.\n\n") +
+      QLatin1String(kExitCodes));
+  parser.addPositionalArgument(QStringLiteral("download"), QStringLiteral("The command."),
+                               QStringLiteral("download"));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                QStringLiteral("The meter's port number, 1-255 (required)."),
+                                QStringLiteral("N"));
+  const QCommandLineOption idle({QStringLiteral("i"), QStringLiteral("idle-seconds")},
+                                QStringLiteral("Seconds to wait for a transfer, 1-86400."),
+                                QStringLiteral("S"), QStringLiteral("60"));
+  parser.addOption(port);
+  parser.addOption(idle);
+  if (!parser.parse(arguments)) return UsageError(parser.errorText());
+  if (parser.isSet(help)) parser.showHelp(0);
+  if (parser.positionalArguments().size() > 1) {
+    return UsageError(
+        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]));
   }
-  if (options.port == 0) return std::nullopt;
+  Options options;
+  if (!parser.isSet(port)) return UsageError(QStringLiteral("download needs --port N"));
+  const auto portNumber = Bounded(parser.value(port), 1, 255);
+  if (!portNumber) return UsageError(QStringLiteral("the port is a number from 1 to 255"));
+  const auto idleSeconds = Bounded(parser.value(idle), 1, kMaxIdleSeconds);
+  if (!idleSeconds) return UsageError(QStringLiteral("the idle time is 1 to 86400 seconds"));
+  options.port = *portNumber;
+  options.idleSeconds = *idleSeconds;
   return options;
 }
 
@@ -94,6 +130,12 @@ class ConsoleView : public DownloadView {
   void ReportProblem(const std::string& text) override {
     std::cerr << "tesselctl: " << text << std::endl;
   }
+};
+
+// The port is given on the command line, so no device arrival is answered and no tone sounds.
+class NoTones : public TonePlayer {
+ public:
+  void PlayTone(std::uint16_t, std::int32_t) override {}
 };
 
 // Hands the meter's messages to the session on this thread, and ends the run when the first
@@ -173,10 +215,13 @@ int Download(const Options& options) {
   // Declared so that whatever the driver posts to outlives the driver's thread.
   QTimer idle;
   MeterMessages messages(idle);
-  QtMeterNotifier notifier(&messages);
-  CHBMeter meter(std::make_unique<QtSerialComm>(paths.DataRoot), paths.UserDir + "CHOLRaw.txt");
   ConsoleView view;
-  DownloadSession session(meter, notifier, dm, texts, option, reloadSettings, view);
+  UdevPortRegistry ports(paths.DataRoot);
+  NoTones tones;
+  DownloadStation station(paths, std::make_unique<QtSerialComm>(paths.DataRoot),
+                          std::make_unique<QtMeterNotifier>(&messages), dm, texts, option,
+                          reloadSettings, view, ports, tones);
+  DownloadSession& session = station.Session();
   messages.SetSession(session);
 
   if (!session.StartStop() || !session.IsReceiving()) return kFailure;
@@ -197,7 +242,7 @@ int Download(const Options& options) {
   if (results.PendingCount() > 0) {
     PrintRows(results);
     box.Show("Results not stored in the database: " + std::to_string(results.PendingCount()) +
-                 ". They are kept in the raw log " + meter.RawLogPath() + ".",
+                 ". They are kept in the raw log " + paths.RawLogFile() + ".",
              "Error", BoxIcon::Error, BoxButtons::Ok);
     return kNotStored;
   }
@@ -215,14 +260,34 @@ int Download(const Options& options) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
-  const auto options = ParseOptions(QCoreApplication::arguments());
-  if (!options) {
-    std::cerr << "usage: tesselctl download --port N (1-255) [--idle-seconds S (1-86400)]"
-              << std::endl;
-    return kUsage;
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Run TesselHB's download pipeline without a window.\n\n"
+                     "Commands:\n"
+                     "  download --port N [--idle-seconds S]\n"
+                     "      Store the meter's next transfer, as Start does in the program, and\n"
+                     "      print its rows. N is the meter's port (1-255), S the seconds to wait\n"
+                     "      for a transfer (1-86400, 60 by default).\n\n"
+                     "'tesselctl COMMAND --help' tells a command's options.\n\n") +
+      QLatin1String(kExitCodes));
+  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."),
+                               QStringLiteral("COMMAND [OPTION]..."));
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+  if (parser.isSet(version)) parser.showVersion();
+  if (parser.isSet(help)) parser.showHelp(0);
+  const QStringList command = parser.positionalArguments();
+  if (command.isEmpty()) return UsageError(QStringLiteral("a command is needed"));
+  if (command[0] != QLatin1String("download")) {
+    return UsageError(QStringLiteral("unknown command '%1'").arg(command[0]));
   }
+  const auto parsed = ParseDownload(QStringList{QCoreApplication::arguments()[0]} + command);
+  if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
   try {
-    return Download(*options);
+    return Download(std::get<Options>(parsed));
   } catch (const std::exception& error) {
     std::cerr << "tesselctl: " << error.what() << std::endl;
     return kFailure;

@@ -5,6 +5,7 @@
 
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
+#include "shell/AppPaths.h"
 #include "shell/MessageBox.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
@@ -191,37 +192,48 @@ void DownloadSession::ReportDroppedRecords() {
 }
 
 void DownloadSession::ImportQueued() {
-  // A box shown by the import runs the event loop, which may deliver more records notices: they
-  // are answered by the running import once it has finished its pass.
-  if (importing_) {
+  // A records notice that comes while the import's boxes are open waits for them to close: the
+  // user answers one box at a time, and the next import follows.
+  if (reporting_) {
     importAgain_ = true;
     return;
   }
-  // An earlier notice's import took this notice's records too: nothing to do, nothing to show.
-  if (meter_.RecordQueue().Count() == 0 && dm_.qryCheckDataEntry.PendingCount() == 0) return;
-  struct Running {
-    DownloadSession& session;
-    explicit Running(DownloadSession& s) : session(s) {
-      session.importing_ = true;
-      session.view_.ShowBusy(true);
-    }
-    ~Running() {
-      session.importing_ = false;
-      session.view_.ShowBusy(false);
-    }
-  } running(*this);
-  const ImportContext context{dm_.qryCheckDataEntry, counters_, texts_.Box(), dm_.Log(),
-                              [this](const std::string& status) {
+  do {
+    importAgain_ = false;
+    // An earlier notice's import took this notice's records too: nothing to do, nothing to show.
+    if (meter_.RecordQueue().Count() == 0 && dm_.qryCheckDataEntry.PendingCount() == 0) return;
+    ImportReport report;
+    view_.ShowBusy(true);
+    try {
+      report = ImportRecords(meter_.RecordQueue(),
+                             {dm_.qryCheckDataEntry, counters_, [this](const std::string& status) {
                                 view_.SetStatusText(DownloadView::kStatusPanel, status);
-                              }};
-  try {
-    do {
-      importAgain_ = false;
-      ImportRecords(meter_.RecordQueue(), context);
-    } while (importAgain_);
+                              }});
+    } catch (const DatabaseError& error) {
+      report.writeFailure = error.what();
+    }
+    view_.ShowBusy(false);
+    Report(report);
+  } while (importAgain_);
+}
+
+void DownloadSession::Report(const ImportReport& report) {
+  reporting_ = true;
+  struct Done {
+    bool& reporting;
+    ~Done() { reporting = false; }
+  } done{reporting_};
+  for (const ImportNote& note : report.notes) {
+    if (note.cause == ImportNote::Cause::DroppedForDate) {
+      dm_.Log().Write(note.text);
+    } else {
+      texts_.Box().Show(note.text, kApplicationTitle, BoxIcon::None, BoxButtons::Ok);
+    }
+  }
+  if (report.writeFailure) {
+    WriteFailed(*report.writeFailure);
+  } else {
     writeFailed_ = false;
-  } catch (const DatabaseError& error) {
-    WriteFailed(error.what());
   }
 }
 

@@ -82,6 +82,8 @@ class DownloadSession {
   void Start();
   void Stop();
   void ImportQueued();
+  // Says what an import noted, after its write: its boxes in order, then a refused write.
+  void Report(const ImportReport& report);
   void ReportRawLogFailure();
   // Once at the end of a transfer: how many of its records were dropped, and where they are.
   void ReportDroppedRecords();
@@ -100,8 +102,8 @@ class DownloadSession {
   bool receiving_ = false;
   bool hasPort_ = false;
   ImportCounters counters_;
-  bool importing_ = false;
-  bool importAgain_ = false;
+  bool reporting_ = false;    // an import's boxes are open
+  bool importAgain_ = false;  // a records notice came meanwhile
   bool writeFailed_ = false;  // rows are pending that the database refused
 };
 

@@ -3,13 +3,11 @@
 #include <charconv>
 #include <exception>
 
-#include "shell/AppPaths.h"
 #include "shell/AsciiText.h"
 #include "shell/DateTimeText.h"
-#include "shell/DebugLog.h"
-#include "shell/MessageBox.h"
 #include "store/DataModule.h"
 #include "store/ResultSet.h"
+#include "store/Sqlite.h"
 
 namespace tessel {
 
@@ -187,8 +185,9 @@ double ValueOf(const std::string& valueText) {
   return error == std::errc() && end == valueText.data() + valueText.size() ? value : 0;
 }
 
-void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
+ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
   ResultSet& results = context.results;
+  ImportReport report;
   // Controls follow again once at the end, so the grid is redrawn once, not per row.
   results.DisableControls();
   struct Enable {
@@ -213,27 +212,30 @@ void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
     if (!date) {
       results.Cancel();
       // The result is lost; the log lets the dropped record be traced.
-      context.log.Write("Record dropped for its date: date \"" + record.DateText + "\", time \"" +
-                        record.TimeText + "\", identification \"" + record.IdLine + "\"");
+      report.notes.push_back({ImportNote::Cause::DroppedForDate,
+                              "Record dropped for its date: date \"" + record.DateText +
+                                  "\", time \"" + record.TimeText + "\", identification \"" +
+                                  record.IdLine + "\""});
       ++context.counters.DroppedCount;
       continue;
     }
     try {
       WriteDateAndTime(results, columns, record, *date, context.now());
     } catch (const std::exception&) {
-      context.box.Show("Error Data\r\n" + record.IdLine + "\r\n" + record.DateText + " " +
-                           record.TimeText + "\r\n" + record.CholLine + "\r\n" + record.HdlLine +
-                           "\r\n" + record.TrigLine + "\r\n" + record.CholHdlLine + "\r\n" +
-                           record.LdlLine,
-                       kApplicationTitle, BoxIcon::None, BoxButtons::Ok);
+      report.notes.push_back({ImportNote::Cause::DateTimeError,
+                              "Error Data\r\n" + record.IdLine + "\r\n" + record.DateText + " " +
+                                  record.TimeText + "\r\n" + record.CholLine + "\r\n" +
+                                  record.HdlLine + "\r\n" + record.TrigLine + "\r\n" +
+                                  record.CholHdlLine + "\r\n" + record.LdlLine});
     }
     try {
       WriteResults(results, columns, record);
     } catch (const std::exception& error) {
-      context.box.Show(std::string(error.what()) + "\r\n\r\r" + record.DateText + record.TimeText +
-                           record.IdLine + record.CholLine + record.HdlLine + record.TrigLine +
-                           record.CholHdlLine + "," + record.LdlLine,
-                       kApplicationTitle, BoxIcon::None, BoxButtons::Ok);
+      report.notes.push_back(
+          {ImportNote::Cause::ResultsError, std::string(error.what()) + "\r\n\r\r" +
+                                                record.DateText + record.TimeText + record.IdLine +
+                                                record.CholLine + record.HdlLine + record.TrigLine +
+                                                record.CholHdlLine + "," + record.LdlLine});
     }
     try {
       results.Post();
@@ -244,10 +246,16 @@ void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context) {
   // Rows count once they are in the database: a failed batch stays pending, uncounted, for the
   // next write.
   const int written = results.PendingCount();
-  results.UpdateBatch();
+  try {
+    results.UpdateBatch();
+  } catch (const DatabaseError& error) {
+    report.writeFailure = error.what();
+    return report;
+  }
   context.counters.TransferCount += written;
   context.counters.ReceivedCount += written;
   context.setStatus("Processing " + std::to_string(context.counters.TransferCount) + " rec.");
+  return report;
 }
 
 }  // namespace tessel

@@ -5,14 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "meter/MeterQueues.h"
 #include "shell/DateTime.h"
 
 namespace tessel {
 
-class DebugLog;
-class MessageBox;
 class ResultSet;
 
 // The text after the first occurrence of label, untrimmed; the whole line when there is none.
@@ -49,19 +48,34 @@ struct ImportCounters {
 struct ImportContext {
   ResultSet& results;
   ImportCounters& counters;
-  MessageBox& box;
-  DebugLog& log;
   std::function<void(const std::string&)> setStatus;
   std::function<TDateTime()> now = Now;
 };
 
+// Something a record gave the import to say, in the words the user or the debug log gets.
+struct ImportNote {
+  enum class Cause {
+    DroppedForDate,  // the record was not stored; text is the debug log's line
+    DateTimeError,   // the row was stored without its date and time; text is the box's
+    ResultsError,    // the row was stored with the results read so far; text is the box's
+  };
+  Cause cause;
+  std::string text;
+};
+
+// What an import did that its caller says to the user, once the write is over.
+struct ImportReport {
+  std::vector<ImportNote> notes;            // in the order of the records
+  std::optional<std::string> writeFailure;  // the database's reason when the batch was refused
+};
+
 // Moves every queued record into the result set, one row each, and writes them, with any rows an
 // earlier call could not write, in one batch; opens the result set first when it is closed.
-// Records with a bad date are dropped, noted in the debug log and counted in DroppedCount. The
-// other counters grow by the rows written, and the status text is set after the write. GUI thread
-// only; not re-entrant (a box it shows must not start another import). Throws DatabaseError when
-// the result set cannot be opened (the records stay queued) or the batch cannot be written (its
-// rows stay pending in the set).
-void ImportRecords(TMeterRecordQuery& queue, const ImportContext& context);
+// Records with a bad date are dropped and counted in DroppedCount. The other counters grow by the
+// rows written, and the status text is set after the write. Shows nothing and writes no log
+// itself: what a record or the write had to say is in the report. A refused batch leaves its
+// rows pending in the set. GUI thread only. Throws DatabaseError when the result set cannot be
+// opened (the records stay queued).
+ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& context);
 
 }  // namespace tessel

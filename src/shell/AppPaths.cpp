@@ -145,6 +145,18 @@ void PrepareUserFolder(const AppPaths& paths) {
     IniFile(settings.string()).WriteString("DATABASE", "Password", RandomKey());
 }
 
+std::string AppPaths::RawLogFile() const {
+  return UserDir + "CHOLRaw.txt";
+}
+
+std::string AppPaths::DatabaseFile() const {
+  return ResolveCaseInsensitive(DataRoot, {"Data", "CHOLdata1.dat"});
+}
+
+std::string AppPaths::TemplateFile() const {
+  return AppDir + "data/template.xlsx";
+}
+
 std::string LockFilePath(const AppPaths& paths) {
   return ResolveCaseInsensitive(paths.DataRoot, {"Data", "CHOLData1.ldb"});
 }

@@ -27,6 +27,13 @@ struct AppPaths {
   std::string DataDir;   // DataRoot with a trailing separator
 
   bool Installed() const { return UserDir != AppDir; }
+
+  // The files the program keeps: the raw log of the meter's bytes beside the settings file, the
+  // database in the data folder (names matched as they are spelt on disk), and the export's
+  // template with the program.
+  std::string RawLogFile() const;
+  std::string DatabaseFile() const;
+  std::string TemplateFile() const;
 };
 
 char Separator(PathStyle style);

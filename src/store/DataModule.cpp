@@ -92,16 +92,12 @@ TDM::~TDM() {
   DataModuleDestroy();
 }
 
-std::string TDM::DatabasePath() const {
-  return ResolveCaseInsensitive(paths_.DataRoot, {"data", "CHOLdata1.dat"});
-}
-
 bool TDM::DataModuleCreate() {
   bool ok = debugLog_.DebugLogOpen(DebugLogPath(paths_.DataRoot));
   // The conventions first: rows read at connection show the same decimal separator as rows
   // imported later.
   SetDateTimeFormats();
-  ok = ConnectDatabase(DatabasePath()) && ok;
+  ok = ConnectDatabase(paths_.DatabaseFile()) && ok;
   return ok;
 }
 

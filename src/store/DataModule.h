@@ -57,7 +57,6 @@ class TDM {
   // DatabaseError naming the statement's query.
   void MoveResultsToHistory();
 
-  std::string DatabasePath() const;
   DebugLog& Log() { return debugLog_; }
 
   ResultSet qryCheckData;             // patients of provider -1000

@@ -9,6 +9,7 @@
 
 #include "shell/Settings.h"
 #include "shell/Translation.h"
+#include "shell/Version.h"
 
 namespace tessel {
 
@@ -45,7 +46,7 @@ QString Text(const std::string& text) {
 }  // namespace
 
 std::string TFrmAbout::VersionText(const UserTexts& texts) {
-  return texts.LangText("VERSION") + ":1.0.0(20140107)";
+  return texts.LangText("VERSION") + ":" + kVersion + "(" + kReleaseDate + ")";
 }
 
 TFrmAbout::TFrmAbout(const TGlobalOption& option, const UserTexts& texts, QWidget* parent)

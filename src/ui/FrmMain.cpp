@@ -19,8 +19,10 @@
 #include <QToolButton>
 
 #include "platform/DocumentOpener.h"
+#include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
 #include "shell/Translation.h"
+#include "shell/Version.h"
 #include "store/DataModule.h"
 #include "ui/ColumnFitter.h"
 #include "ui/ElidedTextTip.h"
@@ -33,7 +35,6 @@ namespace {
 
 constexpr int kClientWidth = 1044;
 constexpr int kClientHeight = 631;
-constexpr char kVersionText[] = "Version:  1.0.0-20140107";
 
 // The toolbar's pictures by index, and the menu's: the indexes are what the commands switch.
 enum Picture { kStop, kStart, kBin, kDiskette, kExit, kCross, kChart, kBulb, kLampOff, kLampOn };
@@ -79,18 +80,13 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       paths_(paths),
       option_(option),
       texts_(texts),
-      meter_(std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(paths.DataRoot),
-                                        paths.UserDir + "CHOLRaw.txt")),
-      session_(std::make_unique<DownloadSession>(*meter_, notifier_, dm, texts, option,
-                                                 std::move(reloadSettings), *this)),
-      discovery_(
-          registry, tones, *session_, option, [this] { SaveAppSettings(paths_.UserDir, option_); },
-          *this, texts),
+      station_(paths, std::make_unique<QtSerialComm>(paths.DataRoot),
+               std::make_unique<QtMeterNotifier>(this), dm, texts, option,
+               std::move(reloadSettings), *this, registry, tones),
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), true),
       historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::ResultColumns(texts), false),
-      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.AppDir + "data/template.xlsx",
-              saveDialog_, *this) {
+      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -99,21 +95,21 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
   // Last, so that a settings file that cannot be written leaves a complete window.
-  texts_.Reported([this] { discovery_.QueryUSBComm(); });
+  texts_.Reported([this] { station_.Discovery().QueryUSBComm(); });
 }
 
 TFrmMain::~TFrmMain() {
-  session_->Close();
+  station_.Session().Close();
 }
 
 void TFrmMain::CreateMenus() {
   QMenu* file = menuBar()->addMenu(Text(texts_.LangText("&File")));
   mniStartCom_ = file->addAction(PictureIcon(kStart), Text(texts_.LangText("&Start")),
-                                 [this] { session_->StartStop(); });
+                                 [this] { station_.Session().StartStop(); });
   mnuClearData_ = file->addAction(PictureIcon(kBin), Text(texts_.LangText("C&lear Data")),
-                                  [this] { session_->ClearData(); });
+                                  [this] { station_.Session().ClearData(); });
   mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")),
-                                    [this] { export_.Run(session_->IsReceiving()); });
+                                    [this] { export_.Run(station_.Session().IsReceiving()); });
   mniExit_ =
       file->addAction(PictureIcon(kExit), Text(texts_.LangText("E&xit")), [this] { close(); });
   mniStartCom_->setObjectName(QStringLiteral("mniStartCom"));
@@ -156,20 +152,20 @@ void TFrmMain::CreateToolBar() {
   // Toggled, not clicked: assistive technology toggles a checkable button without a click. The
   // button then shows the state the command reached.
   connect(btnAutoReadHB_, &QToolButton::toggled, this, [this](bool checked) {
-    if (checked == session_->IsReceiving()) return;
-    session_->StartStop();
-    btnAutoReadHB_->setChecked(session_->IsReceiving());
+    if (checked == station_.Session().IsReceiving()) return;
+    station_.Session().StartStop();
+    btnAutoReadHB_->setChecked(station_.Session().IsReceiving());
   });
   bar->addSeparator();
   btnClearData_ =
       button("btnClearData", kBin, texts_.LangText("Clear Data"), "Clear the data in the grid")
           .first;
-  connect(btnClearData_, &QToolButton::clicked, this, [this] { session_->ClearData(); });
+  connect(btnClearData_, &QToolButton::clicked, this, [this] { station_.Session().ClearData(); });
   btnExpExcel_ = button("btnExpExcel", kDiskette, texts_.LangText("Export Excel"),
                         "Export the data to the excel file")
                      .first;
   connect(btnExpExcel_, &QToolButton::clicked, this,
-          [this] { export_.Run(session_->IsReceiving()); });
+          [this] { export_.Run(station_.Session().IsReceiving()); });
   btnHis_ = button("btnHis", kChart, texts_.LangText("History"),
                    "Show the results that Start and Clear Data put aside")
                 .first;
@@ -245,7 +241,7 @@ void TFrmMain::CreateStatusBar() {
   }
   statusBar()->setFixedHeight(29);
   statusBar()->setSizeGripEnabled(false);
-  panels_[2]->setText(QString::fromLatin1(kVersionText));
+  panels_[2]->setText(QStringLiteral("Version:  %1-%2").arg(kVersion, kReleaseDate));
 }
 
 // The designed widths first; once shown, each grid's columns follow their texts.
@@ -359,13 +355,13 @@ void TFrmMain::ReportProblem(const std::string& text) {
 void TFrmMain::OnDeviceChange(DeviceChange change) {
   switch (change) {
     case DeviceChange::DeviceArrival:
-      discovery_.DeviceArrived();
+      station_.Discovery().DeviceArrived();
       break;
     case DeviceChange::PortArrival:
-      discovery_.PortArrived();
+      station_.Discovery().PortArrived();
       break;
     case DeviceChange::DeviceRemoval:
-      discovery_.DeviceRemoved();
+      station_.Discovery().DeviceRemoved();
       break;
     case DeviceChange::None:
       break;
@@ -375,7 +371,7 @@ void TFrmMain::OnDeviceChange(DeviceChange change) {
 void TFrmMain::customEvent(QEvent* event) {
   if (event->type() != MeterEvent::EventType()) return;
   const auto* message = static_cast<const MeterEvent*>(event);
-  session_->OnMeterMessage(message->Message(), message->WParam(), message->LParam());
+  station_.Session().OnMeterMessage(message->Message(), message->WParam(), message->LParam());
 }
 
 bool TFrmMain::event(QEvent* event) {
@@ -394,7 +390,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  session_->Close();
+  station_.Session().Close();
   event->accept();
 }
 

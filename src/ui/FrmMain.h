@@ -4,11 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "download/DownloadSession.h"
-#include "download/PortDiscovery.h"
+#include "download/DownloadStation.h"
 #include "export/ExcelExport.h"
 #include "meter/HBMeter.h"
-#include "platform/QtMeterNotifier.h"
 #include "platform/UdevMonitor.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
@@ -43,8 +41,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   // Answers a later copy of the program: restore the window if minimised, else bring it forward.
   void BringToFront();
 
-  DownloadSession& Session() { return *session_; }
-  CHBMeter& Meter() { return *meter_; }
+  DownloadSession& Session() { return station_.Session(); }
+  CHBMeter& Meter() { return station_.Meter(); }
   UdevMonitor& DeviceMonitor() { return deviceMonitor_; }
   // Help ▸ About shows this window, made after the main window; it must outlive the menu.
   void SetAboutWindow(TFrmAbout* about) { about_ = about; }
@@ -78,11 +76,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   const AppPaths& paths_;
   TGlobalOption& option_;
   const UserTexts& texts_;
-  // The driver posts to this window: the notifier goes after the driver and its thread.
-  QtMeterNotifier notifier_{this};
-  std::unique_ptr<CHBMeter> meter_;
-  std::unique_ptr<DownloadSession> session_;
-  PortDiscovery discovery_;
+  DownloadStation station_;  // its driver posts to this window
   UdevMonitor deviceMonitor_;
   TDM& dm_;
   ResultGridModel model_;

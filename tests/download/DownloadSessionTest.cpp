@@ -2,8 +2,7 @@
 // pseudo-terminal and a view that records what it is told: every row of the download state table
 // without a widget.
 
-#include "download/DownloadSession.h"
-#include "download/PortDiscovery.h"
+#include "download/DownloadStation.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,10 +11,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include "SocatPair.h"
@@ -91,11 +88,13 @@ class DownloadSessionTest : public ::testing::Test {
     paths = InitAppPaths(exeFile, option, box);
     dm = std::make_unique<TDM>(paths, texts, option, op);
     ASSERT_TRUE(dm->DataModuleCreate()) << (box.shown.empty() ? "" : box.shown.back().text);
-    meter = std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(paths.DataRoot),
-                                       paths.AppDir + "CHOLRaw.txt");
-    session = std::make_unique<DownloadSession>(
-        *meter, notifier, *dm, texts, option, [this] { InitAppPaths(exeFile, option, box); }, view);
-    dispatcher.session = session.get();
+    station = std::make_unique<DownloadStation>(
+        paths, std::make_unique<QtSerialComm>(paths.DataRoot),
+        std::make_unique<QtMeterNotifier>(&dispatcher), *dm, texts, option,
+        [this] { InitAppPaths(exeFile, option, box); }, view, ports, tones);
+    meter = &station->Meter();
+    session = &station->Session();
+    dispatcher.session = session;
   }
 
   void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
@@ -121,11 +120,13 @@ class DownloadSessionTest : public ::testing::Test {
   AppPaths paths;
   RecordingView view;
   std::unique_ptr<TDM> dm;
+  test::ListedPorts ports;
+  test::RecordingTones tones;
   // Whatever the driver posts to outlives the driver.
   Dispatcher dispatcher;
-  QtMeterNotifier notifier{&dispatcher};
-  std::unique_ptr<CHBMeter> meter;
-  std::unique_ptr<DownloadSession> session;
+  std::unique_ptr<DownloadStation> station;
+  CHBMeter* meter = nullptr;
+  DownloadSession* session = nullptr;
 };
 
 TEST_F(DownloadSessionTest, ADownloadFromStartToStop) {
@@ -351,11 +352,7 @@ TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
   };
   LinkPort();
   Open();
-  test::ListedPorts ports;
-  test::RecordingTones tones;
-  PortDiscovery discovery(
-      ports, tones, *session, option, [this] { SaveAppSettings(paths.AppDir, option); }, view,
-      texts);
+  PortDiscovery& discovery = station->Discovery();
   for (const auto& c : cases) {
     test::WriteFile(dir.Path() / "APP.INI", "[COMM]\r\nPort=5\r\n[Other]\r\nKept=1\r\n");
     option.Comm.Port = 5;
@@ -386,10 +383,8 @@ TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
 TEST_F(DownloadSessionTest, ASettingsFileThatCannotBeWrittenEndsTheScanWithTheNumberInUse) {
   LinkPort();
   Open();
-  test::ListedPorts ports;
   ports.names = {"CP2102 USB to UART Bridge Controller (COM3)",
                  "CP2102 USB to UART Bridge Controller (COM9)"};
-  test::RecordingTones tones;
   int saves = 0;
   PortDiscovery discovery(
       ports, tones, *session, option,
@@ -463,33 +458,37 @@ TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {
       << "what Start and Clear Data removed is in the history";
 }
 
-TEST_F(DownloadSessionTest, ABoxShownDuringAnImportDoesNotStartASecondOne) {
-  LinkPort();
+TEST_F(DownloadSessionTest, AnImportsBoxComesAfterItsWriteAndHoldsTheNextImport) {
   // The debug log cannot be written, so the dropped record's note shows a box.
   fs::create_symlink("/dev/full", dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg");
   Open();
-  ASSERT_TRUE(session->StartStop());
-  int rowsSeenInsideTheBox = -1;
-  box.whileShown = [&] {
-    box.whileShown = nullptr;
-    // LP-1 is queued behind the dropped record by the processing thread; wait for it without
-    // running the event loop, so that LP-2 comes after it.
-    for (int tries = 0; tries < 5000 && meter->RecordCount() < 2; ++tries)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(meter->RecordCount(), 2);
-    // A records notice that the box's event loop dispatches, for a record that came meanwhile.
-    TMeterRecord later;
-    later.DateText = "2026-03-06";
-    later.IdLine = "ID: LP-2";
-    meter->RecordQueue().Push(later);
-    session->OnMeterMessage(WM_METER_RECORDS, 1, 1);
-    rowsSeenInsideTheBox = dm->qryCheckDataEntry.RecordCount();
+  const auto queue = [&](const char* date, const char* id) {
+    TMeterRecord record;
+    record.DateText = date;
+    record.IdLine = id;
+    meter->RecordQueue().Push(record);
   };
-  SendFromMeter(std::string(kBadDate) + kRecord);
-  ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 2; }));
+  std::vector<std::string> storedWhileShown;
+  int rowsAfterANoticeInTheBox = -1;
+  box.whileShown = [&] {
+    if (rowsAfterANoticeInTheBox >= 0) return;
+    storedWhileShown = Column("Result_Log", "fMeterID");
+    // A records notice that the box's event loop dispatches, for a record that came meanwhile.
+    queue("2026-03-06", "ID: LP-2");
+    session->OnMeterMessage(WM_METER_RECORDS, 1, 1);
+    rowsAfterANoticeInTheBox = dm->qryCheckDataEntry.RecordCount();
+  };
+  queue("2026-02-30", "ID: LP-0");
+  queue("2026-03-05", "ID: LP-1");
+  session->OnMeterMessage(WM_METER_RECORDS, 2, 2);
+
+  ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown.front().text, "Error in BugMessage");
-  EXPECT_EQ(rowsSeenInsideTheBox, 0) << "no import ran inside the box";
-  EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}));
+  EXPECT_EQ(storedWhileShown, std::vector<std::string>{" LP-1"}) << "the box came after the write";
+  EXPECT_EQ(rowsAfterANoticeInTheBox, 1) << "no import ran inside the box";
+  EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}))
+      << "the notice's import followed the box";
+  EXPECT_FALSE(view.busy);
 }
 
 TEST_F(DownloadSessionTest, ARecordsNoticeCommitsOnceHoweverManyRecordsItCarries) {

@@ -88,8 +88,6 @@ TEST(RecordDate, YearMonthDayByPosition) {
 
 class ImportTest : public ::testing::Test {
  protected:
-  ImportTest() { log.DebugLogOpen((dir.Path() / "CHOL.dbg").string()); }
-
   TMeterRecord Record(const std::string& date, const std::string& time = "09:41") {
     TMeterRecord record;
     record.DateText = date;
@@ -99,9 +97,10 @@ class ImportTest : public ::testing::Test {
     return record;
   }
 
-  void Import() {
-    ImportRecords(queue, {results, counters, box, log,
-                          [this](const std::string& text) { status = text; }, [] { return kNow; }});
+  ImportReport Import() {
+    return ImportRecords(queue,
+                         {results, counters, [this](const std::string& text) { status = text; },
+                          [] { return kNow; }});
   }
 
   static constexpr TDateTime kNow = 46371.25;
@@ -109,10 +108,6 @@ class ImportTest : public ::testing::Test {
   test::TempDir& dir = table.dir;
   Database& db = table.db;
   ResultSet& results = table.results;
-  test::MapTranslator translator;
-  test::RecordingBox box;
-  UserTexts texts{translator, box};
-  DebugLog log{texts};
   TMeterRecordQuery queue;
   ImportCounters counters;
   std::string status;
@@ -123,18 +118,18 @@ TEST_F(ImportTest, BadDatesAreDroppedAndTracedWhileOthersAreStored) {
   queue.Push(Record("2023-02-29", "08:00"));
   queue.Push(Record("2026-03-06"));
   counters.ReceivedCount = 10;
-  Import();
+  const ImportReport report = Import();
   EXPECT_EQ(results.RecordCount(), 2);
   EXPECT_EQ(counters.TransferCount, 2);
   EXPECT_EQ(counters.ReceivedCount, 12);
   EXPECT_EQ(status, "Processing 2 rec.");
   EXPECT_EQ(results.PendingCount(), 0) << "written in the batch";
-  EXPECT_TRUE(box.shown.empty());
-  log.DebugLogClose();
-  const std::string logText = test::ReadFile(dir.Path() / "CHOL.dbg");
-  EXPECT_NE(logText.find("date \"2023-02-29\", time \"08:00\", identification \"ID: LP-1\""),
-            std::string::npos)
-      << logText;
+  EXPECT_FALSE(report.writeFailure);
+  ASSERT_EQ(report.notes.size(), 1u) << "the dropped record alone has something to say";
+  EXPECT_EQ(report.notes[0].cause, ImportNote::Cause::DroppedForDate);
+  EXPECT_EQ(report.notes[0].text,
+            "Record dropped for its date: date \"2023-02-29\", time \"08:00\", identification "
+            "\"ID: LP-1\"");
 
   Statement count(db, "SELECT count(*) FROM Result_Log");
   count.Step();
@@ -153,6 +148,28 @@ TEST_F(ImportTest, AClosedQueryIsOpenedAndNoRecordIsLostWhenItCannotBe) {
   Import();
   EXPECT_EQ(queue.Count(), 0);
   EXPECT_EQ(results.RecordCount(), 2);
+  Statement count(db, "SELECT count(*) FROM Result_Log");
+  count.Step();
+  EXPECT_EQ(count.Integer(0), 2);
+}
+
+TEST_F(ImportTest, ARefusedBatchIsReportedAndItsRowsWaitForTheNextWrite) {
+  db.Execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON Result_Log BEGIN SELECT RAISE(ABORT, 'disk full'); "
+      "END");
+  queue.Push(Record("2026-03-05"));
+  const ImportReport refused = Import();
+  ASSERT_TRUE(refused.writeFailure);
+  EXPECT_NE(refused.writeFailure->find("disk full"), std::string::npos) << *refused.writeFailure;
+  EXPECT_EQ(results.PendingCount(), 1);
+  EXPECT_EQ(counters.ReceivedCount, 0) << "a row counts once it is stored";
+  EXPECT_EQ(status, "");
+
+  db.Execute("DROP TRIGGER refuse");
+  queue.Push(Record("2026-03-06"));
+  EXPECT_FALSE(Import().writeFailure);
+  EXPECT_EQ(results.PendingCount(), 0);
+  EXPECT_EQ(counters.ReceivedCount, 2);
   Statement count(db, "SELECT count(*) FROM Result_Log");
   count.Step();
   EXPECT_EQ(count.Integer(0), 2);

@@ -17,8 +17,6 @@
 #include "download/RecordImport.h"
 #include "meter/RecordFramer.h"
 #include "meter/RecordText.h"
-#include "shell/DebugLog.h"
-#include "shell/Translation.h"
 #include "store/DisplayTexts.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -27,14 +25,6 @@
 namespace {
 
 using namespace tessel;
-
-class Silent : public Translator, public MessageBox {
- public:
-  std::string Translate(const std::string&) const override { return {}; }
-  BoxAnswer Show(const std::string&, const std::string&, BoxIcon, BoxButtons) override {
-    return BoxAnswer::Ok;
-  }
-};
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -84,16 +74,13 @@ struct Store {
       : folder(MakeFolder()),
         db((folder / "CHOLdata1.dat").string(), "fuzz", true),
         results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
-        display(results.Layout()),
-        texts(silent, silent),
-        log(texts) {
+        display(results.Layout()) {
     CreateSchema(db);
     results.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
                                                         std::vector<FieldValue>& out) {
       display.Compute(stored, out, '.');
     });
     results.Open(db);
-    log.DebugLogOpen((folder / "CHOL.dbg").string());
   }
   ~Store() {
     std::error_code ignored;
@@ -110,9 +97,6 @@ struct Store {
   Database db;
   ResultSet results;
   ResultDisplay display;
-  Silent silent;
-  UserTexts texts;
-  DebugLog log;
 };
 
 void CheckStoredAsWritten(Store& store, const std::vector<TMeterRecord>& records) {
@@ -121,8 +105,9 @@ void CheckStoredAsWritten(Store& store, const std::vector<TMeterRecord>& records
     queue.Push(record);
   ImportCounters counters;
   ResultSet& results = store.results;
-  ImportRecords(queue, {results, counters, store.silent, store.log, [](const std::string&) {},
-                        [] { return 46086.75; }});
+  const ImportReport report =
+      ImportRecords(queue, {results, counters, [](const std::string&) {}, [] { return 46086.75; }});
+  Require(!report.writeFailure);
   const std::size_t stored = results.Fields().size();
   std::vector<std::vector<FieldValue>> written;
   for (int row = 0; row < results.RecordCount(); ++row) {

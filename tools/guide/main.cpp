@@ -130,15 +130,16 @@ class Session {
     fs::create_directories(work / "VEXADATA" / "ports");
     fs::copy_file(programFolder / "APP.INI", work / "APP.INI");
     fs::copy(programFolder / "Image", work / "Image", fs::copy_options::recursive);
-    fs::create_directories(work / "data");
-    fs::copy_file(programFolder / "data" / "template.xlsx", work / "data" / "template.xlsx");
     pair_.emplace(SOCAT_PATH, work.string());
     fs::create_symlink(pair_->A(), work / "VEXADATA" / "ports" / "COM3");
     paths_ = ComputeAppPaths((work / "TesselHB").string(), PathStyle::Posix);
+    const AppPaths program =
+        ComputeAppPaths((programFolder / "TesselHB").string(), PathStyle::Posix);
+    fs::create_directories(fs::path(paths_.TemplateFile()).parent_path());
+    fs::copy_file(program.TemplateFile(), paths_.TemplateFile());
     LoadAppSettings(paths_.UserDir, option_);
     option_.Comm.Port = 3;
-    CreateDatabaseFile((work / "VEXADATA" / "Data" / "CHOLdata1.dat").string(),
-                       option_.DatabasePassword);
+    CreateDatabaseFile(paths_.DatabaseFile(), option_.DatabasePassword);
     dm_.emplace(paths_, texts_, option_, op_);
     if (!dm_->DataModuleCreate()) throw std::runtime_error("the database does not open");
     window_.emplace(

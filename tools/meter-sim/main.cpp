@@ -3,10 +3,10 @@
 //
 //   meter-sim --device PATH [--chunk MIN-MAX] [--pace-ms N] [--repeat N] [--seed N] FILE...
 //
-// Each FILE holds raw bytes as the meter sends them. The bytes go out in chunks of a random size
-// between MIN and MAX (default 1-128) with N milliseconds between chunks (default 0).
+// See --help.
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "shell/Version.h"
 
 namespace {
 
@@ -48,37 +50,68 @@ unsigned long Number(const std::string& text, const char* what) {
   Fail(std::string("bad ") + what + ": " + text);
 }
 
+void PrintHelp() {
+  std::cout << "Usage: meter-sim --device PATH [OPTION]... FILE...\n"
+               "Send meter records to a serial device the way a meter does, so that TesselHB\n"
+               "can be tried and tested without a meter. Each FILE holds raw bytes as the\n"
+               "meter sends them; they go out in chunks of a random size.\n"
+               "\n"
+               "  -d, --device PATH    the serial device (or pseudo-terminal) to write to\n"
+               "  -c, --chunk MIN-MAX  chunk sizes in bytes (default 1-128)\n"
+               "  -p, --pace-ms N      milliseconds between chunks (default 0)\n"
+               "  -r, --repeat N       send the files N times (default 1)\n"
+               "  -s, --seed N         seed of the chunk sizes (default 1)\n"
+               "  -h, --help           display this help and exit\n"
+               "  -V, --version        output version information and exit\n"
+               "\n"
+               "Exit status: 0 when every byte was written, 2 otherwise.\n";
+}
+
 Options ParseOptions(int argc, char* argv[]) {
+  static const option longOptions[] = {
+      {"device", required_argument, nullptr, 'd'},  {"chunk", required_argument, nullptr, 'c'},
+      {"pace-ms", required_argument, nullptr, 'p'}, {"repeat", required_argument, nullptr, 'r'},
+      {"seed", required_argument, nullptr, 's'},    {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--device") {
-      options.device = value();
-    } else if (arg == "--chunk") {
-      const std::string range = value();
-      const auto dash = range.find('-');
-      options.minChunk = Number(range.substr(0, dash), "chunk size");
-      options.maxChunk = dash == std::string::npos ? options.minChunk
-                                                   : Number(range.substr(dash + 1), "chunk size");
-      if (options.minChunk < 1 || options.maxChunk < options.minChunk) Fail("bad chunk range");
-    } else if (arg == "--pace-ms") {
-      options.paceMs = static_cast<int>(Number(value(), "pace"));
-    } else if (arg == "--repeat") {
-      options.repeat = static_cast<int>(Number(value(), "repeat count"));
-    } else if (arg == "--seed") {
-      options.seed = static_cast<unsigned>(Number(value(), "seed"));
-    } else if (arg.starts_with("--")) {
-      Fail("unknown option " + arg);
-    } else {
-      options.files.push_back(arg);
+  for (int option = 0;
+       (option = getopt_long(argc, argv, "d:c:p:r:s:hV", longOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'd':
+        options.device = optarg;
+        break;
+      case 'c': {
+        const std::string range = optarg;
+        const auto dash = range.find('-');
+        options.minChunk = Number(range.substr(0, dash), "chunk size");
+        options.maxChunk = dash == std::string::npos ? options.minChunk
+                                                     : Number(range.substr(dash + 1), "chunk size");
+        if (options.minChunk < 1 || options.maxChunk < options.minChunk) Fail("bad chunk range");
+        break;
+      }
+      case 'p':
+        options.paceMs = static_cast<int>(Number(optarg, "pace"));
+        break;
+      case 'r':
+        options.repeat = static_cast<int>(Number(optarg, "repeat count"));
+        break;
+      case 's':
+        options.seed = static_cast<unsigned>(Number(optarg, "seed"));
+        break;
+      case 'h':
+        PrintHelp();
+        std::exit(0);
+      case 'V':
+        std::cout << "meter-sim (TesselHB) " << tessel::kVersion << "\n";
+        std::exit(0);
+      default:
+        Fail("Try 'meter-sim --help' for more information.");
     }
   }
+  for (int i = optind; i < argc; ++i)
+    options.files.push_back(argv[i]);
   if (options.device.empty() || options.files.empty()) {
-    Fail("usage: meter-sim --device PATH [--chunk MIN-MAX] [--pace-ms N] [--repeat N] FILE...");
+    Fail("a device and at least one file are needed; try 'meter-sim --help'");
   }
   return options;
 }

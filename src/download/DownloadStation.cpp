@@ -1,0 +1,26 @@
+#include "download/DownloadStation.h"
+
+#include "meter/MeterNotifier.h"
+#include "meter/SerialPort.h"
+#include "shell/AppPaths.h"
+#include "shell/Settings.h"
+
+namespace tessel {
+
+DownloadStation::DownloadStation(const AppPaths& paths, std::unique_ptr<SerialPort> port,
+                                 std::unique_ptr<MeterNotifier> notifier, TDM& dm,
+                                 const UserTexts& texts, TGlobalOption& option,
+                                 std::function<void()> reloadSettings, DownloadView& view,
+                                 ComPortRegistry& registry, TonePlayer& tones)
+    : notifier_(std::move(notifier)),
+      meter_(std::move(port), paths.RawLogFile()),
+      session_(meter_, *notifier_, dm, texts, option, std::move(reloadSettings), view),
+      discovery_(
+          registry, tones, session_, option,
+          [userDir = paths.UserDir, &option] { SaveAppSettings(userDir, option); }, view, texts) {}
+
+DownloadStation::~DownloadStation() {
+  session_.Close();
+}
+
+}  // namespace tessel
