@@ -34,6 +34,7 @@ using tessel::CHBMeter;
 class NullPort : public tessel::SerialPort {
  public:
   void SetReceiveHandler(ReceiveHandler) override {}
+  void SetLostHandler(LostHandler) override {}
   void SetCommPort(std::uint8_t) override {}
   std::uint8_t CommPort() const override { return 1; }
   void SetLineSettings(std::uint32_t, tessel::TParity, tessel::TByteSize,

@@ -171,8 +171,20 @@ bool DownloadSession::OnMeterMessage(unsigned message, std::int64_t wParam, std:
     } else if (message == WM_METER_RECORDS) {
       ReportRawLogFailure();
       ImportQueued();
+    } else if (message == WM_METER_LOST) {
+      PortLost();
     }
   });
+}
+
+void DownloadSession::PortLost() {
+  const auto reason = meter_.TakeLostReason();
+  if (!reason) return;
+  dm_.Log().Write("Port lost: " + *reason);
+  // What came before the loss is stored; the port is already closed, the driver goes as at Stop.
+  ImportQueued();
+  if (receiving_) StartStop();
+  view_.SetStatusText(DownloadView::kStatusPanel, "Port lost: " + *reason);
 }
 
 void DownloadSession::ReportRawLogFailure() {

@@ -61,7 +61,8 @@ class DownloadSession {
   // opened is shown with its device and cause ("Cannot open COM n"), and the download stays
   // stopped; so does one whose earlier rows cannot be written.
   bool StartStop();
-  // The driver's messages, as posted: transfer start and done, records ready (imported), counts.
+  // The driver's messages, as posted: transfer start and done, records ready (imported), counts,
+  // and a lost port (the download stops; the status says "Port lost: <device>: <reason>").
   // A batch the database refuses stops the download and is said once; its rows stay pending and
   // are written first at the next Start (or Clear Data). Records dropped for their date are said
   // once, when their transfer is done.
@@ -82,6 +83,9 @@ class DownloadSession {
   void Start();
   void Stop();
   void ImportQueued();
+  // The port stopped delivering: the records before are imported, the download stops and the
+  // status says why.
+  void PortLost();
   // Says what an import noted, after its write: its boxes in order, then a refused write.
   void Report(const ImportReport& report);
   void ReportRawLogFailure();

@@ -12,6 +12,7 @@ CHBMeter::CHBMeter(std::unique_ptr<SerialPort> comm, std::string rawLogPath, Tic
     : comm_(std::move(comm)), rawLogPath_(std::move(rawLogPath)) {
   comm_->SetReceiveHandler(
       [this](const char* buffer, std::uint16_t length) { CommReceiveData(buffer, length); });
+  comm_->SetLostHandler([this](const std::string& reason) { PortLost(reason); });
   procThread_ = std::make_unique<TProcThread>(*this, std::move(ticks));
 }
 
@@ -48,6 +49,20 @@ void CHBMeter::ClearBuffers() {
 
 void CHBMeter::CommReceiveData(const char* buffer, std::uint16_t length) {
   receiveBuffer_.Receive(std::string_view(buffer, length), rawQueue_);
+}
+
+void CHBMeter::PortLost(const std::string& reason) {
+  {
+    std::lock_guard lock(rawLogMutex_);
+    lostReason_ = reason;
+  }
+  // Behind the records already cut, so that their notices come first.
+  rawQueue_.Push(std::string(kPortLostMark));
+}
+
+std::optional<std::string> CHBMeter::TakeLostReason() {
+  std::lock_guard lock(rawLogMutex_);
+  return std::exchange(lostReason_, std::nullopt);
 }
 
 void CHBMeter::ParseRecord(const std::string& raw) {

@@ -58,6 +58,11 @@ class CHBMeter {
   // "Unable to write to <raw log>: <reason>", once per transfer that could not log; nothing when
   // all was written since the last call.
   std::optional<std::string> TakeRawLogFailure();
+  // GUI thread: the port stopped delivering. The processing thread posts WM_METER_LOST once the
+  // records received before are parsed and posted.
+  void PortLost(const std::string& reason);
+  // The device and the system's words for the last lost port; nothing when none was lost since.
+  std::optional<std::string> TakeLostReason();
   // Posts a message to the owner, if there is one.
   void Post(unsigned message, std::int64_t wParam, std::int64_t lParam);
 
@@ -68,6 +73,7 @@ class CHBMeter {
   std::mutex rawLogMutex_;
   std::optional<Tlog> rawLog_;
   std::optional<std::string> rawLogFailure_;
+  std::optional<std::string> lostReason_;
   bool rawLogFailureNoted_ = false;
   RecordFramer receiveBuffer_;
   TBufQuery rawQueue_;

@@ -29,6 +29,10 @@ void TProcThread::Execute(std::stop_token stop) {
   std::string raw;
   while (!stop.stop_requested()) {
     const bool taken = meter_.RawQueue().Pop(raw);
+    if (taken && raw == kPortLostMark) {
+      meter_.Post(WM_METER_LOST, 0, 0);
+      continue;
+    }
     if (taken && !paused_) {
       Process(raw);
       continue;

@@ -36,10 +36,14 @@ struct PortFailureDetail {
 class SerialPort {
  public:
   using ReceiveHandler = std::function<void(const char* buffer, std::uint16_t length)>;
+  // Told once when an open port stops delivering (the device is gone or the line hung up), with
+  // the device and the system's words; the port is closed by then.
+  using LostHandler = std::function<void(const std::string& reason)>;
 
   virtual ~SerialPort() = default;
 
   virtual void SetReceiveHandler(ReceiveHandler handler) = 0;
+  virtual void SetLostHandler(LostHandler handler) = 0;
   // Takes effect at the next opening of the port.
   virtual void SetCommPort(std::uint8_t port) = 0;
   virtual std::uint8_t CommPort() const = 0;

@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
-
-#include <QFileInfo>
+#include <filesystem>
 
 #include "meter/ComPort.h"
 #include "platform/PortDiagnosis.h"
@@ -17,45 +18,66 @@ namespace tessel {
 
 namespace {
 
-QSerialPort::Parity ToQt(TParity parity) {
+// The terminal's speed constant for a baud rate; 0 for a rate the terminal interface lacks.
+speed_t Speed(std::uint32_t baudRate) {
+  switch (baudRate) {
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return 0;
+  }
+}
+
+tcflag_t ParityFlags(TParity parity) {
   switch (parity) {
     case TParity::Odd:
-      return QSerialPort::OddParity;
+      return PARENB | PARODD;
     case TParity::Even:
-      return QSerialPort::EvenParity;
+      return PARENB;
     case TParity::Mark:
-      return QSerialPort::MarkParity;
+      return PARENB | PARODD | CMSPAR;
     case TParity::Space:
-      return QSerialPort::SpaceParity;
+      return PARENB | CMSPAR;
     case TParity::None:
       break;
   }
-  return QSerialPort::NoParity;
+  return 0;
 }
 
-QSerialPort::StopBits ToQt(TStopBits stopBits) {
-  switch (stopBits) {
-    case TStopBits::_1_5:
-      return QSerialPort::OneAndHalfStop;
-    case TStopBits::_2:
-      return QSerialPort::TwoStop;
-    case TStopBits::_1:
+tcflag_t SizeFlag(TByteSize byteSize) {
+  switch (byteSize) {
+    case TByteSize::_5:
+      return CS5;
+    case TByteSize::_6:
+      return CS6;
+    case TByteSize::_7:
+      return CS7;
+    case TByteSize::_8:
       break;
   }
-  return QSerialPort::OneStop;
+  return CS8;
 }
 
-bool IsCharacterDevice(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
-}
+// The line flags this port sets, and so reads back.
+constexpr tcflag_t kLineFlags =
+    CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CREAD | CLOCAL;
 
-// The errno of opening the device ourselves, as QSerialPort opens it; 0 when that succeeds.
-int ProbeOpen(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  ::close(fd);
-  return 0;
+std::string SystemText(int error) {
+  return std::strerror(error);
 }
 
 }  // namespace
@@ -80,16 +102,18 @@ PortFailure PortFailureFromErrno(int error) {
 }
 
 QtSerialComm::QtSerialComm(std::string dataRoot, QObject* parent)
-    : QObject(parent), dataRoot_(std::move(dataRoot)) {
-  connect(&port_, &QSerialPort::readyRead, this, &QtSerialComm::ReadChunks);
-}
+    : QObject(parent), dataRoot_(std::move(dataRoot)) {}
 
 QtSerialComm::~QtSerialComm() {
-  StopComm();
+  Close();
 }
 
 void QtSerialComm::SetReceiveHandler(ReceiveHandler handler) {
   handler_ = std::move(handler);
+}
+
+void QtSerialComm::SetLostHandler(LostHandler handler) {
+  lostHandler_ = std::move(handler);
 }
 
 void QtSerialComm::SetCommPort(std::uint8_t port) {
@@ -106,15 +130,41 @@ void QtSerialComm::SetLineSettings(std::uint32_t baudRate, TParity parity, TByte
   parity_ = parity;
   byteSize_ = byteSize;
   stopBits_ = stopBits;
-  if (port_.isOpen()) ApplyLineSettings();
+  if (fd_ < 0) return;
+  const std::string refused = ApplyLineSettings(fd_);
+  // A line that cannot run as configured would deliver garbage: it is closed, and said why.
+  if (!refused.empty()) Lose(refused);
 }
 
-void QtSerialComm::ApplyLineSettings() {
-  port_.setBaudRate(static_cast<qint32>(baudRate_));
-  port_.setParity(ToQt(parity_));
-  port_.setDataBits(static_cast<QSerialPort::DataBits>(static_cast<int>(byteSize_) + 5));
-  port_.setStopBits(ToQt(stopBits_));
-  port_.setFlowControl(QSerialPort::NoFlowControl);
+std::string QtSerialComm::ApplyLineSettings(int fd) const {
+  const speed_t speed = Speed(baudRate_);
+  if (speed == 0) return "the baud rate " + std::to_string(baudRate_) + " is not supported";
+  termios wanted{};
+  if (::tcgetattr(fd, &wanted) != 0) return SystemText(errno);
+  ::cfmakeraw(&wanted);
+  wanted.c_cflag &= ~kLineFlags;
+  // One and a half stop bits exist only with five data bits, where the terminal gives them for
+  // the two-stop-bit flag.
+  wanted.c_cflag |= CREAD | CLOCAL | SizeFlag(byteSize_) | ParityFlags(parity_) |
+                    (stopBits_ == TStopBits::_1 ? 0 : CSTOPB);
+  // A read returns what has come, without waiting: an empty input is EAGAIN, and an end of the
+  // input (0) means a hang-up.
+  wanted.c_cc[VMIN] = 1;
+  wanted.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&wanted, speed) != 0 || ::cfsetospeed(&wanted, speed) != 0 ||
+      ::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+    return SystemText(errno);
+  }
+  // tcsetattr succeeds when any one setting took: every one is read back.
+  termios taken{};
+  if (::tcgetattr(fd, &taken) != 0) return SystemText(errno);
+  if ((taken.c_cflag & kLineFlags) != (wanted.c_cflag & kLineFlags) ||
+      ::cfgetispeed(&taken) != speed || ::cfgetospeed(&taken) != speed ||
+      taken.c_iflag != wanted.c_iflag || taken.c_oflag != wanted.c_oflag ||
+      taken.c_lflag != wanted.c_lflag) {
+    return "the device did not take the line settings";
+  }
+  return {};
 }
 
 void QtSerialComm::StartComm() {
@@ -122,40 +172,51 @@ void QtSerialComm::StartComm() {
   systemError_.clear();
   openFailure_ = PortFailure::None;
   failureDetail_ = {};
-  if (port_.isOpen()) {
-    Fail(PortFailure::Busy, "This serial port already opened", port_.portName().toStdString(),
-         "already open");
+  if (fd_ >= 0) {
+    Fail(PortFailure::Busy, "This serial port already opened", device_, "already open");
     return;
   }
   const std::string device = ComPortDevice(commPort_, dataRoot_);
-  port_.setPortName(QString::fromStdString(device));
-  if (!port_.open(QIODevice::ReadOnly)) {
-    const std::string reason = port_.errorString().toStdString();
-    if (!IsCharacterDevice(device) && QFileInfo::exists(QString::fromStdString(device))) {
-      Fail(PortFailure::Other, "File handle is not a comm handle ", device, reason);
-      return;
-    }
-    // QSerialPort reports permission, busy and lock failures alike; the errno of our own try at
-    // the device tells them apart. A device we can open was held by QSerialPort's lock: busy.
-    const int error =
-        port_.error() == QSerialPort::DeviceNotFoundError ? ENOENT : ProbeOpen(device);
-    Fail(error == 0 ? PortFailure::Busy : PortFailureFromErrno(error), "Error opening serial port",
-         device, reason);
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    Fail(PortFailureFromErrno(error), "Error opening serial port", device, SystemText(error));
+    return;
+  }
+  const auto refuse = [&](PortFailure cause, std::string text, const std::string& reason) {
+    ::close(fd);
+    Fail(cause, std::move(text), device, reason);
+  };
+  if (!::isatty(fd)) {
+    refuse(PortFailure::Other, "File handle is not a comm handle ", "not a terminal");
     return;
   }
   // Terminal exclusivity does not stop root, so every copy of the program also takes this lock:
   // two readers would split the meter's records between them.
-  if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
     const int error = errno;
-    port_.close();
-    Fail(PortFailureFromErrno(error), "Error opening serial port", device, std::strerror(error));
+    refuse(PortFailureFromErrno(error), "Error opening serial port", SystemText(error));
     return;
   }
-  ApplyLineSettings();
-  // Pseudo-terminals refuse the modem lines; that is no failure of the opening.
-  port_.setDataTerminalReady(false);
-  port_.setRequestToSend(false);
-  port_.clearError();
+  if (const std::string refused = ApplyLineSettings(fd); !refused.empty()) {
+    refuse(PortFailure::Other, "Error setting up serial port", refused);
+    return;
+  }
+  // The meter needs no modem lines. A pseudo-terminal has none and says so; nothing else may fail.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  if (::ioctl(fd, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    const int error = errno;
+    refuse(PortFailure::Other, "Error setting up serial port", SystemText(error));
+    return;
+  }
+  ::tcflush(fd, TCIFLUSH);
+  fd_ = fd;
+  // The device itself, not a link to it, is what a later message names.
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(device, error);
+  device_ = error ? device : resolved.string();
+  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &QtSerialComm::ReadChunks);
 }
 
 void QtSerialComm::Fail(PortFailure cause, std::string text, const std::string& device,
@@ -166,12 +227,43 @@ void QtSerialComm::Fail(PortFailure cause, std::string text, const std::string& 
   failureDetail_ = DiagnosePortFailure(cause, device);
 }
 
+void QtSerialComm::ReadChunks() {
+  char chunk[kInputLen];
+  while (fd_ >= 0) {
+    const ssize_t length = ::read(fd_, chunk, sizeof chunk);
+    if (length > 0) {
+      if (handler_) handler_(chunk, static_cast<std::uint16_t>(length));
+      continue;
+    }
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // The end of the input, or an error: the device is gone or the line hung up.
+    Lose(length == 0 ? std::string("the line hung up") : SystemText(errno));
+  }
+}
+
+void QtSerialComm::Lose(const std::string& reason) {
+  const std::string lost = device_ + ": " + reason;
+  Close();
+  if (lostHandler_) lostHandler_(lost);
+}
+
+void QtSerialComm::Close() {
+  if (fd_ < 0) return;
+  // The notifier may be the sender of the running slot: it goes once control is back.
+  notifier_->setEnabled(false);
+  notifier_->deleteLater();
+  notifier_ = nullptr;
+  ::close(fd_);
+  fd_ = -1;
+}
+
 void QtSerialComm::StopComm() {
-  if (port_.isOpen()) port_.close();
+  Close();
 }
 
 bool QtSerialComm::PortOpen() const {
-  return port_.isOpen();
+  return fd_ >= 0;
 }
 
 PortFailureDetail QtSerialComm::FailureDetail() const {
@@ -188,15 +280,6 @@ PortFailure QtSerialComm::OpenFailure() const {
 
 std::string QtSerialComm::SystemError() const {
   return systemError_;
-}
-
-void QtSerialComm::ReadChunks() {
-  char chunk[kInputLen];
-  for (;;) {
-    const qint64 length = port_.read(chunk, kInputLen);
-    if (length <= 0) return;
-    if (handler_) handler_(chunk, static_cast<std::uint16_t>(length));
-  }
 }
 
 }  // namespace tessel

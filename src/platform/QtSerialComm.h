@@ -1,31 +1,35 @@
 #pragma once
 
 #include <QObject>
-#include <QSerialPort>
+#include <memory>
 #include <string>
 
 #include "meter/SerialPort.h"
+
+class QSocketNotifier;
 
 namespace tessel {
 
 // The cause of a failed opening for the errno of opening the device.
 PortFailure PortFailureFromErrno(int error);
 
-// The meter's serial port on QSerialPort: receive only, no flow control, DTR and RTS off, and
-// received bytes handed on in chunks of at most 128 bytes on the thread that owns the object. An
-// open port is also held with an exclusive advisory lock, which another copy of the program
-// (root's too) sees as busy.
+// The meter's serial port on the terminal device itself: opened once, receive only, raw, no flow
+// control, DTR and RTS off, and held with terminal exclusivity and an exclusive advisory lock,
+// which another copy of the program (root's too) sees as busy. The system's error is mapped into
+// a cause where it arises; every line setting is read back and checked (a pseudo-terminal's modem
+// lines alone are excused: it has none). Received bytes are handed on in chunks of at most 128
+// bytes on the thread that owns the object, watched by a socket notifier; a read that finds the
+// device gone or the line hung up closes the port and tells the lost handler.
 class QtSerialComm : public QObject, public SerialPort {
-  Q_OBJECT
-
  public:
-  static constexpr qint64 kInputLen = 128;
+  static constexpr std::size_t kInputLen = 128;
 
   // dataRoot is where the "ports" folder that maps COM numbers to devices may be.
   explicit QtSerialComm(std::string dataRoot, QObject* parent = nullptr);
   ~QtSerialComm() override;
 
   void SetReceiveHandler(ReceiveHandler handler) override;
+  void SetLostHandler(LostHandler handler) override;
   void SetCommPort(std::uint8_t port) override;
   std::uint8_t CommPort() const override;
   void SetLineSettings(std::uint32_t baudRate, TParity parity, TByteSize byteSize,
@@ -39,14 +43,20 @@ class QtSerialComm : public QObject, public SerialPort {
   PortFailureDetail FailureDetail() const override;
 
  private:
-  void ApplyLineSettings();
+  // The reason the device refused a setting; empty when every setting took.
+  std::string ApplyLineSettings(int fd) const;
   void Fail(PortFailure cause, std::string text, const std::string& device,
             const std::string& reason);
   void ReadChunks();
+  void Close();
+  void Lose(const std::string& reason);
 
   std::string dataRoot_;
-  QSerialPort port_;
+  int fd_ = -1;
+  std::string device_;
+  QSocketNotifier* notifier_ = nullptr;  // watches fd_ while it is open
   ReceiveHandler handler_;
+  LostHandler lostHandler_;
   std::uint8_t commPort_ = 1;
   std::uint32_t baudRate_ = 9600;
   TParity parity_ = TParity::None;

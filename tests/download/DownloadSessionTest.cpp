@@ -270,6 +270,42 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
       << "the system's words go to the debug log";
 }
 
+TEST_F(DownloadSessionTest, APortHungUpMidTransferKeepsWhatCameAndStartsAgain) {
+  const fs::path port = dir.Path() / "VEXADATA" / "ports" / "COM5";
+  auto meterEnd = std::make_unique<test::PseudoTerminal>();
+  fs::create_symlink(meterEnd->Name(), port);
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  const auto record = [](const std::string& id) {
+    return "2026-03-05 09:41\r\nID: " + id + "\r\nCHOL: 5.17 mmol/L\r\n\r\n";
+  };
+  meterEnd->Write(record("LP-1") + record("LP-2") + "2026-03-05 09:42\r\nID: LP-3\r\nCHOL: 5");
+  ASSERT_TRUE(RunUntil([&] { return meter->RecordCount() == 2; }));
+  const std::string device = fs::canonical(meterEnd->Name()).string();
+  meterEnd.reset();  // the meter's end goes, the third record half sent
+
+  ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
+  EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}));
+  EXPECT_EQ(view.panels[0].rfind("Port lost: " + device + ": ", 0), 0u)
+      << testing::PrintToString(view.statusHistory);
+  EXPECT_FALSE(view.receiving);
+  EXPECT_EQ(view.panels[1], "");
+  EXPECT_FALSE(meter->Comm().PortOpen());
+  EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
+  EXPECT_NE(ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").find("Port lost: " + device),
+            std::string::npos);
+
+  test::PseudoTerminal again;
+  fs::remove(port);
+  fs::create_symlink(again.Name(), port);
+  ASSERT_TRUE(session->StartStop());
+  EXPECT_TRUE(session->IsReceiving()) << (box.shown.empty() ? "" : box.shown.front().text);
+  again.Write(record("LP-4"));
+  EXPECT_TRUE(RunUntil([&] { return Column("Result_Log", "fMeterID").size() == 1; }))
+      << "Start moved the rows into the history, and the new record came in";
+  EXPECT_EQ(Column("Result_Log_His", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}));
+}
+
 TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=257\n");
   LinkPort();

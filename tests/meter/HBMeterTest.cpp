@@ -29,6 +29,7 @@ class ScriptedPort : public SerialPort {
   };
   explicit ScriptedPort(State& state) : state_(state) {}
   void SetReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
+  void SetLostHandler(LostHandler) override {}
   void SetCommPort(std::uint8_t port) override { state_.port = port; }
   std::uint8_t CommPort() const override { return state_.port; }
   void SetLineSettings(std::uint32_t baudRate, TParity, TByteSize, TStopBits) override {

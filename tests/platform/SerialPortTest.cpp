@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -15,6 +18,7 @@
 #include "meter/RecordText.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
 namespace tessel {
@@ -120,6 +124,38 @@ TEST_F(SerialPortTest, FailedOpeningsAreRecordedNotRaised) {
   meter->SetActive(true);
   EXPECT_FALSE(meter->Comm().PortOpen());
   EXPECT_EQ(meter->Comm().PortOpenError(), "File handle is not a comm handle ");
+}
+
+// Every line setting is read back; a terminal's missing modem lines alone are no failure.
+TEST_F(SerialPortTest, TheLineRunsAsConfiguredOrDoesNotOpen) {
+  test::PseudoTerminal terminal;
+  std::filesystem::create_symlink(terminal.Name(), dir.Path() / "ports" / "COM3");
+  QtSerialComm port(dir.Path().string());
+  port.SetCommPort(3);
+  port.SetLineSettings(12345, TParity::None, TByteSize::_8, TStopBits::_1);
+  port.StartComm();
+  EXPECT_FALSE(port.PortOpen());
+  EXPECT_EQ(port.PortOpenError(), "Error setting up serial port");
+  EXPECT_NE(port.SystemError().find("the baud rate 12345 is not supported"), std::string::npos)
+      << port.SystemError();
+
+  // A pseudo-terminal keeps eight data bits without parity whatever it is asked for.
+  port.SetLineSettings(19200, TParity::Even, TByteSize::_7, TStopBits::_1);
+  port.StartComm();
+  EXPECT_FALSE(port.PortOpen());
+  EXPECT_NE(port.SystemError().find("the device did not take the line settings"), std::string::npos)
+      << port.SystemError();
+
+  port.SetLineSettings(19200, TParity::None, TByteSize::_8, TStopBits::_2);
+  port.StartComm();
+  ASSERT_TRUE(port.PortOpen()) << port.SystemError();
+  termios line{};
+  const int fd = ::open(terminal.Name().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_EQ(::tcgetattr(fd, &line), 0);
+  ::close(fd);
+  EXPECT_EQ(::cfgetispeed(&line), B19200);
+  EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), CS8 | CSTOPB);
+  EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u) << "raw";
 }
 
 // Permission cannot be refused to root, who runs the tests: the mapping itself is checked.

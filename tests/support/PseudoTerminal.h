@@ -9,7 +9,7 @@
 
 namespace tessel::test {
 
-// A pseudo-terminal whose far end only this process holds.
+// A pseudo-terminal whose far end only this process holds; destroying it hangs the line up.
 class PseudoTerminal {
  public:
   PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
@@ -23,6 +23,12 @@ class PseudoTerminal {
 
   // The device file of the terminal's side, for a program to open.
   const std::string& Name() const { return name_; }
+
+  // Sends bytes from the far end, as a meter does.
+  void Write(const std::string& bytes) {
+    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("the pseudo-terminal took not all bytes");
+  }
 
  private:
   int master_;
