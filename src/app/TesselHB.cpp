@@ -4,6 +4,9 @@
 #include <QTranslator>
 #include <exception>
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "platform/LocalInstance.h"
 #include "platform/QtTonePlayer.h"
@@ -13,15 +16,55 @@
 #include "shell/Settings.h"
 #include "shell/SingleInstance.h"
 #include "shell/Translation.h"
+#include "shell/Version.h"
 #include "store/DataModule.h"
 #include "ui/Fonts.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmMain.h"
 #include "ui/QtMessageBox.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: tesselhb [OPTION]...\n"
+    "Download the lipid-panel results of a handheld meter connected through a USB-to-UART\n"
+    "bridge, keep them in an encrypted database, show them in a list and export them to a\n"
+    "spreadsheet workbook.\n"
+    "\n"
+    "An installed program keeps its user's settings file APP.INI, the raw log CHOLRaw.txt\n"
+    "and the data folder VEXADATA in ~/.local/share/TesselHB; a program folder marked\n"
+    "with a file named PORTABLE keeps them beside the program.\n"
+    "\n"
+    "  -h, --help     display this help and exit\n"
+    "  -v, --version  output version information and exit\n"
+    "\n"
+    "The options of Qt applications, such as -platform, are accepted as well.\n";
+
+// Answers --help and --version before a window system is needed; nothing when the window is to
+// open.
+std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (argument == "--version" || argument == "-v") {
+      std::cout << "TesselHB " << tessel::kVersion << "\n";
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   using namespace tessel;
+  if (const auto exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
   QApplication application(argc, argv);
+  // Ties the program's windows to its desktop entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.tesselhb.TesselHB"));
   QtMessageBox box;
 
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();

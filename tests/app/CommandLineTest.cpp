@@ -26,7 +26,7 @@ struct Outcome {
 class CommandLineTest : public ::testing::Test {
  protected:
   CommandLineTest() {
-    for (const fs::path& tool : {fs::path(APP_DIR) / "tesselctl",
+    for (const fs::path& tool : {fs::path(APP_DIR) / "TesselHB", fs::path(APP_DIR) / "tesselctl",
                                  fs::path(APP_DIR) / "tessel-dbsetup", fs::path(METER_SIM_PATH)}) {
       fs::copy_file(tool, dir.Path() / tool.filename());
     }
@@ -58,6 +58,8 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
     QStringList arguments;
     std::string firstWords;
   } cases[] = {
+      {"TesselHB", {"--help"}, "Usage: tesselhb"},
+      {"TesselHB", {"--version"}, "TesselHB " + version + "\n"},
       {"tesselctl", {"--help"}, "Usage: "},
       {"tesselctl", {"-h"}, "Usage: "},
       {"tesselctl", {"download", "--help"}, "Usage: "},

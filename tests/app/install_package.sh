@@ -20,6 +20,10 @@ for library in libqt6core6 libqt6widgets6 libsqlcipher0 libudev1 libzip4 qt6-qpa
   [[ $depends == *"$library"* ]] || fail "the package does not depend on $library"
 done
 
+# Debian's own checker: no error and no warning.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian finds fault with the package"; }
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.tesselhb.TesselHB.metainfo.xml"
@@ -30,7 +34,10 @@ for file in TesselHB tesselctl tessel-dbsetup APP.INI UserGuide.pdf data/templat
   [ -e "$program/$file" ] || fail "not installed: $file"
 done
 for file in usr/bin/tesselhb usr/bin/tesselctl usr/lib/udev/rules.d/70-tesselhb-meter.rules \
-  usr/share/icons/hicolor/scalable/apps/org.tesselhb.TesselHB.svg; do
+  usr/share/icons/hicolor/scalable/apps/org.tesselhb.TesselHB.svg \
+  usr/share/man/man1/tesselhb.1.gz usr/share/man/man1/tesselctl.1.gz \
+  usr/share/man/man1/tessel-dbsetup.1.gz usr/share/doc/tesselhb/copyright \
+  usr/share/doc/tesselhb/changelog.gz; do
   [ -e "$root/$file" ] || fail "not installed: $file"
 done
 

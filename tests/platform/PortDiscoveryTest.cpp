@@ -201,7 +201,7 @@ TEST(PortDiscoveryTest, APermissionProblemNamesTheGroupTheUserLacks) {
   const group* dialout = ::getgrnam("dialout");
   if (!dialout) GTEST_SKIP() << "no dialout group";
   std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-  ::getgroups(static_cast<int>(groups.size()), groups.data());
+  ASSERT_GE(::getgroups(static_cast<int>(groups.size()), groups.data()), 0);
   if (std::find(groups.begin(), groups.end(), dialout->gr_gid) != groups.end())
     GTEST_SKIP() << "the test runs in the dialout group";
   test::TempDir dir;
