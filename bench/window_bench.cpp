@@ -111,7 +111,7 @@ void WaitForPaint(QTableView* grid, const char* what) {
 struct Program {
   explicit Program(const fs::path& root)
       : paths(ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix)),
-        translator(paths.AppDir, QLocale::system()),
+        translator(paths.ShareDir, QLocale::system()),
         texts(translator, box) {
     LoadAppSettings(paths.AppDir, option);
     QApplication::setApplicationName(QStringLiteral("TesselHB"));

@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   ApplyDesignedFonts();
 
-  QtTranslator translator(paths.AppDir, QLocale::system());
+  QtTranslator translator(paths.ShareDir, QLocale::system());
   QTranslator qtTexts;  // the standard buttons of message boxes
   if (qtTexts.load(translator.Locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

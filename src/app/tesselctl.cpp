@@ -206,7 +206,7 @@ int Download(const Options& options) {
   };
   const AppPaths paths = InitAppPaths(exeFile, option, box);
   option.Comm.Port = options.port;
-  const QtTranslator translator(paths.AppDir, QLocale::system());
+  const QtTranslator translator(paths.ShareDir, QLocale::system());
   const UserTexts texts(translator, box);
   TOperator op;
   TDM dm(paths, texts, option, op);

@@ -87,6 +87,7 @@ AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style) {
   std::string root = ExtractFileDrive(paths.AppDir, style);
   if (TrimBlanks(root).empty()) root = paths.AppDir;
   paths.UserDir = paths.AppDir;
+  paths.ShareDir = paths.AppDir;
   paths.DataRoot = IncludeTrailingSeparator(root, style) + "VEXADATA";
   paths.DataDir = paths.DataRoot + sep;
   return paths;
@@ -95,6 +96,9 @@ AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style) {
 AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& userDir) {
   AppPaths paths = ComputeAppPaths(exeFile, PathStyle::Posix);
   paths.UserDir = IncludeTrailingSeparator(userDir, PathStyle::Posix);
+  const std::filesystem::path prefix =
+      std::filesystem::path(paths.AppDir).parent_path().parent_path().parent_path();
+  paths.ShareDir = (prefix / "share" / "tesselhb").string() + "/";
   paths.DataRoot = paths.UserDir + "VEXADATA";
   paths.DataDir = paths.DataRoot + "/";
   return paths;
@@ -154,7 +158,11 @@ std::string AppPaths::DatabaseFile() const {
 }
 
 std::string AppPaths::TemplateFile() const {
-  return AppDir + "data/template.xlsx";
+  return ShareDir + "data/template.xlsx";
+}
+
+std::string AppPaths::GuideFile() const {
+  return ShareDir + "UserGuide.pdf";
 }
 
 std::string LockFilePath(const AppPaths& paths) {

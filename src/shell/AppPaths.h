@@ -25,15 +25,20 @@ struct AppPaths {
   std::string UserDir;
   std::string DataRoot;  // the data folder, never with a trailing separator
   std::string DataDir;   // DataRoot with a trailing separator
+  // The program's own read-only files (language folders, template, guide): AppDir for a program
+  // folder of its own, <prefix>/share/tesselhb/ for a program installed in <prefix>/lib/tesselhb.
+  // With a trailing separator.
+  std::string ShareDir;
 
   bool Installed() const { return UserDir != AppDir; }
 
   // The files the program keeps: the raw log of the meter's bytes beside the settings file, the
   // database in the data folder (names matched as they are spelt on disk), and the export's
-  // template with the program.
+  // template and the user guide among the program's read-only files.
   std::string RawLogFile() const;
   std::string DatabaseFile() const;
   std::string TemplateFile() const;
+  std::string GuideFile() const;
 };
 
 char Separator(PathStyle style);
@@ -48,8 +53,9 @@ std::string IncludeTrailingSeparator(std::string path, PathStyle style);
 // program (its own program folder).
 AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style);
 
-// The installed layout: the program's files in its folder, the settings file, the raw log and
-// the data folder "VEXADATA" in userDir. Creates nothing.
+// The installed layout: the programs in their folder <prefix>/lib/tesselhb, their read-only files
+// in <prefix>/share/tesselhb, the settings file, the raw log and the data folder "VEXADATA" in
+// userDir. Creates nothing.
 AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& userDir);
 
 // The user's folder of an installed program: "TesselHB/" in $XDG_DATA_HOME, by default

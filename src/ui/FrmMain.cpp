@@ -395,7 +395,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmMain::OpenUserGuide() {
-  if (!OpenDocument(paths_.AppDir + "UserGuide.pdf"))
+  if (!OpenDocument(paths_.GuideFile()))
     texts_.InfoBox("Can not load pdf file. Please check if the pdf reader is installed!");
 }
 

@@ -29,9 +29,12 @@ dpkg-deb -x "$deb" "$root"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.tesselhb.TesselHB.metainfo.xml"
 desktop-file-validate "$root/usr/share/applications/org.tesselhb.TesselHB.desktop"
 program=$root/usr/lib/tesselhb
-for file in TesselHB tesselctl tessel-dbsetup APP.INI UserGuide.pdf data/template.xlsx \
-  Image/VexaLogo.ico 1033/TesselHB.qm 2052/TesselHB.qm 1031/TesselHB.qm; do
+for file in TesselHB tesselctl tessel-dbsetup APP.INI Image/VexaLogo.ico; do
   [ -e "$program/$file" ] || fail "not installed: $file"
+done
+share=$root/usr/share/tesselhb
+for file in UserGuide.pdf data/template.xlsx 1033/TesselHB.qm 2052/TesselHB.qm 1031/TesselHB.qm; do
+  [ -e "$share/$file" ] || fail "not installed: share/tesselhb/$file"
 done
 for file in usr/bin/tesselhb usr/bin/tesselctl usr/lib/udev/rules.d/70-tesselhb-meter.rules \
   usr/share/icons/hicolor/scalable/apps/org.tesselhb.TesselHB.svg \

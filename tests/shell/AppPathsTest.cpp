@@ -34,6 +34,7 @@ TEST(AppPaths, FollowTheDriveOfTheProgramFolder) {
   for (const auto& c : cases) {
     const AppPaths paths = ComputeAppPaths(c.exe, c.style);
     EXPECT_EQ(paths.AppDir, c.appDir) << c.exe;
+    EXPECT_EQ(paths.ShareDir, c.appDir) << c.exe << ": everything beside the program";
     EXPECT_EQ(paths.DataRoot, c.dataRoot) << c.exe;
     EXPECT_EQ(paths.DataDir, c.dataDir) << c.exe;
   }
@@ -90,7 +91,11 @@ TEST(InstalledLayout, TheUsersFilesLiveInTheUsersDataFolder) {
   const AppPaths paths =
       ComputeInstalledPaths("/usr/lib/tesselhb/TesselHB", "/home/ann/.local/share/TesselHB");
   EXPECT_EQ(paths.AppDir, "/usr/lib/tesselhb/");
+  EXPECT_EQ(paths.ShareDir, "/usr/share/tesselhb/");
+  EXPECT_EQ(paths.TemplateFile(), "/usr/share/tesselhb/data/template.xlsx");
+  EXPECT_EQ(paths.GuideFile(), "/usr/share/tesselhb/UserGuide.pdf");
   EXPECT_EQ(paths.UserDir, "/home/ann/.local/share/TesselHB/");
+  EXPECT_EQ(paths.RawLogFile(), "/home/ann/.local/share/TesselHB/CHOLRaw.txt");
   EXPECT_EQ(paths.DataRoot, "/home/ann/.local/share/TesselHB/VEXADATA");
   EXPECT_EQ(paths.DataDir, "/home/ann/.local/share/TesselHB/VEXADATA/");
   EXPECT_TRUE(paths.Installed());
