@@ -1,7 +1,6 @@
 #include "download/DownloadSession.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
@@ -19,13 +18,6 @@ namespace {
 // COM1 to COM255: the serial component takes the port number as one byte.
 bool InPortRange(std::int32_t port) {
   return port >= 1 && port <= 255;
-}
-
-// The device a port name leads to: a "ports" entry is a link, and the user knows the device.
-std::string ShownDevice(const std::string& device) {
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::canonical(device, error);
-  return error ? device : target.string();
 }
 
 }  // namespace
@@ -89,7 +81,7 @@ void DownloadSession::Start() {
     view_.SetStatusText(DownloadView::kPortPanel,
                         "Cannot open COM " + std::to_string(port.CommPort()));
     texts_.ErrorBox(texts_.LangText("Cannot open the meter's port") + " " + name + " (" +
-                    ShownDevice(detail.device) + ").\r\n" +
+                    detail.device + ").\r\n" +
                     PortOpenFailureText(port.OpenFailure(), detail, port.SystemError()));
     return;
   }

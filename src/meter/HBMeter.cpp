@@ -52,16 +52,12 @@ void CHBMeter::CommReceiveData(const char* buffer, std::uint16_t length) {
 }
 
 void CHBMeter::PortLost(const std::string& reason) {
-  {
-    std::lock_guard lock(rawLogMutex_);
-    lostReason_ = reason;
-  }
+  lostReason_ = reason;
   // Behind the records already cut, so that their notices come first.
   rawQueue_.Push(std::string(kPortLostMark));
 }
 
 std::optional<std::string> CHBMeter::TakeLostReason() {
-  std::lock_guard lock(rawLogMutex_);
   return std::exchange(lostReason_, std::nullopt);
 }
 

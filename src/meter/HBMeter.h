@@ -61,7 +61,8 @@ class CHBMeter {
   // GUI thread: the port stopped delivering. The processing thread posts WM_METER_LOST once the
   // records received before are parsed and posted.
   void PortLost(const std::string& reason);
-  // The device and the system's words for the last lost port; nothing when none was lost since.
+  // GUI thread: the device and the system's words for the last lost port; nothing when none was
+  // lost since.
   std::optional<std::string> TakeLostReason();
   // Posts a message to the owner, if there is one.
   void Post(unsigned message, std::int64_t wParam, std::int64_t lParam);
@@ -73,8 +74,8 @@ class CHBMeter {
   std::mutex rawLogMutex_;
   std::optional<Tlog> rawLog_;
   std::optional<std::string> rawLogFailure_;
-  std::optional<std::string> lostReason_;
   bool rawLogFailureNoted_ = false;
+  std::optional<std::string> lostReason_;  // GUI thread only
   RecordFramer receiveBuffer_;
   TBufQuery rawQueue_;
   TMeterRecordQuery recordQueue_;

@@ -22,7 +22,7 @@ enum class PortFailure {
 
 // What the system shows about a port that could not be opened, for advice the user can act on.
 struct PortFailureDetail {
-  std::string device;          // the device file tried
+  std::string device;          // the device file tried, not a link to it
   std::string user;            // the user the program runs as
   std::string group;           // the device's group when the user is not a member of it
   std::string owner;           // the device's owner when nobody else may read it

@@ -80,6 +80,13 @@ std::string SystemText(int error) {
   return std::strerror(error);
 }
 
+// The device a port name leads to: a "ports" entry is a link, and the user knows the device.
+std::string LinkTarget(const std::string& device) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(device, error);
+  return error ? device : target.string();
+}
+
 }  // namespace
 
 PortFailure PortFailureFromErrno(int error) {
@@ -176,7 +183,7 @@ void QtSerialComm::StartComm() {
     Fail(PortFailure::Busy, "This serial port already opened", device_, "already open");
     return;
   }
-  const std::string device = ComPortDevice(commPort_, dataRoot_);
+  const std::string device = LinkTarget(ComPortDevice(commPort_, dataRoot_));
   const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -211,10 +218,7 @@ void QtSerialComm::StartComm() {
   }
   ::tcflush(fd, TCIFLUSH);
   fd_ = fd;
-  // The device itself, not a link to it, is what a later message names.
-  std::error_code error;
-  const auto resolved = std::filesystem::canonical(device, error);
-  device_ = error ? device : resolved.string();
+  device_ = device;
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &QtSerialComm::ReadChunks);
 }
