@@ -12,39 +12,19 @@
         <translation>Warnung</translation>
     </message>
     <message>
-        <source>warning</source>
-        <translation>Warnung</translation>
-    </message>
-    <message>
         <source>Message</source>
         <translation>Meldung</translation>
-    </message>
-    <message>
-        <source>The program is being run by another user, please check it!</source>
-        <translation>Das Programm wird bereits von einem anderen Benutzer ausgeführt. Bitte prüfen Sie das!</translation>
-    </message>
-    <message>
-        <source>Error in create folder </source>
-        <translation>Fehler beim Anlegen des Ordners </translation>
-    </message>
-    <message>
-        <source>Unable to write to </source>
-        <translation>Schreiben nicht möglich: </translation>
     </message>
     <message>
         <source>Database File</source>
         <translation>Datenbankdatei</translation>
     </message>
     <message>
-        <source>Doesn't Exists!</source>
+        <source>Doesn&apos;t Exists!</source>
         <translation>ist nicht vorhanden!</translation>
     </message>
     <message>
-        <source>Can't Connect To the Database</source>
-        <translation>Keine Verbindung zur Datenbank möglich</translation>
-    </message>
-    <message>
-        <source>Can't open the file </source>
+        <source>Can&apos;t open the file </source>
         <translation>Die Datei kann nicht geöffnet werden: </translation>
     </message>
     <message>
@@ -224,46 +204,6 @@
         <translation>Uhrzeit</translation>
     </message>
     <message>
-        <source>Comment|Numbers</source>
-        <translation>Kommentar|Zahlen</translation>
-    </message>
-    <message>
-        <source>Transfer start.</source>
-        <translation>Übertragung gestartet.</translation>
-    </message>
-    <message>
-        <source>Transfer done. Received </source>
-        <translation>Übertragung abgeschlossen. Empfangen: </translation>
-    </message>
-    <message>
-        <source>Processing </source>
-        <translation>Verarbeitung: </translation>
-    </message>
-    <message>
-        <source> rec.</source>
-        <translation> Datensätze</translation>
-    </message>
-    <message>
-        <source>Listening COM </source>
-        <translation>Empfang an COM </translation>
-    </message>
-    <message>
-        <source>Stoped</source>
-        <translation>Angehalten</translation>
-    </message>
-    <message>
-        <source>Start downloading...</source>
-        <translation>Download wird gestartet...</translation>
-    </message>
-    <message>
-        <source>Meter Device Connected</source>
-        <translation>Messgerät angeschlossen</translation>
-    </message>
-    <message>
-        <source>Data Cleared</source>
-        <translation>Daten gelöscht</translation>
-    </message>
-    <message>
         <source>No Records!</source>
         <translation>Keine Datensätze vorhanden!</translation>
     </message>
@@ -300,31 +240,15 @@
         <translation>Die ausgewählte Datei wird gerade verwendet!</translation>
     </message>
     <message>
-        <source>already exists, do you want to overwrite this file?</source>
-        <translation>ist bereits vorhanden. Möchten Sie diese Datei überschreiben?</translation>
-    </message>
-    <message>
-        <source>Write to Excel Error </source>
-        <translation>Fehler beim Schreiben nach Excel: </translation>
-    </message>
-    <message>
         <source>Can not load pdf file. Please check if the pdf reader is installed!</source>
         <translation>Die PDF-Datei kann nicht geöffnet werden. Bitte prüfen Sie, ob ein PDF-Betrachter installiert ist!</translation>
     </message>
     <message>
-        <source>Error Data</source>
-        <translation>Fehlerhafte Daten</translation>
-    </message>
-    <message>
-        <source>VEXA Labs Inc.</source>
-        <translation>VEXA Labs Inc.</translation>
-    </message>
-    <message>
-        <source>The meter's port number in APP.INI must lie between 1 and 255:</source>
+        <source>The meter&apos;s port number in APP.INI must lie between 1 and 255:</source>
         <translation>Die Anschlussnummer des Messgeräts in APP.INI muss zwischen 1 und 255 liegen:</translation>
     </message>
     <message>
-        <source>Cannot open the meter's port</source>
+        <source>Cannot open the meter&apos;s port</source>
         <translation>Der Anschluss des Messgeräts kann nicht geöffnet werden:</translation>
     </message>
     <message>
@@ -404,7 +328,7 @@
         <translation>Es wurde nichts gespeichert.</translation>
     </message>
     <message>
-        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
+        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician&apos;s judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
         <translation>TesselHB lädt die Lipidwerte des Messgeräts herunter, speichert und exportiert sie. Es ersetzt nicht das Urteil eines Arztes: Ein für die Behandlung wichtiges Ergebnis ist von einem Arzt zu bestätigen.</translation>
     </message>
     <message>

@@ -12,23 +12,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>warning</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The program is being run by another user, please check it!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error in create folder </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unable to write to </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -36,15 +20,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Doesn't Exists!</source>
+        <source>Doesn&apos;t Exists!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Can't Connect To the Database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Can't open the file </source>
+        <source>Can&apos;t open the file </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -224,46 +204,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Comment|Numbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Transfer start.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Transfer done. Received </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Processing </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> rec.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Listening COM </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stoped</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Start downloading...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Meter Device Connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Data Cleared</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No Records!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -300,31 +240,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>already exists, do you want to overwrite this file?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Write to Excel Error </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Can not load pdf file. Please check if the pdf reader is installed!</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error Data</source>
+        <source>The meter&apos;s port number in APP.INI must lie between 1 and 255:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>VEXA Labs Inc.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The meter's port number in APP.INI must lie between 1 and 255:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cannot open the meter's port</source>
+        <source>Cannot open the meter&apos;s port</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -404,7 +328,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
+        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician&apos;s judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

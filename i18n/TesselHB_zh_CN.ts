@@ -12,39 +12,19 @@
         <translation>警告</translation>
     </message>
     <message>
-        <source>warning</source>
-        <translation>警告</translation>
-    </message>
-    <message>
         <source>Message</source>
         <translation>消息</translation>
-    </message>
-    <message>
-        <source>The program is being run by another user, please check it!</source>
-        <translation>程序正在被其他用户运行，请检查！</translation>
-    </message>
-    <message>
-        <source>Error in create folder </source>
-        <translation>创建文件夹出错：</translation>
-    </message>
-    <message>
-        <source>Unable to write to </source>
-        <translation>无法写入：</translation>
     </message>
     <message>
         <source>Database File</source>
         <translation>数据库文件</translation>
     </message>
     <message>
-        <source>Doesn't Exists!</source>
+        <source>Doesn&apos;t Exists!</source>
         <translation>不存在！</translation>
     </message>
     <message>
-        <source>Can't Connect To the Database</source>
-        <translation>无法连接到数据库</translation>
-    </message>
-    <message>
-        <source>Can't open the file </source>
+        <source>Can&apos;t open the file </source>
         <translation>无法打开文件：</translation>
     </message>
     <message>
@@ -224,46 +204,6 @@
         <translation>时间</translation>
     </message>
     <message>
-        <source>Comment|Numbers</source>
-        <translation>备注|数值</translation>
-    </message>
-    <message>
-        <source>Transfer start.</source>
-        <translation>传输开始。</translation>
-    </message>
-    <message>
-        <source>Transfer done. Received </source>
-        <translation>传输完成。已接收：</translation>
-    </message>
-    <message>
-        <source>Processing </source>
-        <translation>正在处理：</translation>
-    </message>
-    <message>
-        <source> rec.</source>
-        <translation> 条记录</translation>
-    </message>
-    <message>
-        <source>Listening COM </source>
-        <translation>正在监听 COM </translation>
-    </message>
-    <message>
-        <source>Stoped</source>
-        <translation>已停止</translation>
-    </message>
-    <message>
-        <source>Start downloading...</source>
-        <translation>正在开始下载...</translation>
-    </message>
-    <message>
-        <source>Meter Device Connected</source>
-        <translation>仪器已连接</translation>
-    </message>
-    <message>
-        <source>Data Cleared</source>
-        <translation>数据已清除</translation>
-    </message>
-    <message>
         <source>No Records!</source>
         <translation>没有记录！</translation>
     </message>
@@ -300,31 +240,15 @@
         <translation>所选文件正在使用中！</translation>
     </message>
     <message>
-        <source>already exists, do you want to overwrite this file?</source>
-        <translation>已存在，是否覆盖该文件？</translation>
-    </message>
-    <message>
-        <source>Write to Excel Error </source>
-        <translation>写入 Excel 时出错：</translation>
-    </message>
-    <message>
         <source>Can not load pdf file. Please check if the pdf reader is installed!</source>
         <translation>无法打开 PDF 文件。请检查是否已安装 PDF 阅读器！</translation>
     </message>
     <message>
-        <source>Error Data</source>
-        <translation>数据错误</translation>
-    </message>
-    <message>
-        <source>VEXA Labs Inc.</source>
-        <translation>VEXA Labs Inc.</translation>
-    </message>
-    <message>
-        <source>The meter's port number in APP.INI must lie between 1 and 255:</source>
+        <source>The meter&apos;s port number in APP.INI must lie between 1 and 255:</source>
         <translation>APP.INI 中的仪器端口号必须在 1 到 255 之间：</translation>
     </message>
     <message>
-        <source>Cannot open the meter's port</source>
+        <source>Cannot open the meter&apos;s port</source>
         <translation>无法打开仪器端口</translation>
     </message>
     <message>
@@ -404,7 +328,7 @@
         <translation>未保存任何内容。</translation>
     </message>
     <message>
-        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician's judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
+        <source>TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does not replace a clinician&apos;s judgement: a result that matters for treatment is to be confirmed by a clinician.</source>
         <translation>TesselHB 用于下载、保存和导出仪器的血脂检测结果。它不能替代临床医生的判断：对治疗有影响的结果须由临床医生确认。</translation>
     </message>
     <message>

@@ -104,41 +104,46 @@ void DownloadSession::Start() {
 // The cause in words a user can act on, with the fix when the system shows one.
 std::string DownloadSession::PortOpenFailureText(PortFailure cause, const PortFailureDetail& detail,
                                                  const std::string& systemError) const {
-  const auto text = [this](const char* english) { return texts_.LangText(english); };
   const std::string brltty =
-      text(
+      texts_.LangText(
           "The braille display driver brltty is installed; it takes some USB-to-UART bridges "
           "for itself. Unless a braille display is used, remove it:") +
       " sudo apt remove brltty";
   switch (cause) {
     case PortFailure::NoSuchDevice:
-      return text("The device does not exist. Please check that the meter is connected.") +
+      return texts_.LangText(
+                 "The device does not exist. Please check that the meter is connected.") +
              (detail.brailleDriver ? "\r\n" + brltty : "");
     case PortFailure::PermissionDenied:
       if (!detail.owner.empty()) {
-        return text("Permission denied. Only the owner of the device may open it:") + " " +
-               detail.owner + ".";
+        return texts_.LangText("Permission denied. Only the owner of the device may open it:") +
+               " " + detail.owner + ".";
       }
       if (detail.group.empty()) {
-        return text("Permission denied. The user must be a member of the dialout group.");
+        return texts_.LangText(
+            "Permission denied. The user must be a member of the dialout group.");
       }
-      return text("Permission denied. The user is not a member of the group") + " " + detail.group +
-             ". " + text("Add the user to it, then log out and in again:") + " sudo usermod -aG " +
-             detail.group + " " + detail.user;
+      return texts_.LangText("Permission denied. The user is not a member of the group") + " " +
+             detail.group + ". " +
+             texts_.LangText("Add the user to it, then log out and in again:") +
+             " sudo usermod -aG " + detail.group + " " + detail.user;
     case PortFailure::Busy:
-      if (detail.holder.empty()) return text("The port is in use by another program.");
-      if (detail.holder == "brltty") return text("The port is in use by brltty.") + " " + brltty;
-      return text("The port is in use by another program:") + " " + detail.holder + ". " +
+      if (detail.holder.empty()) return texts_.LangText("The port is in use by another program.");
+      if (detail.holder == "brltty")
+        return texts_.LangText("The port is in use by brltty.") + " " + brltty;
+      return texts_.LangText("The port is in use by another program:") + " " + detail.holder +
+             ". " +
              (detail.holder == "ModemManager"
-                  ? text("The modem manager tries every new serial port. Install the udev rule "
-                         "of TesselHB so that it leaves the meter alone, or remove the package "
-                         "modemmanager.")
-                  : text("Close that program, then press Start again."));
+                  ? texts_.LangText(
+                        "The modem manager tries every new serial port. Install the udev rule "
+                        "of TesselHB so that it leaves the meter alone, or remove the package "
+                        "modemmanager.")
+                  : texts_.LangText("Close that program, then press Start again."));
     case PortFailure::None:
     case PortFailure::Other:
       break;
   }
-  return text("The port cannot be opened.") + " (" + systemError + ")";
+  return texts_.LangText("The port cannot be opened.") + " (" + systemError + ")";
 }
 
 void DownloadSession::Stop() {

@@ -6,6 +6,7 @@
 
 #include "download/RecordImport.h"
 #include "meter/SerialPort.h"
+#include "shell/UserTextMarks.h"
 
 namespace tessel {
 
@@ -43,6 +44,8 @@ class DownloadView {
 // GUI thread only. Commands catch their errors: the user is shown the error's text in an "Error"
 // box, and the command returns false.
 class DownloadSession {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   // reloadSettings re-reads the paths and the settings file into option (InitAppPaths). The driver
   // is given the settings' port at once. Everything passed in must outlive the session.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/DateTime.h"
+#include "shell/UserTextMarks.h"
 
 namespace tessel {
 
@@ -45,6 +46,8 @@ class ExportView {
 // a name the user picks. GUI thread only; it asks and tells through the boxes of texts and never
 // throws.
 class ExcelExport {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   // templatePath: the workbook whose sheet "Sheet1" receives the rows from row 2 on. now gives the
   // local time of the default file names.

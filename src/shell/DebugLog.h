@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/DateTime.h"
+#include "shell/UserTextMarks.h"
 
 namespace tessel {
 
@@ -12,6 +13,8 @@ class UserTexts;
 
 // The debug log "CHOL.dbg": time-stamped entries appended for the whole run.
 class DebugLog {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   explicit DebugLog(const UserTexts& texts) : texts_(texts) {}
 

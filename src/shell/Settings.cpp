@@ -6,12 +6,12 @@ namespace tessel {
 
 void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
   const IniFile ini(appDir + kSettingsFileName);
-  option.Title = ini.ReadString("APPEARANCE", "Title", "VEXA Diabetes Management System");
+  option.Title = ini.ReadString("APPEARANCE", "Title", TGlobalOption::kDefaultTitle);
   option.IconFile = ini.ReadString("APPEARANCE", "Icon", "Image\\VexaLogo.ico");
   option.LogoFile = ini.ReadString("APPEARANCE", "Logo", "Image\\VexaLogo.bmp");
   option.BackgroundFile = ini.ReadString("APPEARANCE", "Background", "Image\\MainbkGround.jpg");
   option.Company = ini.ReadString("APPEARANCE", "Company", "VEXA LABS CO., LTD");
-  option.AboutTitle = ini.ReadString("APPEARANCE", "Title", "VEXA Diabetes Management System");
+  option.AboutTitle = ini.ReadString("APPEARANCE", "Title", TGlobalOption::kDefaultTitle);
   option.LanguageID = ini.ReadInteger("LANGUAGE", "LanguageID", 1);
   option.Comm.Port = ini.ReadInteger("COMM", "Port", 1);
   option.Comm.BaudRate = ini.ReadInteger("COMM", "BaudRate", 9600);

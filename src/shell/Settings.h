@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/UserTextMarks.h"
+
 namespace tessel {
 
 // The serial block of the settings file. Only Port is used: the meter always runs at 9600 8N1.
@@ -28,6 +30,11 @@ struct TMeterSetting {
 };
 
 struct TGlobalOption {
+  TESSEL_USER_TEXTS(TesselHB)
+
+  // Shown in the user's language while APP.INI names no title of its own.
+  static constexpr const char* kDefaultTitle = USER_TEXT("VEXA Diabetes Management System");
+
   std::string Title;
   std::string AboutTitle;
   std::string IconFile;

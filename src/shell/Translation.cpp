@@ -35,15 +35,15 @@ bool UserTexts::Reported(const std::function<void()>& command) const {
 }
 
 int UserTexts::ConfirmBox(const std::string& text) const {
-  return Show(text, "Warning", BoxIcon::Question, BoxButtons::YesNo);
+  return Show(text, USER_TEXT("Warning"), BoxIcon::Question, BoxButtons::YesNo);
 }
 
 int UserTexts::InfoBox(const std::string& text) const {
-  return Show(text, "Message", BoxIcon::Information, BoxButtons::Ok);
+  return Show(text, USER_TEXT("Message"), BoxIcon::Information, BoxButtons::Ok);
 }
 
 int UserTexts::ErrorBox(const std::string& text) const {
-  return Show(text, "Error", BoxIcon::Error, BoxButtons::Ok);
+  return Show(text, USER_TEXT("Error"), BoxIcon::Error, BoxButtons::Ok);
 }
 
 }  // namespace tessel

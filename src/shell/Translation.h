@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/MessageBox.h"
+#include "shell/UserTextMarks.h"
 
 namespace tessel {
 
@@ -17,6 +18,8 @@ class Translator {
 // The user's words: texts translated through the current language, and the message boxes built on
 // them. The English text is the key; a text without translation is shown as it is.
 class UserTexts {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   // Button numbers the boxes return.
   static constexpr int kOk = 1;

@@ -162,9 +162,12 @@ void TDM::SetDateTimeFormats() {
   settings.timeAMString = texts_.LangText("AM");
   settings.timePMString = texts_.LangText("PM");
   settings.decimalSeparator = *std::localeconv()->decimal_point;
-  const char* longNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                             "Thursday", "Friday", "Saturday"};
-  const char* shortNames[] = {"SUN", "MON", "TWE", "WED", "THU", "FRI", "SAT"};
+  const char* longNames[] = {USER_TEXT("Sunday"),    USER_TEXT("Monday"),   USER_TEXT("Tuesday"),
+                             USER_TEXT("Wednesday"), USER_TEXT("Thursday"), USER_TEXT("Friday"),
+                             USER_TEXT("Saturday")};
+  const char* shortNames[] = {USER_TEXT("SUN"), USER_TEXT("MON"), USER_TEXT("TWE"),
+                              USER_TEXT("WED"), USER_TEXT("THU"), USER_TEXT("FRI"),
+                              USER_TEXT("SAT")};
   for (std::size_t day = 0; day < 7; ++day) {
     settings.longDayNames[day] = texts_.LangText(longNames[day]);
     settings.shortDayNames[day] = texts_.LangText(shortNames[day]);

@@ -7,6 +7,7 @@
 #include "shell/AppPaths.h"
 #include "shell/DebugLog.h"
 #include "shell/Settings.h"
+#include "shell/UserTextMarks.h"
 #include "store/DisplayTexts.h"
 #include "store/HistoryPages.h"
 #include "store/ResultSet.h"
@@ -24,6 +25,8 @@ class UserTexts;
 // The data module: the debug log, the connection to the encrypted database, the queries on it and
 // the date and time conventions. One per program, on the GUI thread.
 class TDM {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, TOperator& op);
   ~TDM();

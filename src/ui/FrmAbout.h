@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "shell/UserTextMarks.h"
+
 namespace tessel {
 
 class UserTexts;
@@ -10,6 +12,8 @@ struct TGlobalOption;
 // The About window: logo, the title from the settings, the version, a notice and the maker.
 // Made once at start-up; its texts are set then and not changed. GUI thread only.
 class TFrmAbout : public QDialog {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   TFrmAbout(const TGlobalOption& option, const UserTexts& texts, QWidget* parent = nullptr);
 

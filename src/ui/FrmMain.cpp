@@ -146,7 +146,8 @@ void TFrmMain::CreateToolBar() {
     return std::pair(tool, bar->addWidget(tool));
   };
   btnAutoReadHB_ =
-      button("btnAutoReadHB", kStart, texts_.LangText("Start"), "Start downloading").first;
+      button("btnAutoReadHB", kStart, texts_.LangText("Start"), USER_TEXT("Start downloading"))
+          .first;
   FitCaption(*btnAutoReadHB_, {texts_.LangText("Start"), texts_.LangText("Stop")});
   btnAutoReadHB_->setCheckable(true);
   // Toggled, not clicked: assistive technology toggles a checkable button without a click. The
@@ -157,23 +158,23 @@ void TFrmMain::CreateToolBar() {
     btnAutoReadHB_->setChecked(station_.Session().IsReceiving());
   });
   bar->addSeparator();
-  btnClearData_ =
-      button("btnClearData", kBin, texts_.LangText("Clear Data"), "Clear the data in the grid")
-          .first;
+  btnClearData_ = button("btnClearData", kBin, texts_.LangText("Clear Data"),
+                         USER_TEXT("Clear the data in the grid"))
+                      .first;
   connect(btnClearData_, &QToolButton::clicked, this, [this] { station_.Session().ClearData(); });
   btnExpExcel_ = button("btnExpExcel", kDiskette, texts_.LangText("Export Excel"),
-                        "Export the data to the excel file")
+                        USER_TEXT("Export the data to the excel file"))
                      .first;
   connect(btnExpExcel_, &QToolButton::clicked, this,
           [this] { export_.Run(station_.Session().IsReceiving()); });
   btnHis_ = button("btnHis", kChart, texts_.LangText("History"),
-                   "Show the results that Start and Clear Data put aside")
+                   USER_TEXT("Show the results that Start and Clear Data put aside"))
                 .first;
   btnHis_->setCheckable(true);
   connect(btnHis_, &QToolButton::toggled, this, [this](bool checked) {
     if (checked != isShowingHistory_) ToggleHistory();
   });
-  btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), "Exit the program").first;
+  btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), USER_TEXT("Exit the program")).first;
   connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
   for (const char* name : {"btn1", "btn2", "btn3"})
     button(name, kCross, name == std::string("btn1") ? "   " : "  ", "").first->setEnabled(false);

@@ -10,6 +10,7 @@
 #include "platform/UdevMonitor.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
+#include "shell/UserTextMarks.h"
 #include "ui/QtSaveDialog.h"
 #include "ui/ResultGridModel.h"
 
@@ -29,6 +30,8 @@ class UserTexts;
 // The main window: toolbar, menus, the result grid, the history grid and the status bar, a view
 // over the download session that it owns with the meter driver. GUI thread only.
 class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   // reloadSettings re-reads the paths and the settings file (InitAppPaths) at every Start/Stop.
   // The window looks for the meter's port in registry at once and at every device arrival. It

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/UserTextMarks.h"
 #include "store/GridRows.h"
 
 namespace tessel {
@@ -15,6 +16,8 @@ class UserTexts;
 // posted, and more are read when the grid is scrolled to its end and they have more. GUI thread
 // only.
 class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
   struct Column {
     const char* field;
