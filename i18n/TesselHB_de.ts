@@ -351,5 +351,37 @@
         <source>Permission denied. Only the owner of the device may open it:</source>
         <translation>Zugriff verweigert. Nur der Eigentümer des Geräts darf es öffnen:</translation>
     </message>
+    <message>
+        <source>CSV File</source>
+        <translation>CSV-Datei</translation>
+    </message>
+    <message>
+        <source>Export to CSV File</source>
+        <translation>In CSV-Datei exportieren</translation>
+    </message>
+    <message>
+        <source>Export to CSV finished!</source>
+        <translation>Der Export nach CSV ist abgeschlossen!</translation>
+    </message>
+    <message>
+        <source>FHIR File</source>
+        <translation>FHIR-Datei</translation>
+    </message>
+    <message>
+        <source>Export to FHIR File</source>
+        <translation>In FHIR-Datei exportieren</translation>
+    </message>
+    <message>
+        <source>Export to FHIR finished!</source>
+        <translation>Der Export nach FHIR ist abgeschlossen!</translation>
+    </message>
+    <message>
+        <source>Export as &amp;CSV...</source>
+        <translation>Als &amp;CSV exportieren...</translation>
+    </message>
+    <message>
+        <source>Export as &amp;FHIR...</source>
+        <translation>Als &amp;FHIR exportieren...</translation>
+    </message>
 </context>
 </TS>

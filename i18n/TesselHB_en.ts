@@ -351,5 +351,37 @@
         <source>Permission denied. Only the owner of the device may open it:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>CSV File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to CSV File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to CSV finished!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FHIR File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to FHIR File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to FHIR finished!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export as &amp;CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export as &amp;FHIR...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -351,5 +351,37 @@
         <source>Permission denied. Only the owner of the device may open it:</source>
         <translation>权限被拒绝。只有该设备的所有者可以打开它：</translation>
     </message>
+    <message>
+        <source>CSV File</source>
+        <translation>CSV 文件</translation>
+    </message>
+    <message>
+        <source>Export to CSV File</source>
+        <translation>导出到 CSV 文件</translation>
+    </message>
+    <message>
+        <source>Export to CSV finished!</source>
+        <translation>导出到 CSV 已完成！</translation>
+    </message>
+    <message>
+        <source>FHIR File</source>
+        <translation>FHIR 文件</translation>
+    </message>
+    <message>
+        <source>Export to FHIR File</source>
+        <translation>导出到 FHIR 文件</translation>
+    </message>
+    <message>
+        <source>Export to FHIR finished!</source>
+        <translation>导出到 FHIR 已完成！</translation>
+    </message>
+    <message>
+        <source>Export as &amp;CSV...</source>
+        <translation>导出为 CSV(&amp;C)...</translation>
+    </message>
+    <message>
+        <source>Export as &amp;FHIR...</source>
+        <translation>导出为 FHIR(&amp;F)...</translation>
+    </message>
 </context>
 </TS>

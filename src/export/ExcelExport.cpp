@@ -1,13 +1,12 @@
 #include "export/ExcelExport.h"
 
 #include <exception>
-#include <filesystem>
 
+#include "export/ExportFileChooser.h"
 #include "export/ExportTexts.h"
 #include "export/WorkbookFiller.h"
 #include "shell/DebugLog.h"
 #include "shell/FileInUse.h"
-#include "shell/MessageBox.h"
 #include "shell/Translation.h"
 #include "store/ResultSet.h"
 
@@ -21,12 +20,6 @@ constexpr int kFirstRow = 2;  // row 1 holds the template's titles
 // The stored fields written after the date, from column 4 on.
 constexpr const char* kTextColumns[] = {"fTime_String", "fChol_cal",   "fHdl_cal", "fTrig_Cal",
                                         "fLdl_Cal",     "fCholDivHdl", "fCHD_s"};
-
-struct BusyCursor {
-  ExportView& view;
-  explicit BusyCursor(ExportView& v) : view(v) { view.ShowBusy(true); }
-  ~BusyCursor() { view.ShowBusy(false); }
-};
 
 }  // namespace
 
@@ -51,35 +44,6 @@ void ExcelExport::Run(bool receiving) {
   }
 }
 
-std::optional<std::string> ExcelExport::ChooseFile() {
-  SaveDialogSetup setup{texts_.LangText("Excel File"), "*.xlsx",
-                        texts_.LangText("Export to Excel File"), FirstExportName(now_())};
-  while (true) {
-    const std::optional<std::string> chosen = dialog_.Execute(setup);
-    if (!chosen) return std::nullopt;
-    // Every check applies to the file that will be written.
-    const std::string name = WorkbookFileName(*chosen);
-    if (FileInUse(name)) {
-      texts_.InfoBox("The selected file is in use!");
-      return std::nullopt;
-    }
-    std::error_code error;
-    if (!std::filesystem::exists(name, error)) return name;
-    // The question is not translated.
-    switch (texts_.Box().Show(name + " already exists, do you want to overwrite this file?",
-                              "Warning", BoxIcon::Question, BoxButtons::YesNoCancel)) {
-      case BoxAnswer::Yes:
-        return name;
-      case BoxAnswer::No:
-        setup.fileName = SecondExportName(now_());
-        break;
-      case BoxAnswer::Cancel:
-      case BoxAnswer::Ok:
-        return std::nullopt;
-    }
-  }
-}
-
 void ExcelExport::ExportToExcel() {
   std::optional<WorkbookFiller> workbook;
   try {
@@ -90,11 +54,15 @@ void ExcelExport::ExportToExcel() {
                     error.what());
     return;
   }
-  const std::optional<std::string> name = ChooseFile();
+  const std::optional<std::string> name =
+      ExportFileChooser(dialog_, texts_, now_)
+          .Choose({texts_.LangText("Excel File"), "*.xlsx", texts_.LangText("Export to Excel File"),
+                   FirstExportName(now_())},
+                  ".xlsx");
   if (!name) return;
   texts_.Reported([&] {
     {
-      BusyCursor busy(view_);
+      ExportView::Busy busy(view_);
       workbook->ActivateSheet(kSheet);
       if (const auto failed = WriteRows(*workbook)) {
         texts_.ErrorBox(texts_.LangText("The export stopped at the result in row") + " " +

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "export/ExportView.h"
 #include "shell/DateTime.h"
 #include "shell/UserTextMarks.h"
 
@@ -13,34 +14,6 @@ class DebugLog;
 class ResultSet;
 class UserTexts;
 class WorkbookFiller;
-
-// What the save dialog is set to before it is shown.
-struct SaveDialogSetup {
-  std::string filter;   // the single entry's text
-  std::string pattern;  // the files it lists, such as "*.xlsx"
-  std::string title;
-  std::string fileName;
-};
-
-// The window's save dialog. GUI thread only.
-class SaveDialog {
- public:
-  virtual ~SaveDialog() = default;
-  // Shows the dialog; the chosen name exactly as the dialog returns it, or nothing when the user
-  // cancels.
-  virtual std::optional<std::string> Execute(const SaveDialogSetup& setup) = 0;
-};
-
-// What an export shows in the window. GUI thread only.
-class ExportView {
- public:
-  virtual ~ExportView() = default;
-  // The wait cursor while the workbook is made.
-  virtual void ShowBusy(bool busy) = 0;
-  // The grid's current row is the row the walk over the rows stopped at: the last one, or the
-  // one that could not be written. Told once, at the end of the walk.
-  virtual void ShowCurrentRow(int row) = 0;
-};
 
 // Export Excel: every row of the result query into a workbook made from the template, saved under
 // a name the user picks. GUI thread only; it asks and tells through the boxes of texts and never
@@ -66,7 +39,6 @@ class ExcelExport {
   void ExportToExcel();
 
  private:
-  std::optional<std::string> ChooseFile();
   // Returns the row where writing failed, if it did.
   std::optional<int> WriteRows(WorkbookFiller& workbook);
 

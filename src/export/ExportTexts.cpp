@@ -56,8 +56,9 @@ std::string SecondExportName(TDateTime now) {
   return "OCHOL" + Stamp(now, "-", " ");
 }
 
-std::string WorkbookFileName(const std::string& chosen) {
-  return std::filesystem::path(chosen).extension().empty() ? chosen + ".xlsx" : chosen;
+std::string ExportFileName(const std::string& chosen, std::string_view extension) {
+  return std::filesystem::path(chosen).extension().empty() ? chosen + std::string(extension)
+                                                           : chosen;
 }
 
 }  // namespace tessel

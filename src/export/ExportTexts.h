@@ -20,8 +20,8 @@ std::string FormatDateByOrder(std::string_view order, TDateTime date);
 std::string FirstExportName(TDateTime now);
 std::string SecondExportName(TDateTime now);
 
-// The file a chosen name is saved as: a name without an extension gets ".xlsx", so the desktop
-// knows the file for a workbook; a name with one is kept as it is.
-std::string WorkbookFileName(const std::string& chosen);
+// The file a chosen name is saved as: a name without an extension gets the export's (".xlsx"),
+// so the desktop knows the file for what it is; a name with one is kept as it is.
+std::string ExportFileName(const std::string& chosen, std::string_view extension);
 
 }  // namespace tessel

@@ -66,44 +66,6 @@ std::pair<int, int> ParseReference(std::string_view reference) {
   return {column, row};
 }
 
-// The code point of the valid UTF-8 sequence at text[i], advancing i; a byte that starts none is
-// taken as the Latin-1 character of its value.
-char32_t NextCharacter(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  int length = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  }
-  if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-    ++i;
-    return lead;
-  }
-  for (int k = 1; k < length; ++k) {
-    const unsigned char next = byte(i + static_cast<std::size_t>(k));
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return lead;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++i;
-    return lead;
-  }
-  i += static_cast<std::size_t>(length);
-  return c;
-}
-
 // "_x" and four hexadecimal digits: whatever follows, the written text could read as an escape,
 // since the character after them may be written as an escape that begins with "_".
 bool IsEscapeAt(std::string_view text, std::size_t i) {

@@ -20,4 +20,7 @@ std::string UpperAscii(std::string_view text);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
+// The text without the blanks and control characters (bytes up to the space) at either end.
+std::string_view TrimmedAscii(std::string_view text);
+
 }  // namespace tessel

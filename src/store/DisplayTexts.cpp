@@ -16,16 +16,6 @@ namespace tessel {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && blank(text[first]))
-    ++first;
-  while (last > first && blank(text[last - 1]))
-    --last;
-  return text.substr(first, last - first);
-}
-
 struct AnalyteColumns {
   const char* unit;
   const char* flag;
@@ -56,15 +46,6 @@ std::size_t ColumnIndex(const RowLayout& results, const char* name) {
 
 constexpr double kMaxFixed = 1e18;
 
-// The unit itself at the start of a unit text: "mmol/L" of "mmol/L!!".
-std::string_view UnitWord(std::string_view unit) {
-  std::size_t end = 0;
-  while (end < unit.size() && (std::isalpha(static_cast<unsigned char>(unit[end])) ||
-                               unit[end] == '/' || unit[end] == '%'))
-    ++end;
-  return unit.substr(0, end);
-}
-
 // The shortest text that reads back as value, in scientific notation: "1e+22".
 std::string ScientificText(double value, char decimalSeparator) {
   char buffer[64];
@@ -76,6 +57,14 @@ std::string ScientificText(double value, char decimalSeparator) {
 }
 
 }  // namespace
+
+std::string_view UnitWord(std::string_view unit) {
+  std::size_t end = 0;
+  while (end < unit.size() && (std::isalpha(static_cast<unsigned char>(unit[end])) ||
+                               unit[end] == '/' || unit[end] == '%'))
+    ++end;
+  return unit.substr(0, end);
+}
 
 std::string FixedText(double value, int decimals, char decimalSeparator) {
   if (std::isnan(value)) return "NAN";
@@ -147,8 +136,8 @@ ResultDisplay::ResultDisplay(const RowLayout& results)
 void ResultDisplay::Compute(const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts,
                             char decimalSeparator) const {
   for (const Analyte& analyte : analytes_) {
-    const std::string unit = Trimmed(AsString(stored[analyte.unit]));
-    const std::string flag = Trimmed(AsString(stored[analyte.flag]));
+    const std::string unit(TrimmedAscii(AsString(stored[analyte.unit])));
+    const std::string flag(TrimmedAscii(AsString(stored[analyte.flag])));
     if (UpperAscii(flag) == "NA") {
       texts[analyte.display] = std::string("NA");
       continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/FieldValue.h"
@@ -8,6 +9,9 @@
 namespace tessel {
 
 class RowLayout;
+
+// The unit itself at the start of a trimmed unit text: "mmol/L" of "mmol/L!!".
+std::string_view UnitWord(std::string_view unit);
 
 // The number text of an analyte value: no decimals for mg/dL (any letter case), two otherwise.
 std::string FormatResultValue(const std::string& unit, double value, char decimalSeparator);

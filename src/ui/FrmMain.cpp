@@ -84,9 +84,10 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
                std::make_unique<QtMeterNotifier>(this), dm, texts, option,
                std::move(reloadSettings), *this, registry, tones),
       dm_(dm),
-      model_(dm.qryCheckDataEntry, ResultGridModel::ResultColumns(texts), true),
-      historyModel_(dm.qryCheckDataEntryHis, ResultGridModel::ResultColumns(texts), false),
-      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), saveDialog_, *this) {
+      model_(dm.qryCheckDataEntry, ResultColumns::Make(texts), true),
+      historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
+      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), saveDialog_, *this),
+      fileExport_(dm.qryCheckDataEntry, ResultColumns::Make(texts), texts, saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -110,11 +111,19 @@ void TFrmMain::CreateMenus() {
                                   [this] { station_.Session().ClearData(); });
   mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")),
                                     [this] { export_.Run(station_.Session().IsReceiving()); });
+  mnuExportCsv_ = file->addAction(Text(texts_.LangText("Export as &CSV...")), [this] {
+    fileExport_.Run(FileExport::Format::Csv, station_.Session().IsReceiving());
+  });
+  mnuExportFhir_ = file->addAction(Text(texts_.LangText("Export as &FHIR...")), [this] {
+    fileExport_.Run(FileExport::Format::Fhir, station_.Session().IsReceiving());
+  });
   mniExit_ =
       file->addAction(PictureIcon(kExit), Text(texts_.LangText("E&xit")), [this] { close(); });
   mniStartCom_->setObjectName(QStringLiteral("mniStartCom"));
   mnuClearData_->setObjectName(QStringLiteral("mnuClearData"));
   mnuExportExcel_->setObjectName(QStringLiteral("mnuExportExcel"));
+  mnuExportCsv_->setObjectName(QStringLiteral("mnuExportCsv"));
+  mnuExportFhir_->setObjectName(QStringLiteral("mnuExportFhir"));
   mniExit_->setObjectName(QStringLiteral("mniExit"));
   QMenu* help = menuBar()->addMenu(Text(texts_.LangText("&Help")));
   help->addAction(Text(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
@@ -334,6 +343,8 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
   btnHis_->setEnabled(enabled);
   mnuClearData_->setEnabled(enabled);
   mnuExportExcel_->setEnabled(enabled);
+  mnuExportCsv_->setEnabled(enabled);
+  mnuExportFhir_->setEnabled(enabled);
   mniExit_->setEnabled(enabled);
 }
 

@@ -6,6 +6,7 @@
 
 #include "download/DownloadStation.h"
 #include "export/ExcelExport.h"
+#include "export/FileExport.h"
 #include "meter/HBMeter.h"
 #include "platform/UdevMonitor.h"
 #include "shell/AppPaths.h"
@@ -86,6 +87,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   ResultGridModel historyModel_;
   QtSaveDialog saveDialog_{this};
   ExcelExport export_;
+  FileExport fileExport_;
   TFrmAbout* about_ = nullptr;
   QString status_;  // the last status text of panel 0, shown again when a hint clears
   bool isShowingHistory_ = false;
@@ -95,6 +97,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QAction* mniStartCom_ = nullptr;
   QAction* mnuClearData_ = nullptr;
   QAction* mnuExportExcel_ = nullptr;
+  QAction* mnuExportCsv_ = nullptr;
+  QAction* mnuExportFhir_ = nullptr;
   QAction* mniExit_ = nullptr;
   QToolButton* btnAutoReadHB_ = nullptr;
   QToolButton* btnClearData_ = nullptr;

@@ -5,31 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "shell/UserTextMarks.h"
 #include "store/GridRows.h"
+#include "store/ResultColumns.h"
 
 namespace tessel {
-
-class UserTexts;
 
 // A grid's columns over rows. It follows them through their change notices: rows are told of once
 // posted, and more are read when the grid is scrolled to its end and they have more. GUI thread
 // only.
 class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
-  TESSEL_USER_TEXTS(TesselHB)
-
  public:
-  struct Column {
-    const char* field;
-    std::string title;  // "|" separates stacked title levels
-    int width;          // 0: the grid's default
-    bool centred;
-    bool visible;
-  };
+  using Column = GridColumn;
   static constexpr int kCholColumn = 4;  // its text turns white for an empty CHOL value
-
-  // The result grid's columns, as designed; the history grid shows the same.
-  static std::vector<Column> ResultColumns(const UserTexts& texts);
 
   // whiteWhenEmpty is the result grid's colouring rule on column 4.
   ResultGridModel(GridRows& rows, std::vector<Column> columns, bool whiteWhenEmpty,

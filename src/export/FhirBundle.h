@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/DateTime.h"
+
+namespace tessel {
+
+class FdWriter;
+class GridRows;
+
+// An analyte of a result row, in the order the rows store them.
+enum class Analyte { Chol, Hdl, Trig, CholHdl, Ldl };
+
+// What a stored result line says, in the terms of a FHIR R4 Observation.
+struct ObservationFacts {
+  std::string code;     // LOINC; "" when the unit names no LOINC term, and the code is text only
+  std::string display;  // LOINC's long common name, or the analyte's name for a text-only code
+  std::optional<double> value;
+  std::string comparator;      // "<", "<=", ">=", ">" from the meter's flag, or ""
+  std::string unit;            // "mg/dL", "mmol/L", "{ratio}"; otherwise the meter's unit text
+  bool ucum = false;           // whether unit is a UCUM code
+  std::string interpretation;  // "H" or "L" from the meter's HI or LO flag, or ""
+  std::string absentReason;    // "unknown" when there is no value to give, else ""
+};
+
+// Reads one analyte of a row from its stored columns (the line as received, the flag, the unit
+// text and the value); nothing when the row has no line for it. A value is given only when the
+// flag is not "NA" and the value is above 0, as the grid shows it.
+std::optional<ObservationFacts> ReadObservation(Analyte analyte, std::string_view line,
+                                                std::string_view flag, std::string_view unit,
+                                                std::optional<double> value);
+
+// A FHIR dateTime of a local date and time, with the offset of this computer's time zone at that
+// moment: "2026-11-20T08:05:00+01:00".
+std::string FhirDateTime(TDateTime local);
+
+// "urn:uuid:" and a random version 4 UUID.
+std::string RandomUuidUrn();
+
+// The rows as one FHIR R4 Bundle of type "collection" (JSON): for each row a DiagnosticReport
+// "Lipid panel" (LOINC 24331-1) whose results are one Observation per analyte the row has, each
+// tied to a Device that carries the meter ID. newUrn names each entry. Throws what reading the
+// rows or writing throws.
+void WriteFhirBundle(GridRows& rows, FdWriter& out,
+                     const std::function<std::string()>& newUrn = RandomUuidUrn);
+
+}  // namespace tessel

@@ -1,0 +1,71 @@
+#include "export/FileExport.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "export/CsvExport.h"
+#include "export/ExportFileChooser.h"
+#include "export/ExportTexts.h"
+#include "export/FhirBundle.h"
+#include "shell/FdWriter.h"
+#include "shell/FileReplace.h"
+#include "shell/Translation.h"
+#include "store/ResultSet.h"
+
+namespace tessel {
+
+FileExport::FileExport(ResultSet& results, std::vector<GridColumn> columns, const UserTexts& texts,
+                       SaveDialog& dialog, ExportView& view, std::function<TDateTime()> now)
+    : results_(results),
+      columns_(std::move(columns)),
+      texts_(texts),
+      dialog_(dialog),
+      view_(view),
+      now_(std::move(now)) {}
+
+void FileExport::Run(Format format, bool receiving) {
+  struct FormatTexts {
+    const char* filter;
+    const char* pattern;
+    const char* title;
+    const char* extension;
+    const char* finished;
+  };
+  static constexpr FormatTexts kCsv{USER_TEXT("CSV File"), "*.csv", USER_TEXT("Export to CSV File"),
+                                    ".csv", USER_TEXT("Export to CSV finished!")};
+  static constexpr FormatTexts kFhir{USER_TEXT("FHIR File"), "*.json",
+                                     USER_TEXT("Export to FHIR File"), ".json",
+                                     USER_TEXT("Export to FHIR finished!")};
+  if (receiving) {
+    texts_.InfoBox("Please stop receiving first before you export the data!");
+    return;
+  }
+  if (results_.RecordCount() == 0) {
+    texts_.InfoBox("No Records!");
+    return;
+  }
+  const FormatTexts& words = format == Format::Csv ? kCsv : kFhir;
+  const auto path = ExportFileChooser(dialog_, texts_, now_)
+                        .Choose({texts_.LangText(words.filter), words.pattern,
+                                 texts_.LangText(words.title), FirstExportName(now_())},
+                                words.extension);
+  if (path && texts_.Reported([&] { Write(format, *path); })) texts_.InfoBox(words.finished);
+}
+
+void FileExport::Write(Format format, const std::string& path) {
+  ExportView::Busy busy(view_);
+  ReplaceFile(path, [&](int fd) {
+    FdWriter out(fd);
+    try {
+      if (format == Format::Csv) {
+        WriteCsv(results_, columns_, out);
+      } else {
+        WriteFhirBundle(results_, out);
+      }
+    } catch (const std::system_error& error) {
+      throw std::runtime_error("Unable to write to " + path + ": " + error.code().message());
+    }
+  });
+}
+
+}  // namespace tessel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/UserTextMarks.h"
+
+namespace tessel {
+
+class UserTexts;
+
+// A column of the result and history grids: the field it shows and how.
+struct GridColumn {
+  const char* field;
+  std::string title;  // "|" separates stacked title levels
+  int width;          // 0: the grid's default
+  bool centred;
+  bool visible;
+};
+
+// The result grid's columns, as designed. The history grid shows the same, and the CSV export
+// writes the visible ones with their titles.
+class ResultColumns {
+  TESSEL_USER_TEXTS(TesselHB)
+
+ public:
+  // The titles in the user's language.
+  static std::vector<GridColumn> Make(const UserTexts& texts);
+};
+
+}  // namespace tessel
