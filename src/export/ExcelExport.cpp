@@ -5,23 +5,13 @@
 #include "export/ExportFileChooser.h"
 #include "export/ExportTexts.h"
 #include "export/WorkbookFiller.h"
+#include "export/WorkbookRows.h"
 #include "shell/DebugLog.h"
 #include "shell/FileInUse.h"
 #include "shell/Translation.h"
 #include "store/ResultSet.h"
 
 namespace tessel {
-
-namespace {
-
-constexpr char kSheet[] = "Sheet1";
-constexpr int kFirstRow = 2;  // row 1 holds the template's titles
-
-// The stored fields written after the date, from column 4 on.
-constexpr const char* kTextColumns[] = {"fTime_String", "fChol_cal",   "fHdl_cal", "fTrig_Cal",
-                                        "fLdl_Cal",     "fCholDivHdl", "fCHD_s"};
-
-}  // namespace
 
 ExcelExport::ExcelExport(ResultSet& results, const UserTexts& texts, DebugLog& log,
                          std::string templatePath, SaveDialog& dialog, ExportView& view,
@@ -63,10 +53,10 @@ void ExcelExport::ExportToExcel() {
   texts_.Reported([&] {
     {
       ExportView::Busy busy(view_);
-      workbook->ActivateSheet(kSheet);
+      workbook->ActivateSheet(kResultSheet);
       if (const auto failed = WriteRows(*workbook)) {
         texts_.ErrorBox(texts_.LangText("The export stopped at the result in row") + " " +
-                        std::to_string(*failed + kFirstRow) + ". " +
+                        std::to_string(*failed + kFirstResultRow) + ". " +
                         texts_.LangText("Nothing was saved."));
         return;
       }
@@ -82,30 +72,14 @@ void ExcelExport::ExportToExcel() {
 }
 
 std::optional<int> ExcelExport::WriteRows(WorkbookFiller& workbook) {
-  const int count = results_.RecordCount();
-  int row = 0;
-  std::optional<int> failed;
-  try {
-    for (; row < count; ++row) {
-      const int sheetRow = row + kFirstRow;
-      const std::string order = GetBracketText(AsString(results_.Value(row, "fDate_cal")));
-      workbook.SetCell(sheetRow, 1, AsString(results_.Value(row, "fMeterID")));
-      workbook.SetCell(sheetRow, 2, order);
-      const FieldValue date = results_.Value(row, "fDate");
-      workbook.SetCell(sheetRow, 3,
-                       IsNull(date) ? std::string() : FormatDateByOrder(order, AsFloat(date)));
-      int column = 4;
-      for (const char* field : kTextColumns)
-        workbook.SetCell(sheetRow, column++, AsString(results_.Value(row, field)));
-    }
-  } catch (const std::exception& error) {
-    log_.Write(std::string("Write to Excel Error ") + error.what());
-    failed = row;
-  }
+  const auto failure = WriteWorkbookRows(results_, workbook);
+  if (failure) log_.Write("Write to Excel Error " + failure->reason);
   // The grid follows the walk once, to the row it stopped at: following every row would scroll
   // and repaint the grid for each.
-  if (count > 0) view_.ShowCurrentRow(failed.value_or(count - 1));
-  return failed;
+  const int count = results_.RecordCount();
+  if (count > 0) view_.ShowCurrentRow(failure ? failure->row : count - 1);
+  if (failure) return failure->row;
+  return std::nullopt;
 }
 
 }  // namespace tessel

@@ -1,5 +1,6 @@
 #include "meter/HexDump.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -27,7 +28,71 @@ char* WriteHex(char* to, std::string_view bytes) {
   return to;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a dump from its start, one line of hex pairs and the line of characters under it at a
+// time.
+class DumpReader {
+ public:
+  explicit DumpReader(std::string_view dump) : dump_(dump) {}
+
+  std::string Bytes() {
+    std::string bytes;
+    std::size_t lineStart = 0;  // of the current hex line, in bytes
+    while (at_ < dump_.size()) {
+      bytes += Pair();
+      const std::size_t size = bytes.size();
+      if (size - lineStart >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') {
+        Expect("\r\n ");
+        for (std::size_t i = lineStart; i < size - 2; ++i) {
+          if (at_ >= dump_.size() || dump_[at_] != bytes[i])
+            Fail("the characters differ from the hex pairs");
+          ++at_;
+          Expect("  ");
+        }
+        Expect("\r\n");
+        lineStart = size;
+      }
+    }
+    return bytes;
+  }
+
+ private:
+  char Pair() {
+    if (at_ + 3 > dump_.size()) Fail("the file ends inside a hex pair");
+    const int high = HexDigit(dump_[at_]), low = HexDigit(dump_[at_ + 1]);
+    if (high < 0 || low < 0 || dump_[at_ + 2] != ' ') Fail("a hex pair was expected");
+    at_ += 3;
+    return static_cast<char>(high * 16 + low);
+  }
+
+  void Expect(std::string_view text) {
+    if (dump_.substr(at_, text.size()) != text) {
+      Fail(at_ + text.size() > dump_.size() ? "the file ends inside a line"
+                                            : "the lines are not those of a hex dump");
+    }
+    at_ += text.size();
+  }
+
+  [[noreturn]] void Fail(const char* what) const {
+    const auto line =
+        std::count(dump_.begin(), dump_.begin() + static_cast<std::ptrdiff_t>(at_), '\n') + 1;
+    throw NotAHexDump(std::string(what) + " (line " + std::to_string(line) + ")");
+  }
+
+  std::string_view dump_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
+
+std::string HexDumpBytes(std::string_view dump) {
+  return DumpReader(dump).Bytes();
+}
 
 std::string HexDumpText(std::string_view text) {
   // At most 3 bytes of hex and 3 of characters per byte, and 5 of line breaks per line (a line

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "shell/CaseInsensitivePath.h"
 #include "shell/DateTimeText.h"
@@ -92,12 +93,12 @@ TDM::~TDM() {
   DataModuleDestroy();
 }
 
-bool TDM::DataModuleCreate() {
+bool TDM::DataModuleCreate(Access access) {
   bool ok = debugLog_.DebugLogOpen(DebugLogPath(paths_.DataRoot));
   // The conventions first: rows read at connection show the same decimal separator as rows
   // imported later.
   SetDateTimeFormats();
-  ok = ConnectDatabase(paths_.DatabaseFile()) && ok;
+  ok = ConnectDatabase(paths_.DatabaseFile(), access) && ok;
   return ok;
 }
 
@@ -114,7 +115,7 @@ void TDM::Disconnect() {
   lock_.reset();
 }
 
-bool TDM::ConnectDatabase(const std::string& path) {
+bool TDM::ConnectDatabase(const std::string& path, Access access) {
   if (!std::filesystem::exists(path)) {
     texts_.Box().Show(
         texts_.LangText("Database File") + " " + path + " " + texts_.LangText("Doesn't Exists!"),
@@ -128,8 +129,10 @@ bool TDM::ConnectDatabase(const std::string& path) {
     const auto target = ParseConnectionString(connection);
     if (!target) throw DatabaseError("The connection string is not valid");
     // The lock file lies beside the database file, under the name other copies look for.
-    lock_ = std::make_unique<DatabaseLock>(ResolveCaseInsensitive(
-        std::filesystem::path(target->path).parent_path().string(), {"CHOLData1.ldb"}));
+    if (access == Access::Exclusive) {
+      lock_ = std::make_unique<DatabaseLock>(ResolveCaseInsensitive(
+          std::filesystem::path(target->path).parent_path().string(), {"CHOLData1.ldb"}));
+    }
     db_ = std::make_unique<Database>(target->path, target->password);
     step = 1;
     qryCheckData.SetParameter("ProviderID", FieldType::Integer, std::int64_t{-1000});
@@ -150,6 +153,11 @@ bool TDM::ConnectDatabase(const std::string& path) {
     return false;
   }
   return true;
+}
+
+Database& TDM::Connection() const {
+  if (!db_) throw std::logic_error("the database is not open");
+  return *db_;
 }
 
 void TDM::SetDateTimeFormats() {

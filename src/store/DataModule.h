@@ -33,15 +33,23 @@ class TDM {
   TDM(const TDM&) = delete;
   TDM& operator=(const TDM&) = delete;
 
+  // How the database is shared with other processes.
+  enum class Access {
+    Exclusive,  // the program's: the lock file is held, and another copy is refused
+    Reading,    // a reader's beside a running program, which writes only what it must
+  };
+
   // Opens the debug log and the database and fixes the date and time conventions. False when the
   // program must end (the user has been told why); everything is still attempted.
-  bool DataModuleCreate();
+  bool DataModuleCreate(Access access = Access::Exclusive);
   // Closes the database and the debug log.
   void DataModuleDestroy();
 
   // Connects to the database file at path and opens the queries. On failure tells the user, with
   // the step that failed, and returns false.
-  bool ConnectDatabase(const std::string& path);
+  bool ConnectDatabase(const std::string& path, Access access = Access::Exclusive);
+  // The open connection, for reading beside the queries. Throws std::logic_error when none is.
+  Database& Connection() const;
   void SetDateTimeFormats();
   // After a patient row is posted: its targets go to the operator.
   void qryCheckDataAfterPost();

@@ -1,0 +1,49 @@
+#include "export/WorkbookRows.h"
+
+#include <exception>
+#include <vector>
+
+#include "export/ExportRows.h"
+#include "export/ExportTexts.h"
+#include "export/WorkbookFiller.h"
+#include "store/GridRows.h"
+
+namespace tessel {
+
+namespace {
+
+// The stored fields written after the date, from column 4 on.
+constexpr const char* kTextColumns[] = {"fTime_String", "fChol_cal",   "fHdl_cal", "fTrig_Cal",
+                                        "fLdl_Cal",     "fCholDivHdl", "fCHD_s"};
+
+}  // namespace
+
+std::optional<RowWriteFailure> WriteWorkbookRows(GridRows& rows, WorkbookFiller& workbook) {
+  int row = 0;
+  try {
+    const int meterId = rows.CheckedIndex("fMeterID");
+    const int dateText = rows.CheckedIndex("fDate_cal");
+    const int date = rows.CheckedIndex("fDate");
+    std::vector<int> texts;
+    for (const char* field : kTextColumns)
+      texts.push_back(rows.CheckedIndex(field));
+    ForEachRow(rows, [&](int current) {
+      row = current;
+      const int sheetRow = row + kFirstResultRow;
+      const std::string order = GetBracketText(AsString(rows.Value(row, dateText)));
+      workbook.SetCell(sheetRow, 1, AsString(rows.Value(row, meterId)));
+      workbook.SetCell(sheetRow, 2, order);
+      const FieldValue day = rows.Value(row, date);
+      workbook.SetCell(sheetRow, 3,
+                       IsNull(day) ? std::string() : FormatDateByOrder(order, AsFloat(day)));
+      int column = 4;
+      for (const int field : texts)
+        workbook.SetCell(sheetRow, column++, AsString(rows.Value(row, field)));
+    });
+  } catch (const std::exception& error) {
+    return RowWriteFailure{row, error.what()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessel
