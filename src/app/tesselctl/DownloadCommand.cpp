@@ -1,19 +1,7 @@
-// The download pipeline without a window, for scripts and for trying a meter:
-//
-//   tesselctl download --port N [--idle-seconds S]
-//
-// Does what Start does in the program (same program folder, settings, lock, database; the result
-// table is emptied), listens until the first transfer is done, imports it and prints the rows as
-// tab-separated text in the grid's columns. The exit codes are in kExitCodes below.
-
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
-#include <cstdio>
 #include <exception>
 #include <iostream>
-#include <optional>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -21,44 +9,13 @@
 #include "download/DownloadStation.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
-#include "platform/QtTranslator.h"
 #include "platform/UdevPortRegistry.h"
-#include "shell/AppPaths.h"
-#include "shell/LockFile.h"
-#include "shell/Settings.h"
-#include "shell/Translation.h"
-#include "shell/Version.h"
-#include "store/DataModule.h"
+#include "tesselctl/Commands.h"
+#include "tesselctl/Workspace.h"
+
+namespace tessel::ctl {
 
 namespace {
-
-using namespace tessel;
-
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-constexpr int kNoTransfer = 3;
-constexpr int kNotStored = 4;
-
-// Messages go to the standard error stream, one line each; questions are answered No.
-class ConsoleBox : public MessageBox {
- public:
-  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon,
-                 BoxButtons buttons) override {
-    std::string line;
-    for (const char c : text) {
-      if (c == '\r') continue;
-      line += c == '\n' ? std::string(" / ") : std::string(1, c);
-    }
-    std::cerr << "tesselctl: " << line << std::endl;
-    return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
-  }
-};
-
-constexpr char kExitCodes[] =
-    "Exit status: 0 when the transfer was stored and printed; 1 on a failure (said in one\n"
-    "line); 2 for a wrong command line; 3 when no transfer came within the idle time; 4 when\n"
-    "results were received that the database refused (only the stored rows are printed;\n"
-    "the others are kept in the raw log).";
 
 struct Options {
   int port = 0;
@@ -68,31 +25,8 @@ struct Options {
 // A day: long enough for any meter, and far from overflowing the timer's milliseconds.
 constexpr int kMaxIdleSeconds = 86400;
 
-int UsageError(const QString& reason) {
-  std::cerr << "tesselctl: " << reason.toStdString() << "\n"
-            << "Try 'tesselctl --help' for more information." << std::endl;
-  return kUsage;
-}
-
-// A whole number within [low, high] from an option's value.
-std::optional<int> Bounded(const QString& text, int low, int high) {
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < low || value > high) return std::nullopt;
-  return value;
-}
-
-// The download command's options: the arguments after "download".
-std::variant<Options, int> ParseDownload(const QStringList& arguments) {
+std::variant<Options, int> Parse(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Listen on the meter's port until its first transfer is done, store it as "
-                     "Start does in the program (the result table is emptied first) and print "
-                     "its rows as tab-separated text in the grid's columns.\n\n") +
-      QLatin1String(kExitCodes));
-  parser.addPositionalArgument(QStringLiteral("download"), QStringLiteral("The command."),
-                               QStringLiteral("download"));
-  const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
                                 QStringLiteral("The meter's port number, 1-255 (required)."),
                                 QStringLiteral("N"));
@@ -101,21 +35,24 @@ std::variant<Options, int> ParseDownload(const QStringList& arguments) {
                                 QStringLiteral("S"), QStringLiteral("60"));
   parser.addOption(port);
   parser.addOption(idle);
-  if (!parser.parse(arguments)) return UsageError(parser.errorText());
-  if (parser.isSet(help)) parser.showHelp(0);
-  if (parser.positionalArguments().size() > 1) {
-    return UsageError(
-        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]));
+  if (const auto exitCode = ParseCommand(
+          parser, arguments, QStringLiteral("download"),
+          QStringLiteral(
+              "Listen on the meter's port until its first transfer is done, store it as Start "
+              "does in the program (the result table is emptied first) and print its rows as "
+              "tab-separated text in the grid's columns.\n\n"
+              "Exit status: 0 when the transfer was stored and printed; 1 on a failure (said in "
+              "one line); 2 for a wrong command line; 3 when no transfer came within the idle "
+              "time; 4 when results were received that the database refused (only the stored "
+              "rows are printed; the others are kept in the raw log)."))) {
+    return *exitCode;
   }
-  Options options;
   if (!parser.isSet(port)) return UsageError(QStringLiteral("download needs --port N"));
   const auto portNumber = Bounded(parser.value(port), 1, 255);
   if (!portNumber) return UsageError(QStringLiteral("the port is a number from 1 to 255"));
   const auto idleSeconds = Bounded(parser.value(idle), 1, kMaxIdleSeconds);
   if (!idleSeconds) return UsageError(QStringLiteral("the idle time is 1 to 86400 seconds"));
-  options.port = *portNumber;
-  options.idleSeconds = *idleSeconds;
-  return options;
+  return Options{*portNumber, *idleSeconds};
 }
 
 // Status lines and problems go to the standard error stream; there are no controls to set.
@@ -192,25 +129,18 @@ void PrintRows(const ResultSet& rows) {
 
 int Download(const Options& options) {
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
-  ConsoleBox box;
-  if (DatabaseLockExists(LockFilePath(LocateAppPaths(exeFile)))) {
-    box.Show("The program is being run by another user, please check it!", "warning",
-             BoxIcon::Error, BoxButtons::Ok);
-    return kFailure;
-  }
-  TGlobalOption option;
+  Workspace workspace(exeFile);
+  if (workspace.HeldByProgram()) return kFailure;
+  TGlobalOption& option = workspace.option;
   // The port is the one asked for, whatever the settings file says.
+  option.Comm.Port = options.port;
   const auto reloadSettings = [&] {
-    InitAppPaths(exeFile, option, box);
+    InitAppPaths(exeFile, option, workspace.box);
     option.Comm.Port = options.port;
   };
-  const AppPaths paths = InitAppPaths(exeFile, option, box);
-  option.Comm.Port = options.port;
-  const QtTranslator translator(paths.ShareDir, QLocale::system());
-  const UserTexts texts(translator, box);
-  TOperator op;
-  TDM dm(paths, texts, option, op);
-  if (!dm.DataModuleCreate()) return kFailure;
+  if (!workspace.Open(TDM::Access::Exclusive)) return kFailure;
+  const AppPaths& paths = workspace.paths;
+  TDM& dm = workspace.dm;
 
   // Declared so that whatever the driver posts to outlives the driver's thread.
   QTimer idle;
@@ -219,7 +149,7 @@ int Download(const Options& options) {
   UdevPortRegistry ports(paths.DataRoot);
   NoTones tones;
   DownloadStation station(paths, std::make_unique<QtSerialComm>(paths.DataRoot),
-                          std::make_unique<QtMeterNotifier>(&messages), dm, texts, option,
+                          std::make_unique<QtMeterNotifier>(&messages), dm, workspace.texts, option,
                           reloadSettings, view, ports, tones);
   DownloadSession& session = station.Session();
   messages.SetSession(session);
@@ -239,6 +169,7 @@ int Download(const Options& options) {
       dm.Log().Write(error.what());
     }
   }
+  ConsoleBox& box = workspace.box;
   if (results.PendingCount() > 0) {
     PrintRows(results);
     box.Show("Results not stored in the database: " + std::to_string(results.PendingCount()) +
@@ -258,38 +189,10 @@ int Download(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-  QCoreApplication application(argc, argv);
-  QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Run TesselHB's download pipeline without a window.\n\n"
-                     "Commands:\n"
-                     "  download --port N [--idle-seconds S]\n"
-                     "      Store the meter's next transfer, as Start does in the program, and\n"
-                     "      print its rows. N is the meter's port (1-255), S the seconds to wait\n"
-                     "      for a transfer (1-86400, 60 by default).\n\n"
-                     "'tesselctl COMMAND --help' tells a command's options.\n\n") +
-      QLatin1String(kExitCodes));
-  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."),
-                               QStringLiteral("COMMAND [OPTION]..."));
-  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption version = parser.addVersionOption();
-  if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-  if (parser.isSet(version)) parser.showVersion();
-  if (parser.isSet(help)) parser.showHelp(0);
-  const QStringList command = parser.positionalArguments();
-  if (command.isEmpty()) return UsageError(QStringLiteral("a command is needed"));
-  if (command[0] != QLatin1String("download")) {
-    return UsageError(QStringLiteral("unknown command '%1'").arg(command[0]));
-  }
-  const auto parsed = ParseDownload(QStringList{QCoreApplication::arguments()[0]} + command);
+int RunDownload(const QStringList& arguments) {
+  const auto parsed = Parse(arguments);
   if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
-  try {
-    return Download(std::get<Options>(parsed));
-  } catch (const std::exception& error) {
-    std::cerr << "tesselctl: " << error.what() << std::endl;
-    return kFailure;
-  }
+  return Download(std::get<Options>(parsed));
 }
+
+}  // namespace tessel::ctl

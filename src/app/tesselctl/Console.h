@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "shell/MessageBox.h"
+
+namespace tessel::ctl {
+
+// Exit codes shared by the commands.
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr int kNoTransfer = 3;
+constexpr int kNotStored = 4;
+
+// Messages go to the standard error stream, one line each, after "tesselctl: "; questions are
+// answered No.
+class ConsoleBox : public MessageBox {
+ public:
+  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
+                 BoxButtons buttons) override;
+};
+
+// Says the reason and where help is, and gives kUsage.
+int UsageError(const QString& reason);
+
+// Parses a command's arguments (the program's name, the command's, then its options) with the
+// options already added to parser, after giving it the description, the command as its first
+// argument and --help. --help prints and exits 0. Gives the exit code when the command is not to
+// run: a wrong command line is said, and gives kUsage.
+std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
+                                const QString& command, const QString& description);
+
+// A whole number within [low, high] from an option's value.
+std::optional<int> Bounded(const QString& text, int low, int high);
+
+}  // namespace tessel::ctl

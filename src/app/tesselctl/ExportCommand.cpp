@@ -1,0 +1,126 @@
+#include <QCoreApplication>
+#include <iostream>
+#include <variant>
+
+#include "export/CsvExport.h"
+#include "export/FhirBundle.h"
+#include "export/WorkbookFiller.h"
+#include "export/WorkbookRows.h"
+#include "shell/FdWriter.h"
+#include "shell/FileReplace.h"
+#include "store/ResultColumns.h"
+#include "tesselctl/Commands.h"
+#include "tesselctl/Workspace.h"
+
+namespace tessel::ctl {
+
+namespace {
+
+enum class Format { Xlsx, Csv, Fhir };
+
+struct Options {
+  Format format;
+  std::string output;
+  bool history;
+};
+
+std::variant<Options, int> Parse(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption format({QStringLiteral("f"), QStringLiteral("format")},
+                                  QStringLiteral("xlsx, csv or fhir (required)."),
+                                  QStringLiteral("FORMAT"));
+  const QCommandLineOption output(
+      {QStringLiteral("o"), QStringLiteral("output")},
+      QStringLiteral("The file to write (required); an existing one is replaced."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption history(
+      QStringLiteral("history"),
+      QStringLiteral("Export the history (every result put aside by Start and Clear Data, newest "
+                     "first) instead of the result table."));
+  parser.addOption(format);
+  parser.addOption(output);
+  parser.addOption(history);
+  if (const auto exitCode = ParseCommand(
+          parser, arguments, QStringLiteral("export"),
+          QStringLiteral(
+              "Write the rows of the result table, which the program's grid shows, or of the "
+              "history to a file: a workbook made from the program's template (xlsx, as Export "
+              "Excel makes it), the grid's visible columns as CSV (RFC 4180, UTF-8), or one FHIR "
+              "R4 Bundle (fhir, JSON). The file is replaced whole, or left as it was when the "
+              "export fails. Works while the program runs: the database is only read.\n\n"
+              "Exit status: 0 when the file was written; 1 on a failure (said in one line); 2 "
+              "for a wrong command line."))) {
+    return *exitCode;
+  }
+  if (!parser.isSet(format)) return UsageError(QStringLiteral("export needs --format FORMAT"));
+  if (!parser.isSet(output) || parser.value(output).isEmpty())
+    return UsageError(QStringLiteral("export needs --output FILE"));
+  const QString name = parser.value(format);
+  Options options{Format::Xlsx, parser.value(output).toStdString(), parser.isSet(history)};
+  if (name == QLatin1String("csv")) {
+    options.format = Format::Csv;
+  } else if (name == QLatin1String("fhir")) {
+    options.format = Format::Fhir;
+  } else if (name != QLatin1String("xlsx")) {
+    return UsageError(QStringLiteral("the format is xlsx, csv or fhir, not '%1'").arg(name));
+  }
+  return options;
+}
+
+// The rows as a file of the format, written whole or not at all. Throws the reason.
+void Write(const Options& options, GridRows& rows, Workspace& workspace) {
+  if (options.format == Format::Xlsx) {
+    WorkbookFiller workbook(workspace.paths.TemplateFile());
+    workbook.ActivateSheet(kResultSheet);
+    if (const auto failure = WriteWorkbookRows(rows, workbook)) {
+      throw std::runtime_error("The export stopped at the result in row " +
+                               std::to_string(failure->row + kFirstResultRow) + ": " +
+                               failure->reason + ". Nothing was saved.");
+    }
+    workbook.SaveAs(options.output);
+    return;
+  }
+  ReplaceFile(options.output, [&](int fd) {
+    FdWriter out(fd);
+    try {
+      if (options.format == Format::Csv) {
+        WriteCsv(rows, ResultColumns::Make(workspace.texts), out);
+      } else {
+        WriteFhirBundle(rows, out);
+      }
+    } catch (const std::system_error& error) {
+      throw std::runtime_error("Unable to write to " + options.output + ": " +
+                               error.code().message());
+    }
+  });
+}
+
+int Export(const Options& options) {
+  Workspace workspace(QCoreApplication::applicationFilePath().toStdString());
+  if (!workspace.Open(TDM::Access::Reading)) return kFailure;
+  GridRows* rows = &workspace.dm.qryCheckDataEntry;
+  if (options.history) {
+    workspace.dm.ReadHistory();
+    rows = &workspace.dm.qryCheckDataEntryHis;
+  }
+  try {
+    Write(options, *rows, workspace);
+  } catch (const NotAWorkbook& error) {
+    workspace.box.Show("The export template is missing or damaged: " + std::string(error.what()),
+                       "Error", BoxIcon::Error, BoxButtons::Ok);
+    return kFailure;
+  }
+  std::cerr << "Exported " << rows->ShownCount() << " rows to " << options.output << "."
+            << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int RunExport(const QStringList& arguments) {
+  const auto parsed = Parse(arguments);
+  if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+  return Export(std::get<Options>(parsed));
+}
+
+}  // namespace tessel::ctl

@@ -1,0 +1,117 @@
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <variant>
+
+#include "download/RawLogRecovery.h"
+#include "download/RecordImport.h"
+#include "tesselctl/Commands.h"
+#include "tesselctl/Workspace.h"
+
+namespace tessel::ctl {
+
+namespace {
+
+struct Options {
+  std::string rawLog;
+  bool import;
+};
+
+std::variant<Options, int> Parse(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption raw({QStringLiteral("r"), QStringLiteral("raw")},
+                               QStringLiteral("The raw log to read (required), such as the "
+                                              "program's CHOLRaw.txt."),
+                               QStringLiteral("FILE"));
+  const QCommandLineOption import(
+      QStringLiteral("import"),
+      QStringLiteral("Append the missing records to the result table, through the same import "
+                     "as a download."));
+  parser.addOption(raw);
+  parser.addOption(import);
+  if (const auto exitCode = ParseCommand(
+          parser, arguments, QStringLiteral("recover"),
+          QStringLiteral(
+              "Read the records the meter sent back out of a raw log, where the program keeps "
+              "them before they reach the database, and print as tab-separated text those that "
+              "neither the result table nor the history holds (the same meter ID, date, time and "
+              "result lines; a result sent twice is missing once when it is stored once). "
+              "Records whose date the import cannot read are counted, not listed. A file that is "
+              "no raw log, or is cut short, is refused and nothing is written.\n\n"
+              "Exit status: 0 when the log was read (and the missing records were imported, "
+              "with --import); 1 on a failure (said in one line); 2 for a wrong command line; 4 "
+              "when the database refused the records to import."))) {
+    return *exitCode;
+  }
+  if (!parser.isSet(raw) || parser.value(raw).isEmpty())
+    return UsageError(QStringLiteral("recover needs --raw FILE"));
+  return Options{parser.value(raw).toStdString(), parser.isSet(import)};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw std::runtime_error("Cannot read the raw log " + path + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw std::runtime_error("Cannot read the raw log " + path);
+  return std::move(text).str();
+}
+
+void PrintRecords(const std::vector<TMeterRecord>& records) {
+  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tCHOL/HDL\tLDL\tCHD\n";
+  for (const TMeterRecord& r : records) {
+    std::cout << TextAfterLabel(r.IdLine, "ID:") << '\t' << r.DateText << '\t' << r.TimeText;
+    for (const std::string* line :
+         {&r.CholLine, &r.HdlLine, &r.TrigLine, &r.CholHdlLine, &r.LdlLine, &r.ChdLine}) {
+      std::cout << '\t' << *line;
+    }
+    std::cout << '\n';
+  }
+  std::cout.flush();
+}
+
+int Recover(const Options& options) {
+  const std::string log = ReadFile(options.rawLog);
+  Workspace workspace(QCoreApplication::applicationFilePath().toStdString());
+  // Records are only added by the program that holds the database.
+  if (options.import && workspace.HeldByProgram()) return kFailure;
+  if (!workspace.Open(options.import ? TDM::Access::Exclusive : TDM::Access::Reading))
+    return kFailure;
+  const RawLogRecovery recovery = FindMissingRecords(log, workspace.dm.Connection());
+  PrintRecords(recovery.missing);
+  std::cerr << recovery.logged << " records in the raw log, " << recovery.missing.size()
+            << " not in the database";
+  if (recovery.undated > 0) std::cerr << ", " << recovery.undated << " with a date not read";
+  std::cerr << "." << std::endl;
+  if (!options.import || recovery.missing.empty()) return 0;
+
+  TMeterRecordQuery queue;
+  for (const TMeterRecord& record : recovery.missing)
+    queue.Push(record);
+  ImportCounters counters;
+  const ImportReport report =
+      ImportRecords(queue, {workspace.dm.qryCheckDataEntry, counters, [](const std::string&) {}});
+  for (const ImportNote& note : report.notes)
+    workspace.box.Show(note.text, "Error", BoxIcon::Error, BoxButtons::Ok);
+  if (report.writeFailure) {
+    workspace.box.Show("The results could not be saved in the database: " + *report.writeFailure,
+                       "Error", BoxIcon::Error, BoxButtons::Ok);
+    return kNotStored;
+  }
+  std::cerr << "Imported " << counters.TransferCount << " records." << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int RunRecover(const QStringList& arguments) {
+  const auto parsed = Parse(arguments);
+  if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+  return Recover(std::get<Options>(parsed));
+}
+
+}  // namespace tessel::ctl
