@@ -216,10 +216,11 @@ std::string FhirDateTime(TDateTime local) {
   std::tm zoned{};
   // A time without its offset is no FHIR dateTime: the date alone is given then.
   if (since == -1 || !localtime_r(&since, &zoned)) return std::string(text, 10);
-  const long offset = zoned.tm_gmtoff / 60;
-  const long minutes = offset < 0 ? -offset : offset;
-  char zone[8];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
+  // Zones lie within a day of UTC.
+  const int offset = static_cast<int>(zoned.tm_gmtoff / 60 % (24 * 60));
+  const int minutes = offset < 0 ? -offset : offset;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
                 minutes % 60);
   return text + std::string(zone);
 }

@@ -47,14 +47,7 @@ class DumpReader {
       bytes += Pair();
       const std::size_t size = bytes.size();
       if (size - lineStart >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') {
-        Expect("\r\n ");
-        for (std::size_t i = lineStart; i < size - 2; ++i) {
-          if (at_ >= dump_.size() || dump_[at_] != bytes[i])
-            Fail("the characters differ from the hex pairs");
-          ++at_;
-          Expect("  ");
-        }
-        Expect("\r\n");
+        ReadCharacters(std::string_view(bytes).substr(lineStart, size - 2 - lineStart));
         lineStart = size;
       }
     }
@@ -70,12 +63,30 @@ class DumpReader {
     return static_cast<char>(high * 16 + low);
   }
 
-  void Expect(std::string_view text) {
-    if (dump_.substr(at_, text.size()) != text) {
-      Fail(at_ + text.size() > dump_.size() ? "the file ends inside a line"
-                                            : "the lines are not those of a hex dump");
+  // The line of characters under a line's hex pairs. It shows the bytes of the line's own dump
+  // only: the pairs may begin with bytes a dump before left after its last CR LF.
+  void ReadCharacters(std::string_view line) {
+    for (std::size_t shown = line.size();; --shown) {
+      std::string expected = "\r\n ";
+      for (const char c : line.substr(line.size() - shown)) {
+        expected += c;
+        expected += "  ";
+      }
+      expected += "\r\n";
+      if (dump_.substr(at_, expected.size()) == expected) {
+        at_ += expected.size();
+        return;
+      }
+      if (shown == 0) break;
     }
-    at_ += text.size();
+    if (dump_.substr(at_, 3) != "\r\n ") {
+      Fail(at_ + 3 > dump_.size() ? "the file ends inside a line"
+                                  : "the lines are not those of a hex dump");
+    }
+    at_ += 3;
+    Fail(dump_.find("\r\n", at_) == std::string_view::npos
+             ? "the file ends inside a line"
+             : "the characters differ from the hex pairs");
   }
 
   [[noreturn]] void Fail(const char* what) const {

@@ -27,6 +27,49 @@ TEST(HexDumpText, ByteExact) {
     EXPECT_EQ(HexDumpText(c.in), c.out) << c.in;
 }
 
+TEST(HexDumpBytes, ReadsBackEveryDumpAndTheirSequence) {
+  std::string allBytes;
+  for (int byte = 0; byte < 256; ++byte)
+    allBytes += static_cast<char>(byte);
+  const std::string records[] = {
+      "",
+      "\r\n",
+      "A\r\n\0"s,
+      "B\r\n\r\n",
+      "lone\nfeed\rand return\r\n\r\n",
+      allBytes + "\r\n" + allBytes + "\r\n\r\n",
+  };
+  std::string dumps, bytes;
+  for (const std::string& record : records) {
+    EXPECT_EQ(HexDumpBytes(HexDumpText(record)), record);
+    dumps += HexDumpText(record);
+    bytes += record;
+  }
+  EXPECT_EQ(HexDumpBytes(dumps), bytes);
+}
+
+TEST(HexDumpBytes, RefusesWhatIsNoDumpOrIsCutShort) {
+  const std::string dump = HexDumpText("ID: 1\r\nCHOL: 5\r\n\r\n");
+  const struct {
+    std::string text, says;
+  } cases[] = {
+      {"Dear user,\r\nthis is a letter.\r\n", "a hex pair was expected (line 1)"},
+      {dump.substr(0, 10), "the file ends inside a hex pair (line 1)"},
+      {dump.substr(0, dump.find("I  D")), "the file ends inside a line (line 2)"},
+      {"49 44 0D 0A \r\n I  X  \r\n", "the characters differ from the hex pairs (line 2)"},
+      {"49 44 0D 0A \r\nI  D  \r\n", "the lines are not those of a hex dump (line 1)"},
+      {"4a 0D 0A \r\n J  \r\n", "a hex pair was expected (line 1)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      HexDumpBytes(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const NotAHexDump& error) {
+      EXPECT_EQ(error.what(), c.says) << c.text;
+    }
+  }
+}
+
 TEST(Tlog, AppendsDumpsWithNothingBetween) {
   test::TempDir dir;
   const std::string path = (dir.Path() / "CHOLRaw.txt").string();

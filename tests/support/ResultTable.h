@@ -1,7 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "download/RecordImport.h"
+#include "meter/RecordFramer.h"
+#include "meter/RecordText.h"
 #include "store/DisplayTexts.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -24,6 +28,19 @@ struct ResultTable {
     });
     results.SetBlankDisplayFields({"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"});
     results.Open(db);
+  }
+
+  // Cuts, parses and imports a transfer as the meter sent it, as a download does.
+  void Import(std::string_view transfer) {
+    RecordFramer framer;
+    TBufQuery raws;
+    framer.Receive(transfer, raws);
+    TMeterRecordQuery records;
+    for (std::string raw; raws.Pop(raw);) {
+      if (auto record = ParseRecordText(raw)) records.Push(std::move(*record));
+    }
+    ImportCounters counters;
+    ImportRecords(records, {results, counters, [](const std::string&) {}});
   }
 
   TempDir dir;

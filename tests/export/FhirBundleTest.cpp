@@ -1,0 +1,162 @@
+#include "export/FhirBundle.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <regex>
+
+#include "shell/FdWriter.h"
+#include "shell/FileReplace.h"
+#include "support/ResultTable.h"
+
+namespace tessel {
+namespace {
+
+TEST(ReadObservation, CodesValuesComparatorsInterpretationsAndAbsences) {
+  const struct {
+    Analyte analyte;
+    const char *line, *flag, *unit;
+    std::optional<double> value;
+    const char *code, *unitCode;
+    std::optional<double> expected;
+    const char *comparator, *interpretation, *absent;
+  } cases[] = {
+      {Analyte::Chol, "CHOL: 187 mg/dL", "", " mg/dL", 187, "2093-3", "mg/dL", 187, "", "", ""},
+      {Analyte::Chol, "CHOL: 4.82 mmol/L", "", " mmol/L", 4.82, "14647-2", "mmol/L", 4.82, "", "",
+       ""},
+      {Analyte::Hdl, "HDL: 44 MG/DL", "", " MG/DL", 44, "2085-9", "mg/dL", 44, "", "", ""},
+      {Analyte::Hdl, "HDL: 1.05 mmol/L", "", " mmol/L", 1.05, "14646-4", "mmol/L", 1.05, "", "",
+       ""},
+      {Analyte::Trig, "TRIG: >500 mg/dL", ">", " mg/dL", 500, "2571-8", "mg/dL", 500, ">", "", ""},
+      {Analyte::Trig, "TRIG: >7.35 mmol/L", ">", " mmol/L", 7.35, "14927-8", "mmol/L", 7.35, ">",
+       "", ""},
+      {Analyte::Ldl, "LDL: <2.59 mmol/L", "<", " mmol/L", 2.59, "39469-2", "mmol/L", 2.59, "<", "",
+       ""},
+      {Analyte::Ldl, "LDL: 118 mg/dL", "", " mg/dL", 118, "13457-7", "mg/dL", 118, "", "", ""},
+      {Analyte::CholHdl, "CHOL/HDL: 4.6", "", "", 4.6, "9830-1", "{ratio}", 4.6, "", "", ""},
+      {Analyte::Chol, "CHOL: HI 520 mg/dL", "HI ", " mg/dL", 520, "2093-3", "mg/dL", 520, "", "H",
+       ""},
+      {Analyte::Hdl, "HDL: LO 0.5 mmol/L", "LO ", " mmol/L", 0.5, "14646-4", "mmol/L", 0.5, "", "L",
+       ""},
+      {Analyte::Chol, "CHOL: HI mg/dL", "HI", " mg/dL", 0, "2093-3", "mg/dL", std::nullopt, "", "H",
+       "unknown"},
+      {Analyte::Ldl, "LDL: NA", "NA", "", std::nullopt, "", "", std::nullopt, "", "", "unknown"},
+      {Analyte::Chol, "CHOL: na mg/dL", "na", " mg/dL", std::nullopt, "2093-3", "mg/dL",
+       std::nullopt, "", "", "unknown"},
+      {Analyte::Chol, "CHOL: 5.2 g/L", "", " g/L", 5.2, "", "g/L", 5.2, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto facts = ReadObservation(c.analyte, c.line, c.flag, c.unit, c.value);
+    ASSERT_TRUE(facts) << c.line;
+    EXPECT_EQ(facts->code, c.code) << c.line;
+    EXPECT_EQ(facts->unit, c.unitCode) << c.line;
+    EXPECT_EQ(facts->ucum, std::string(c.code).size() > 0 || c.analyte == Analyte::CholHdl)
+        << c.line;
+    EXPECT_EQ(facts->value, c.expected) << c.line;
+    EXPECT_EQ(facts->comparator, c.comparator) << c.line;
+    EXPECT_EQ(facts->interpretation, c.interpretation) << c.line;
+    EXPECT_EQ(facts->absentReason, c.absent) << c.line;
+    EXPECT_FALSE(facts->display.empty()) << c.line;
+  }
+  EXPECT_FALSE(ReadObservation(Analyte::Ldl, "", "", "", std::nullopt)) << "no line, no result";
+  EXPECT_FALSE(ReadObservation(Analyte::Ldl, "  ", "", "", std::nullopt));
+}
+
+// The computer's time zone for one test.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(FhirDateTime, TheOffsetOfTheZoneOnThatDay) {
+  const TDateTime winter = *TryEncodeDate(2026, 11, 20) + *TryEncodeTime(8, 5, 0, 0);
+  const TDateTime summer = *TryEncodeDate(2026, 7, 1) + *TryEncodeTime(23, 59, 59, 0);
+  {
+    TimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(FhirDateTime(winter), "2026-11-20T08:05:00+01:00");
+    EXPECT_EQ(FhirDateTime(summer), "2026-07-01T23:59:59+02:00");
+  }
+  {
+    TimeZone newYork("America/New_York");
+    EXPECT_EQ(FhirDateTime(winter), "2026-11-20T08:05:00-05:00");
+  }
+  {
+    TimeZone kolkata("Asia/Kolkata");
+    EXPECT_EQ(FhirDateTime(summer), "2026-07-01T23:59:59+05:30");
+  }
+  TimeZone utc("UTC");
+  EXPECT_EQ(FhirDateTime(winter), "2026-11-20T08:05:00+00:00");
+}
+
+TEST(RandomUuidUrn, Version4AndDifferentEachTime) {
+  const std::regex form(
+      "urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  const std::string first = RandomUuidUrn();
+  EXPECT_TRUE(std::regex_match(first, form)) << first;
+  EXPECT_NE(RandomUuidUrn(), first);
+}
+
+TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
+  TimeZone utc("UTC");
+  test::ResultTable table;
+  table.Import(
+      "2026-11-20 08:05\r\nID: LPX-1\r\nCHOL: >500 mg/dL\r\nHDL: <15 mg/dL\r\nTRIG: 212 mg/dL\r\n"
+      "CHOL/HDL: NA\r\n\r\n"
+      "2026-11-21 09:40\r\nID: LPX-1\r\nCHOL: 187 mg/dL\r\nHDL: 44 mg/dL\r\n\r\n");
+  const std::string path = (table.dir.Path() / "bundle.json").string();
+  int next = 0;
+  ReplaceFile(path, [&](int fd) {
+    FdWriter out(fd);
+    WriteFhirBundle(table.results, out, [&] { return "urn:uuid:" + std::to_string(++next); });
+  });
+  const std::string bundle = test::ReadFile(path);
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = bundle.find(text); at != std::string::npos; at = bundle.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(bundle.rfind("{\"resourceType\":\"Bundle\",\"type\":\"collection\",\"entry\":[", 0),
+            0u);
+  EXPECT_EQ(count("\"resourceType\":\"Device\""), 1u) << bundle;
+  EXPECT_EQ(count("\"serialNumber\":\"LPX-1\""), 1u);
+  EXPECT_EQ(count("\"resourceType\":\"DiagnosticReport\""), 2u);
+  EXPECT_EQ(count("\"resourceType\":\"Observation\""), 6u) << "four lines, then two";
+  EXPECT_EQ(count("\"device\":{\"reference\":\"urn:uuid:1\"}"), 6u);
+  EXPECT_EQ(count("\"effectiveDateTime\":\"2026-11-20T08:05:00+00:00\""), 5u);
+  EXPECT_NE(bundle.find("\"result\":[{\"reference\":\"urn:uuid:2\"},{\"reference\":\"urn:uuid:3\"},"
+                        "{\"reference\":\"urn:uuid:4\"},{\"reference\":\"urn:uuid:5\"}]"),
+            std::string::npos)
+      << bundle;
+  EXPECT_NE(bundle.find("\"valueQuantity\":{\"value\":500,\"comparator\":\">\",\"unit\":\"mg/dL\","
+                        "\"system\":\"http://unitsofmeasure.org\",\"code\":\"mg/dL\"}"),
+            std::string::npos);
+  EXPECT_EQ(count("\"dataAbsentReason\""), 1u);
+
+  test::ResultTable empty;
+  ReplaceFile(path, [&](int fd) {
+    FdWriter out(fd);
+    WriteFhirBundle(empty.results, out);
+  });
+  EXPECT_EQ(test::ReadFile(path), "{\"resourceType\":\"Bundle\",\"type\":\"collection\"}\n")
+      << "FHIR's JSON has no empty arrays";
+}
+
+}  // namespace
+}  // namespace tessel
