@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <QElapsedTimer>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,54 +16,19 @@
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
+#include "support/Tesselctl.h"
 
 namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public test::TesselctlTest {
  protected:
   DownloadTest() {
     Database db(folder.DbPath(), folder.kKey);
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (0, 'an earlier download')");
   }
-
-  std::string DbPath() const { return folder.DbPath(); }
-
-  // Starts tesselctl and waits until it listens.
-  void StartDownload(QProcess& ctl, const QStringList& args) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C");
-    ctl.setProcessEnvironment(environment);
-    ctl.start(QString::fromStdString((dir.Path() / "tesselctl").string()), args);
-    QElapsedTimer timer;
-    timer.start();
-    while (!stderrText.contains("Listening COM") && timer.elapsed() < 10000 &&
-           ctl.state() != QProcess::NotRunning) {
-      ctl.waitForReadyRead(100);
-      stderrText += ctl.readAllStandardError();
-    }
-  }
-
-  // Runs tesselctl on COM5 while meter-sim sends with simArgs; its exit code and standard output.
-  std::pair<int, QByteArray> Download(const QStringList& simArgs) {
-    tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
-    fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
-    QProcess ctl;
-    StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
-    EXPECT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
-    QProcess sim;
-    sim.start(METER_SIM_PATH, QStringList{"--device", QString::fromStdString(pair.B())} + simArgs);
-    EXPECT_TRUE(sim.waitForFinished(10000));
-    EXPECT_TRUE(ctl.waitForFinished(20000));
-    stderrText += ctl.readAllStandardError();
-    return {ctl.exitCode(), ctl.readAllStandardOutput()};
-  }
-
-  test::ProgramFolder folder{fs::path(APP_DIR) / "tesselctl"};
-  test::TempDir& dir = folder.dir;
-  QByteArray stderrText;
 };
 
 TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {

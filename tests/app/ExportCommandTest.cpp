@@ -1,0 +1,227 @@
+// tesselctl export and recover end to end: results downloaded through a socat pair are written as
+// CSV, FHIR and a workbook and read back by programs that know nothing of TesselHB.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "shell/AppPaths.h"
+#include "shell/LockFile.h"
+#include "store/Sqlite.h"
+#include "support/Tesselctl.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows tesselctl download printed, as the grid shows them.
+Rows Printed(const QByteArray& printed) {
+  Rows rows;
+  for (const QByteArray& line : printed.split('\n')) {
+    if (line.isEmpty()) continue;
+    std::vector<std::string> cells;
+    for (const QByteArray& cell : line.split('\t'))
+      cells.push_back(cell.toStdString());
+    while (!cells.empty() && cells.back().empty())
+      cells.pop_back();
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A CSV file read back with tests/export/read_csv.py in the mode: the rows, and the cells' types.
+std::pair<Rows, std::set<std::string>> ReadCsv(const char* mode, const std::string& path) {
+  QProcess reader;
+  reader.start("/usr/bin/python3",
+               {QString(EXPORT_TESTS_DIR) + "/read_csv.py", mode, QString::fromStdString(path)});
+  EXPECT_TRUE(reader.waitForFinished(240000));
+  EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  Rows rows;
+  std::set<std::string> types;
+  for (const QJsonValue row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+    std::vector<std::string> cells;
+    for (const QJsonValue cell : row.toArray()) {
+      types.insert(cell.toArray()[0].toString().toStdString());
+      cells.push_back(cell.toArray()[1].toString().toStdString());
+    }
+    while (!cells.empty() && cells.back().empty())
+      cells.pop_back();
+    rows.push_back(cells);
+  }
+  return {rows, types};
+}
+
+class ExportCommandTest : public test::TesselctlTest {
+ protected:
+  // Downloads the two-meter sample and records whose meter IDs a spreadsheet would take for
+  // formulas; what tesselctl printed of them. (A tab or a line break could not be told apart in
+  // what it prints: the unit tests cover them.)
+  Rows DownloadSamples() {
+    std::string formulas;
+    for (const char* id : {"=1+1", "+1", "-1", "@SUM(A1)"}) {
+      formulas += std::string("2026-11-22 10:00\r\nID:") + id +
+                  "\r\nCHOL: 190 mg/dL\r\nHDL: 45 mg/dL\r\n\r\n";
+    }
+    test::WriteFile(dir.Path() / "formulas.txt", formulas);
+    const auto [exitCode, printed] =
+        Download({QString(SAMPLES_DIR) + "/two-meters-flags.txt",
+                  QString::fromStdString((dir.Path() / "formulas.txt").string())});
+    EXPECT_EQ(exitCode, 0) << stderrText.toStdString();
+    return Printed(printed);
+  }
+
+  std::string Path(const char* name) const { return (dir.Path() / name).string(); }
+};
+
+TEST_F(ExportCommandTest, CsvReadsBackAsTheGridShowsItWithFormulasKeptText) {
+  const Rows grid = DownloadSamples();
+  ASSERT_EQ(grid.size(), 8u) << "a title line and seven rows";
+  const auto result =
+      Run({"export", "--format", "csv", "--output", QString::fromStdString(Path("results.csv"))});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "Exported 7 rows to " + Path("results.csv") + ".\n");
+
+  Rows expected = grid;
+  for (auto& row : expected) {
+    for (auto& cell : row) {
+      if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos)
+        cell.insert(cell.begin(), '\'');
+    }
+  }
+  EXPECT_EQ(ReadCsv("python", Path("results.csv")).first, expected);
+  const auto [asText, textTypes] = ReadCsv("calc-text", Path("results.csv"));
+  EXPECT_EQ(asText, expected);
+  EXPECT_EQ(textTypes, std::set<std::string>{"s"});
+  const auto [standard, types] = ReadCsv("calc", Path("results.csv"));
+  EXPECT_EQ(types.count("f"), 0u) << "no cell became a formula";
+  for (std::size_t row = 4; row < expected.size(); ++row)
+    EXPECT_EQ(standard[row][0], expected[row][0]);
+}
+
+// The bundle's resources of a type, by their entries' names.
+std::map<QString, QJsonObject> Resources(const QJsonObject& bundle, const char* type) {
+  std::map<QString, QJsonObject> found;
+  for (const QJsonValue entry : bundle["entry"].toArray()) {
+    const QJsonObject resource = entry["resource"].toObject();
+    if (resource["resourceType"] == type) found[entry["fullUrl"].toString()] = resource;
+  }
+  return found;
+}
+
+TEST_F(ExportCommandTest, FhirPassesAnIndependentValidatorAndSaysWhatTheMeterSaid) {
+  DownloadSamples();
+  const auto result =
+      Run({"export", "--format", "fhir", "--output", QString::fromStdString(Path("bundle.json"))});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  QProcess validator;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("NODE_PATH", FHIR_NODE_MODULES);
+  validator.setProcessEnvironment(environment);
+  validator.start(NODE_PATH_BIN, {FHIR_VALIDATE, QString::fromStdString(Path("bundle.json"))});
+  ASSERT_TRUE(validator.waitForFinished(60000));
+  EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardOutput().toStdString()
+                                     << validator.readAllStandardError().toStdString()
+                                     << " (./tessel test installs the validator)";
+
+  const QJsonObject bundle =
+      QJsonDocument::fromJson(QByteArray::fromStdString(test::ReadFile(Path("bundle.json"))))
+          .object();
+  EXPECT_EQ(Resources(bundle, "DiagnosticReport").size(), 7u);
+  EXPECT_EQ(Resources(bundle, "Device").size(), 6u) << "two sample meters and four more";
+  // What each observation of the first sample record says: its line is "CHOL: >500 mg/dL",
+  // "HDL: <15 mg/dL", "TRIG: 212 mg/dL", "CHOL/HDL: NA", "LDL: NA".
+  std::map<QString, QString> said;
+  for (const auto& [name, observation] : Resources(bundle, "Observation")) {
+    if (observation["effectiveDateTime"].toString().left(16) != "2026-11-20T08:05") continue;
+    const QJsonObject quantity = observation["valueQuantity"].toObject();
+    const QString code = observation["code"]["coding"][0]["code"].toString();
+    said[code.isEmpty() ? observation["code"]["text"].toString() : code] =
+        quantity.isEmpty()
+            ? "absent:" + observation["dataAbsentReason"]["coding"][0]["code"].toString()
+            : quantity["comparator"].toString() + QString::number(quantity["value"].toDouble()) +
+                  " " + quantity["code"].toString();
+  }
+  EXPECT_EQ(said, (std::map<QString, QString>{{"2093-3", ">500 mg/dL"},
+                                              {"2085-9", "<15 mg/dL"},
+                                              {"2571-8", "212 mg/dL"},
+                                              {"9830-1", "absent:unknown"},
+                                              {"LDL cholesterol, calculated", "absent:unknown"}}));
+}
+
+TEST_F(ExportCommandTest, WorkbookAndHistoryAsTheWindowExportsThem) {
+  {
+    Database db(folder.DbPath(), folder.kKey);
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'an earlier one')");
+  }
+  DownloadSamples();
+  const QStringList args = {"export", "-f", "xlsx", "-o",
+                            QString::fromStdString(Path("results.xlsx"))};
+  const auto noTemplate = Run(args);
+  EXPECT_EQ(noTemplate.exitCode, 1);
+  EXPECT_EQ(noTemplate.err.rfind("tesselctl: The export template is missing or damaged: ", 0), 0u)
+      << noTemplate.err;
+  EXPECT_FALSE(fs::exists(Path("results.xlsx")));
+  fs::create_directory(dir.Path() / "data");
+  fs::copy_file(fs::path(APP_DIR) / "data" / "template.xlsx",
+                dir.Path() / "data" / "template.xlsx");
+  const auto workbook = Run(args);
+  ASSERT_EQ(workbook.exitCode, 0) << workbook.err;
+  QProcess reader;
+  reader.start("/usr/bin/python3", {QString(EXPORT_TESTS_DIR) + "/read_workbook.py",
+                                    QString::fromStdString(Path("results.xlsx")), "Sheet1"});
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  const QByteArray cells = reader.readAllStandardOutput();
+  EXPECT_TRUE(cells.startsWith("dimension\tA1:J8\n")) << cells.toStdString();
+
+  // The download put the row that was there before into the history, where it is alone.
+  const auto history = Run({"export", "--format", "csv", "--history", "--output",
+                            QString::fromStdString(Path("history.csv"))});
+  ASSERT_EQ(history.exitCode, 0) << history.err;
+  EXPECT_EQ(test::ReadFile(Path("history.csv")),
+            "ID,Date,Time,CHOL,HDL,TRIG,LDL,CHOL/HDL,CHD\r\nan earlier one,,,,,,,,\r\n");
+}
+
+TEST_F(ExportCommandTest, ReadsBesideTheRunningProgramAndSaysWhyItCannotWrite) {
+  {
+    Database db(folder.DbPath(), folder.kKey);
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, 'LP-1')");
+  }
+  const DatabaseLock program(LockFilePath(LocateAppPaths(Program().toStdString())));
+  const auto read =
+      Run({"export", "--format", "csv", "--output", QString::fromStdString(Path("a.csv"))});
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_NE(test::ReadFile(Path("a.csv")).find("LP-1"), std::string::npos);
+
+  const std::string missing = Path("no folder") + "/b.csv";
+  const auto unwritable =
+      Run({"export", "--format", "fhir", "--output", QString::fromStdString(missing)});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_EQ(unwritable.err.rfind("tesselctl: Unable to write to " + missing + ": ", 0), 0u)
+      << unwritable.err;
+  EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1);
+  EXPECT_FALSE(fs::exists(missing));
+
+  EXPECT_EQ(Run({"export", "--format", "pdf", "--output", "x"}).exitCode, 2);
+  EXPECT_EQ(Run({"export", "--format", "csv"}).exitCode, 2);
+  EXPECT_EQ(Run({"recover"}).exitCode, 2);
+  const auto noLog = Run({"recover", "--raw", QString::fromStdString(Path("none.txt"))});
+  EXPECT_EQ(noLog.exitCode, 1);
+  EXPECT_EQ(noLog.err, "tesselctl: Cannot read the raw log " + Path("none.txt") +
+                           ": No such file or directory\n");
+  test::WriteFile(Path("CHOLRaw.txt"), "");
+  const auto held =
+      Run({"recover", "--raw", QString::fromStdString(Path("CHOLRaw.txt")), "--import"});
+  EXPECT_EQ(held.exitCode, 1);
+  EXPECT_EQ(held.err, "tesselctl: The program is being run by another user, please check it!\n");
+}
+
+}  // namespace
+}  // namespace tessel
