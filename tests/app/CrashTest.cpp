@@ -8,11 +8,14 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <set>
 
 #include "SocatPair.h"
+#include "download/RawLogRecovery.h"
+#include "download/RecordImport.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
@@ -111,6 +114,78 @@ TEST_F(CrashTest, KilledDownloadsLeaveWholeBatchesAndTheNextRunStarts) {
     EXPECT_EQ(next.exitCode(), 3) << "no transfer, and no failure";
     EXPECT_EQ(StoredIds("Result_Log_His"), history) << "what the killed run stored is kept";
   }
+}
+
+// What a killed download logged but did not store comes back from the raw log, once.
+TEST_F(CrashTest, RecoverAddsWhatOnlyTheRawLogKeptAndNothingTwice) {
+  const std::string rawLog = (dir.Path() / "CHOLRaw.txt").string();
+  const auto recover = [&](const QStringList& args) {
+    QProcess ctl;
+    ctl.start(QString::fromStdString((dir.Path() / "tesselctl").string()),
+              QStringList{"recover", "--raw"} + args);
+    EXPECT_TRUE(ctl.waitForFinished(60000));
+    return std::tuple(ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
+                      ctl.readAllStandardError().toStdString());
+  };
+  const auto stored = [&] {
+    std::vector<int> ids = StoredIds("Result_Log_His");
+    const std::vector<int> results = StoredIds("Result_Log");
+    ids.insert(ids.end(), results.begin(), results.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  // Killed runs, each after the rows before were put into the history. The meter sends slowly,
+  // so that each is killed in the middle of the transfer.
+  for (const int killAfterMs : {300, 500, 700}) {
+    auto pair = NewLine("killed" + std::to_string(killAfterMs));
+    QProcess ctl;
+    Start(ctl, 30);
+    QProcess sim;
+    sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair->B()), "--chunk", "1-128",
+                               "--pace-ms", "1",
+                               QString::fromStdString((dir.Path() / "transfer.txt").string())});
+    QThread::msleep(killAfterMs);
+    ::kill(static_cast<pid_t>(ctl.processId()), SIGKILL);
+    ASSERT_TRUE(ctl.waitForFinished(5000));
+    sim.kill();
+    sim.waitForFinished(5000);
+  }
+  std::vector<int> logged;
+  for (const TMeterRecord& record : RawLogRecords(test::ReadFile(rawLog)))
+    logged.push_back(std::stoi(TextAfterLabel(record.IdLine, "ID:")));
+  std::sort(logged.begin(), logged.end());
+  const std::vector<int> before = stored();
+  std::printf("%zu records logged, %zu stored\n", logged.size(), before.size());
+
+  // A copy cut short, and a file that is no raw log, are refused and change nothing.
+  const std::string log = test::ReadFile(rawLog);
+  test::WriteFile(dir.Path() / "cut.txt", log.substr(0, log.size() - 20));
+  const auto [cutExit, cutOut, cutErr] =
+      recover({QString::fromStdString((dir.Path() / "cut.txt").string()), "--import"});
+  EXPECT_EQ(cutExit, 1);
+  EXPECT_EQ(cutErr.rfind("tesselctl: The file is no raw log of TesselHB: the file ends inside", 0),
+            0u)
+      << cutErr;
+  const auto [foreignExit, foreignOut, foreignErr] =
+      recover({QString::fromStdString((dir.Path() / "transfer.txt").string()), "--import"});
+  EXPECT_EQ(foreignExit, 1);
+  EXPECT_EQ(foreignErr.rfind("tesselctl: The file is no raw log of TesselHB: a hex pair was", 0),
+            0u)
+      << foreignErr;
+  EXPECT_EQ(stored(), before);
+
+  const auto [exitCode, listed, said] = recover({QString::fromStdString(rawLog), "--import"});
+  EXPECT_EQ(exitCode, 0) << said;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n')),
+            1 + logged.size() - before.size())
+      << "a title line and each record the database lacked";
+  EXPECT_EQ(stored(), logged) << "the database holds exactly the records of the raw log";
+
+  const auto [againExit, again, againSaid] = recover({QString::fromStdString(rawLog)});
+  EXPECT_EQ(againExit, 0);
+  EXPECT_EQ(again, "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tCHOL/HDL\tLDL\tCHD\n");
+  EXPECT_EQ(againSaid,
+            std::to_string(logged.size()) + " records in the raw log, 0 not in the database.\n");
 }
 
 }  // namespace
