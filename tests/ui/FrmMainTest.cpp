@@ -85,9 +85,9 @@ class FrmMainTest : public ::testing::Test {
                   dir.Path() / "data" / "template.xlsx");
   }
 
-  // Export Excel from the menu, the save dialog answered as a user would: a name typed over the
-  // offered one. Returns the name offered.
-  QString ExportThroughTheDialog(const std::string& out) {
+  // An export from the menu (Export Excel unless named), the save dialog answered as a user
+  // would: a name typed over the offered one. Returns the name offered.
+  QString ExportThroughTheDialog(const std::string& out, const char* action = "mnuExportExcel") {
     QString offered;
     QTimer::singleShot(0, [&] {
       auto* dialog = window->findChild<QFileDialog*>(QStringLiteral("SaveDialog"));
@@ -97,7 +97,7 @@ class FrmMainTest : public ::testing::Test {
       dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(out));
       QMetaObject::invokeMethod(dialog, "accept");
     });
-    window->findChild<QAction*>(QStringLiteral("mnuExportExcel"))->trigger();
+    window->findChild<QAction*>(QLatin1String(action))->trigger();
     return offered;
   }
 
@@ -175,6 +175,8 @@ TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
   ASSERT_TRUE(RunUntil([&] { return !Button("btnExit")->isEnabled(); }))
       << "the transfer locks Exit and Clear Data";
   EXPECT_FALSE(Button("btnClearData")->isEnabled());
+  for (const char* action : {"mnuExportExcel", "mnuExportCsv", "mnuExportFhir"})
+    EXPECT_FALSE(window->findChild<QAction*>(QLatin1String(action))->isEnabled()) << action;
   ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
   EXPECT_TRUE(Button("btnExit")->isEnabled());
   EXPECT_TRUE(Button("btnClearData")->isEnabled());
@@ -512,6 +514,32 @@ TEST_F(FrmMainTest, AnExportOfThousandsOfRowsHoldsEveryCellTheGridShows) {
   ASSERT_EQ(grid->model()->rowCount(), 3000);
   ExpectSheetShowsGrid(out, *grid->model());
   EXPECT_EQ(grid->currentIndex().row(), 2999);
+}
+
+TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
+  Open([](Database& db) { FillResults(db, 40); });
+  const std::string csv = dir.Dir() + "results";
+  EXPECT_EQ(ExportThroughTheDialog(csv, "mnuExportCsv").left(6), "OCHOL_");
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Export to CSV finished!");
+  std::vector<QStringList> lines;
+  for (const QString& line : QString::fromStdString(test::ReadFile(csv + ".csv")).split("\r\n"))
+    if (!line.isEmpty()) lines.push_back(line.split(','));
+  ASSERT_EQ(lines.size(), 41u);
+  EXPECT_EQ(lines[0].join(','), "ID,Date,Time,CHOL,HDL,TRIG,LDL,CHOL/HDL,CHD");
+  EXPECT_EQ(std::vector<QStringList>(lines.begin() + 1, lines.end()), Cells(*grid));
+
+  ExportThroughTheDialog(dir.Dir() + "bundle", "mnuExportFhir");
+  ASSERT_EQ(box.shown.size(), 2u);
+  EXPECT_EQ(box.shown[1].text, "Export to FHIR finished!");
+  const std::string bundle = test::ReadFile(dir.Dir() + "bundle.json");
+  EXPECT_EQ(bundle.rfind("{\"resourceType\":\"Bundle\"", 0), 0u);
+
+  // Refused as Export Excel is, while a download runs.
+  Button("btnAutoReadHB")->click();
+  window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
+  ASSERT_EQ(box.shown.size(), 3u);
+  EXPECT_EQ(box.shown[2].text, "Please stop receiving first before you export the data!");
 }
 
 TEST_F(FrmMainTest, TheHistoryIsReadPageByPageAsTheUserScrollsToItsEnd) {
