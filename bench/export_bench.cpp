@@ -1,8 +1,8 @@
-// Export speed through the window's export: the result query of a real database with rows in
-// every column, walked by the same export object the window runs, saved from the template; beside
-// openpyxl filling the same template with the same texts. The two alternate, several times.
+// Export speed through the window's exports: the result query of a real database with rows in
+// every column, walked by the same export object the window runs. For a workbook, saved from the
+// template beside openpyxl filling the same template with the same texts, the two alternating.
 //
-//   export_bench [rows] [runs]     (default 10000 rows, 3 runs)
+//   export_bench [rows] [runs] [xlsx|csv|fhir]     (default 10000 rows, 3 runs, xlsx)
 //
 // Each of our runs is a process of its own, so its peak memory is its own: reported as the
 // growth over the result query held in memory before the export starts.
@@ -22,6 +22,7 @@
 
 #include "Resident.h"
 #include "export/ExcelExport.h"
+#include "export/FileExport.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
@@ -41,7 +42,8 @@ class Quiet : public Translator, public MessageBox {
  public:
   std::string Translate(const std::string&) const override { return {}; }
   BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
-    if (text != "Export to Excel finished!") std::fprintf(stderr, "message: %s\n", text.c_str());
+    if (text.find("finished!") == std::string::npos)
+      std::fprintf(stderr, "message: %s\n", text.c_str());
     return BoxAnswer::Yes;
   }
 };
@@ -86,10 +88,11 @@ void Fill(const std::string& dbPath, int rows) {
 struct Figures {
   double seconds = 0;
   long peakGrowthKiB = 0;
+  long peakKiB = 0;  // the whole process's
 };
 
-// In a child process: the window's start-up reading of the result query, then Export Excel.
-Figures OursInAChild(const fs::path& root, const std::string& out) {
+// In a child process: the window's start-up reading of the result query, then the export.
+Figures OursInAChild(const fs::path& root, const std::string& out, const std::string& format) {
   int report[2];
   if (::pipe(report) != 0) std::exit(1);
   const pid_t child = ::fork();
@@ -105,15 +108,21 @@ Figures OursInAChild(const fs::path& root, const std::string& out) {
     if (!dm.DataModuleCreate()) ::_exit(1);
     FixedName dialog(out);
     NoView view;
-    ExcelExport exporter(dm.qryCheckDataEntry, texts, dm.Log(),
+    ExcelExport workbook(dm.qryCheckDataEntry, texts, dm.Log(),
                          std::string(APP_DIR) + "/data/template.xlsx", dialog, view);
+    FileExport file(dm.qryCheckDataEntry, ResultColumns::Make(texts), texts, dialog, view);
     const long before = ResidentKiB();
     const auto start = Clock::now();
-    exporter.Run(false);
+    if (format == "xlsx") {
+      workbook.Run(false);
+    } else {
+      file.Run(format == "csv" ? FileExport::Format::Csv : FileExport::Format::Fhir, false);
+    }
     Figures figures{std::chrono::duration<double>(Clock::now() - start).count(), 0};
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     figures.peakGrowthKiB = usage.ru_maxrss - before;
+    figures.peakKiB = usage.ru_maxrss;
     if (::write(report[1], &figures, sizeof figures) != sizeof figures) ::_exit(1);
     ::_exit(0);
   }
@@ -154,6 +163,11 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string format = argc > 3 ? argv[3] : "xlsx";
+  if (format != "xlsx" && format != "csv" && format != "fhir") {
+    std::fprintf(stderr, "usage: export_bench [rows] [runs] [xlsx|csv|fhir]\n");
+    return 2;
+  }
   const fs::path root = fs::temp_directory_path() / "tessel-export-bench";
   fs::remove_all(root);
   fs::create_directories(root / "VEXADATA" / "Data");
@@ -161,19 +175,21 @@ int main(int argc, char** argv) {
   const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
   CreateDatabaseFile(dbPath, kKey);
   Fill(dbPath, rows);
-  const std::string ours = (root / "ours.xlsx").string();
+  const std::string ours =
+      (root / ("ours." + std::string(format == "fhir" ? "json" : format))).string();
   const std::string theirs = (root / "openpyxl.xlsx").string();
 
-  std::printf("%d rows through Export Excel, %d runs alternating\n", rows, runs);
+  std::printf("%d rows through the export as %s, %d runs\n", rows, format.c_str(), runs);
   std::vector<double> oursSeconds, theirSeconds;
   // openpyxl holds every cell as an object: past this it takes minutes and gigabytes.
-  const bool withOpenpyxl = rows <= 200000;
+  const bool withOpenpyxl = format == "xlsx" && rows <= 200000;
   for (int run = 0; run < runs; ++run) {
     fs::remove(ours);  // no overwrite question
-    const Figures a = OursInAChild(root, ours);
+    const Figures a = OursInAChild(root, ours, format);
     oursSeconds.push_back(a.seconds);
-    std::printf("  run %d: ours %.3f s (peak +%.1f MB, %ld bytes)", run + 1, a.seconds,
-                a.peakGrowthKiB / 1024.0, static_cast<long>(fs::file_size(ours)));
+    std::printf("  run %d: ours %.3f s (peak %.1f MB, +%.1f MB over the opened program, %ld bytes)",
+                run + 1, a.seconds, a.peakKiB / 1024.0, a.peakGrowthKiB / 1024.0,
+                static_cast<long>(fs::file_size(ours)));
     if (withOpenpyxl) {
       const Figures b = Openpyxl(theirs, rows);
       theirSeconds.push_back(b.seconds);

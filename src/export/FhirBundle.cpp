@@ -45,106 +45,165 @@ constexpr AnalyteTerms kTerms[] = {
      "Cholesterol in LDL [Moles/volume] in Serum or Plasma by calculation"},
 };
 
-std::string Json(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : Utf8Text(text)) {
+// Appends text as a JSON string: UTF-8 (see Utf8Text), with what JSON escapes escaped.
+void AppendString(std::string& out, std::string_view text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // Most of what is written is plain ASCII.
+    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const char32_t c = NextCharacter(text, i);
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
       out += escape;
     } else {
-      out += c;
+      AppendUtf8(out, c);
     }
   }
-  return out + '"';
+  out += '"';
 }
 
-std::string Number(double value) {
+void AppendNumber(std::string& out, double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
 }
 
-std::string Coding(const char* system, std::string_view code, std::string_view display = {}) {
-  std::string coding = "{\"system\":" + Json(system) + ",\"code\":" + Json(code);
-  if (!display.empty()) coding += ",\"display\":" + Json(display);
-  return coding + "}";
+void AppendCoding(std::string& out, std::string_view system, std::string_view code,
+                  std::string_view display = {}) {
+  out += "{\"system\":";
+  AppendString(out, system);
+  out += ",\"code\":";
+  AppendString(out, code);
+  if (!display.empty()) {
+    out += ",\"display\":";
+    AppendString(out, display);
+  }
+  out += '}';
 }
 
-std::string Reference(const std::string& urn) {
-  return "{\"reference\":" + Json(urn) + "}";
+void AppendReference(std::string& out, std::string_view urn) {
+  out += "{\"reference\":";
+  AppendString(out, urn);
+  out += '}';
 }
 
-std::string ValueQuantity(const ObservationFacts& facts) {
-  std::string quantity = "{\"value\":" + Number(*facts.value);
-  if (!facts.comparator.empty()) quantity += ",\"comparator\":" + Json(facts.comparator);
-  if (!facts.unit.empty()) quantity += ",\"unit\":" + Json(facts.unit);
-  if (facts.ucum) quantity += ",\"system\":" + Json(kUcum) + ",\"code\":" + Json(facts.unit);
-  return quantity + "}";
+void AppendEffective(std::string& out, const std::string& effective) {
+  if (effective.empty()) return;
+  out += ",\"effectiveDateTime\":";
+  AppendString(out, effective);
 }
 
-std::string ObservationJson(const ObservationFacts& facts, const std::string& effective,
-                            const std::string& device) {
-  std::string json =
-      "{\"resourceType\":\"Observation\",\"status\":\"final\",\"category\":[{\"coding\":[" +
-      Coding("http://terminology.hl7.org/CodeSystem/observation-category", "laboratory",
-             "Laboratory") +
-      "]}],\"code\":{";
-  if (!facts.code.empty())
-    json += "\"coding\":[" + Coding(kLoinc, facts.code, facts.display) + "],";
-  json += "\"text\":" + Json(facts.display) + "}";
-  if (!effective.empty()) json += ",\"effectiveDateTime\":" + Json(effective);
-  if (facts.value) json += ",\"valueQuantity\":" + ValueQuantity(facts);
+void AppendValueQuantity(std::string& out, const ObservationFacts& facts) {
+  out += ",\"valueQuantity\":{\"value\":";
+  AppendNumber(out, *facts.value);
+  if (!facts.comparator.empty()) {
+    out += ",\"comparator\":";
+    AppendString(out, facts.comparator);
+  }
+  if (!facts.unit.empty()) {
+    out += ",\"unit\":";
+    AppendString(out, facts.unit);
+  }
+  if (facts.ucum) {
+    out += ",\"system\":\"";
+    out += kUcum;
+    out += "\",\"code\":";
+    AppendString(out, facts.unit);
+  }
+  out += '}';
+}
+
+void AppendObservation(std::string& out, const ObservationFacts& facts, std::string_view name,
+                       const std::string& effective, const std::string& device) {
+  out +=
+      "{\"resourceType\":\"Observation\",\"status\":\"final\",\"category\":[{\"coding\":[{"
+      "\"system\":\"http://terminology.hl7.org/CodeSystem/observation-category\",\"code\":"
+      "\"laboratory\",\"display\":\"Laboratory\"}]}],\"code\":{";
+  if (!facts.code.empty()) {
+    out += "\"coding\":[";
+    AppendCoding(out, kLoinc, facts.code, facts.display);
+    out += "],";
+  }
+  out += "\"text\":";
+  AppendString(out, name);
+  out += '}';
+  AppendEffective(out, effective);
+  if (facts.value) AppendValueQuantity(out, facts);
   if (!facts.absentReason.empty()) {
-    json += ",\"dataAbsentReason\":{\"coding\":[" +
-            Coding("http://terminology.hl7.org/CodeSystem/data-absent-reason", facts.absentReason) +
-            "]}";
+    out += ",\"dataAbsentReason\":{\"coding\":[";
+    AppendCoding(out, "http://terminology.hl7.org/CodeSystem/data-absent-reason",
+                 facts.absentReason);
+    out += "]}";
   }
   if (!facts.interpretation.empty()) {
-    json += ",\"interpretation\":[{\"coding\":[" +
-            Coding("http://terminology.hl7.org/CodeSystem/v3-ObservationInterpretation",
-                   facts.interpretation) +
-            "]}]";
+    out += ",\"interpretation\":[{\"coding\":[";
+    AppendCoding(out, "http://terminology.hl7.org/CodeSystem/v3-ObservationInterpretation",
+                 facts.interpretation);
+    out += "]}]";
   }
-  if (!device.empty()) json += ",\"device\":" + Reference(device);
-  return json + "}";
+  if (!device.empty()) {
+    out += ",\"device\":";
+    AppendReference(out, device);
+  }
+  out += '}';
 }
 
-std::string ReportJson(const std::vector<std::string>& results, const std::string& effective) {
-  std::string json =
-      "{\"resourceType\":\"DiagnosticReport\",\"status\":\"final\",\"category\":[{\"coding\":[" +
-      Coding("http://terminology.hl7.org/CodeSystem/v2-0074", "LAB", "Laboratory") +
-      "]}],\"code\":{\"coding\":[" +
-      Coding(kLoinc, "24331-1", "Lipid 1996 panel - Serum or Plasma") +
-      "],\"text\":\"Lipid panel\"}";
-  if (!effective.empty()) json += ",\"effectiveDateTime\":" + Json(effective);
+void AppendReport(std::string& out, const std::vector<std::string>& results,
+                  const std::string& effective) {
+  out +=
+      "{\"resourceType\":\"DiagnosticReport\",\"status\":\"final\",\"category\":[{\"coding\":"
+      "[{\"system\":\"http://terminology.hl7.org/CodeSystem/v2-0074\",\"code\":\"LAB\","
+      "\"display\":\"Laboratory\"}]}],\"code\":{\"coding\":[{\"system\":\"http://loinc.org\","
+      "\"code\":\"24331-1\",\"display\":\"Lipid 1996 panel - Serum or Plasma\"}],\"text\":"
+      "\"Lipid panel\"}";
+  AppendEffective(out, effective);
   if (!results.empty()) {
-    json += ",\"result\":[";
-    for (std::size_t i = 0; i < results.size(); ++i)
-      json += (i ? "," : "") + Reference(results[i]);
-    json += "]";
+    out += ",\"result\":[";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (i) out += ',';
+      AppendReference(out, results[i]);
+    }
+    out += ']';
   }
-  return json + "}";
+  out += '}';
 }
 
-std::string DeviceJson(const std::string& meterId) {
-  return "{\"resourceType\":\"Device\",\"identifier\":[{\"value\":" + Json(meterId) +
-         "}],\"serialNumber\":" + Json(meterId) + "}";
+void AppendDevice(std::string& out, const std::string& meterId) {
+  out += "{\"resourceType\":\"Device\",\"identifier\":[{\"value\":";
+  AppendString(out, meterId);
+  out += "}],\"serialNumber\":";
+  AppendString(out, meterId);
+  out += '}';
 }
 
-// The bundle's entries, written as they come; an empty bundle has no entry list, since FHIR's
-// JSON has no empty arrays.
+// The bundle's entries, gathered a row at a time and written as they come; an empty bundle has
+// no entry list, since FHIR's JSON has no empty arrays.
 class EntryWriter {
  public:
   explicit EntryWriter(FdWriter& out) : out_(out) {
     out_.Write("{\"resourceType\":\"Bundle\",\"type\":\"collection\"");
   }
-  void Add(const std::string& urn, const std::string& resource) {
-    out_.Write(entries_++ ? ",\n" : ",\"entry\":[\n");
-    out_.Write("{\"fullUrl\":" + Json(urn) + ",\"resource\":" + resource + "}");
+  // Starts an entry of that name; its resource is appended to the text returned.
+  std::string& Begin(std::string_view urn) {
+    row_ += entries_++ ? ",\n" : ",\"entry\":[\n";
+    row_ += "{\"fullUrl\":";
+    AppendString(row_, urn);
+    row_ += ",\"resource\":";
+    return row_;
+  }
+  void End() { row_ += '}'; }
+  void EndRow() {
+    out_.Write(row_);
+    row_.clear();
   }
   void Finish() {
     out_.Write(entries_ ? "\n]}\n" : "}\n");
@@ -153,6 +212,7 @@ class EntryWriter {
 
  private:
   FdWriter& out_;
+  std::string row_;
   std::size_t entries_ = 0;
 };
 
@@ -233,14 +293,19 @@ std::string RandomUuidUrn() {
   }()};
   const std::uint64_t high = (generator() & ~0xF000ull) | 0x4000ull;       // version 4
   const std::uint64_t low = (generator() & ~(3ull << 62)) | (2ull << 62);  // RFC 4122 variant
-  char text[48];
-  std::snprintf(text, sizeof text, "urn:uuid:%08llx-%04llx-%04llx-%04llx-%012llx",
-                static_cast<unsigned long long>(high >> 32),
-                static_cast<unsigned long long>((high >> 16) & 0xFFFF),
-                static_cast<unsigned long long>(high & 0xFFFF),
-                static_cast<unsigned long long>(low >> 48),
-                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
-  return text;
+  // 8-4-4-4-12 hexadecimal digits, written directly: a bundle names several entries per row.
+  std::string urn = "urn:uuid:xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::size_t at = urn.size();
+  for (const std::uint64_t half : {low, high}) {
+    std::uint64_t bits = half;
+    for (int digit = 0; digit < 16; ++digit) {
+      if (urn[--at] == '-') --at;
+      urn[at] = kDigits[bits & 0xF];
+      bits >>= 4;
+    }
+  }
+  return urn;
 }
 
 void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::string()>& newUrn) {
@@ -254,6 +319,9 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
   }
   std::map<std::string, std::string> devices;  // meter ID → its Device's entry
   EntryWriter entries(out);
+  std::vector<std::string> results;
+  std::vector<ObservationFacts> observations;
+  std::vector<const char*> names;
   ForEachRow(rows, [&](int row) {
     const std::string meter(TrimmedAscii(AsString(rows.Value(row, meterId))));
     std::string device;
@@ -261,28 +329,35 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
       auto [known, added] = devices.try_emplace(meter);
       if (added) {
         known->second = newUrn();
-        entries.Add(known->second, DeviceJson(meter));
+        AppendDevice(entries.Begin(known->second), meter);
+        entries.End();
       }
       device = known->second;
     }
     const FieldValue when = rows.Value(row, date);
     const std::string effective = IsNull(when) ? std::string() : FhirDateTime(AsFloat(when));
-    std::vector<std::pair<std::string, std::string>> observations;
+    results.clear();
+    observations.clear();
+    names.clear();
     for (std::size_t a = 0; a < analytes.size(); ++a) {
       const AnalyteFields& fields = analytes[a];
       const FieldValue value = rows.Value(row, fields.value);
-      const auto facts = ReadObservation(
+      auto facts = ReadObservation(
           static_cast<Analyte>(a), AsString(rows.Value(row, fields.line)),
           AsString(rows.Value(row, fields.flag)), AsString(rows.Value(row, fields.unit)),
           IsNull(value) ? std::nullopt : std::optional<double>(AsFloat(value)));
-      if (facts) observations.emplace_back(newUrn(), ObservationJson(*facts, effective, device));
+      if (!facts) continue;
+      results.push_back(newUrn());
+      observations.push_back(std::move(*facts));
+      names.push_back(kTerms[a].name);
     }
-    std::vector<std::string> results;
-    for (const auto& observation : observations)
-      results.push_back(observation.first);
-    entries.Add(newUrn(), ReportJson(results, effective));
-    for (const auto& [urn, json] : observations)
-      entries.Add(urn, json);
+    AppendReport(entries.Begin(newUrn()), results, effective);
+    entries.End();
+    for (std::size_t i = 0; i < observations.size(); ++i) {
+      AppendObservation(entries.Begin(results[i]), observations[i], names[i], effective, device);
+      entries.End();
+    }
+    entries.EndRow();
   });
   entries.Finish();
 }
