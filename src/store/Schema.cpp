@@ -225,6 +225,12 @@ void CreateHistoryOrderIndex(Database& db) {
       "(fPatientID, fDateTime, fMeterType)");
 }
 
+void CreateMeterTimeIndexes(Database& db) {
+  db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_Meter_Time ON Result_Log (fMeterID, fDate)");
+  db.Execute(
+      "CREATE INDEX IF NOT EXISTS Result_Log_His_Meter_Time ON Result_Log_His (fMeterID, fDate)");
+}
+
 void CreateSchema(Database& db) {
   Transaction transaction(db);
   for (const TableDef* table : {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(),
@@ -234,6 +240,7 @@ void CreateSchema(Database& db) {
   // The result query selects by patient: with this index a start-up reads only the rows in view.
   db.Execute("CREATE INDEX Result_Log_fPatientID ON Result_Log (fPatientID)");
   CreateHistoryOrderIndex(db);
+  CreateMeterTimeIndexes(db);
   db.Execute(
       "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "
       "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "

@@ -38,4 +38,8 @@ void CreateSchema(Database& db);
 // DatabaseError.
 void CreateHistoryOrderIndex(Database& db);
 
+// The indexes that serve one meter's results in time order, in both result tables, made when
+// missing. Throws DatabaseError.
+void CreateMeterTimeIndexes(Database& db);
+
 }  // namespace tessel

@@ -1,0 +1,103 @@
+#include "store/MeterTrend.h"
+
+#include <algorithm>
+
+#include "shell/AsciiText.h"
+#include "store/DisplayTexts.h"
+#include "store/FieldValue.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr const char* kPrefixes[kTrendAnalytes] = {"fCHOL", "fHDL", "fTRIG", "fLDL"};
+
+std::string ResultColumns() {
+  std::string columns = "fDate";
+  for (const char* prefix : kPrefixes) {
+    for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"})
+      columns += std::string(", ") + prefix + suffix;
+  }
+  return columns;
+}
+
+std::string Text(const Statement& row, int column) {
+  return row.IsNull(column) ? std::string() : row.Text(column);
+}
+
+}  // namespace
+
+MeterTrends::MeterTrends(Database& db) : db_(db) {
+  CreateMeterTimeIndexes(db_);
+}
+
+std::vector<std::string> MeterTrends::Meters() const {
+  std::vector<std::string> meters;
+  // One step through the index per meter, not one per row.
+  for (const char* table : {"Result_Log", "Result_Log_His"}) {
+    Statement next(db_,
+                   std::string("SELECT min(fMeterID) FROM ") + table + " WHERE fMeterID > :After");
+    std::string after;
+    for (;;) {
+      next.Reset();
+      next.Bind(1, std::string_view(after));
+      if (!next.Step() || next.IsNull(0)) break;
+      after = next.Text(0);
+      meters.push_back(after);
+    }
+  }
+  std::sort(meters.begin(), meters.end());
+  meters.erase(std::unique(meters.begin(), meters.end()), meters.end());
+  return meters;
+}
+
+std::optional<std::string> MeterTrends::NewestMeter() const {
+  for (const char* sql : {"SELECT fMeterID FROM Result_Log ORDER BY fID DESC LIMIT 1",
+                          "SELECT fMeterID FROM Result_Log_His ORDER BY rowid DESC LIMIT 1"}) {
+    Statement newest(db_, sql);
+    if (newest.Step() && !newest.IsNull(0)) return newest.Text(0);
+  }
+  return std::nullopt;
+}
+
+MeterTrend MeterTrends::Read(const std::string& meterId) const {
+  // The newest results first, so that the bound keeps them; turned oldest first below.
+  const std::string columns = ResultColumns();
+  Statement rows(db_, "SELECT " + columns +
+                          ", 0 AS part, rowid AS stored FROM Result_Log_His "
+                          "WHERE fMeterID = :Meter AND fDate IS NOT NULL UNION ALL SELECT " +
+                          columns + ", 1, rowid FROM Result_Log WHERE fMeterID = :Meter AND " +
+                          "fDate IS NOT NULL ORDER BY fDate DESC, part DESC, stored DESC LIMIT " +
+                          std::to_string(kMaxTrendResults + 1));
+  rows.Bind(1, std::string_view(meterId));
+  MeterTrend trend;
+  int read = 0;
+  while (rows.Step()) {
+    if (++read > kMaxTrendResults) {
+      trend.bounded = true;
+      break;
+    }
+    TDateTime when = 0;
+    if (!rows.IsText(0)) {
+      when = rows.Float(0);
+    } else if (!DbTextToDateTime(rows.Text(0), when)) {
+      continue;
+    }
+    for (std::size_t a = 0; a < kTrendAnalytes; ++a) {
+      const int at = 1 + static_cast<int>(a) * 4;
+      const std::string flag(TrimmedAscii(Text(rows, at + 3)));
+      if (EqualsIgnoreCase(flag, "NA") || rows.IsNull(at + 1) || !(rows.Float(at + 1) > 0))
+        continue;
+      const std::string unit = Text(rows, at + 2);
+      trend.points[a].push_back({when, rows.Float(at + 1),
+                                 std::string(UnitWord(TrimmedAscii(unit))), flag, Text(rows, at)});
+    }
+  }
+  for (auto& points : trend.points)
+    std::reverse(points.begin(), points.end());
+  return trend;
+}
+
+}  // namespace tessel

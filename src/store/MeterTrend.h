@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/DateTime.h"
+
+namespace tessel {
+
+class Database;
+
+// The analytes a trend draws, in the order they are drawn.
+enum class TrendAnalyte { Chol, Hdl, Trig, Ldl };
+inline constexpr std::size_t kTrendAnalytes = 4;
+
+// One result of one analyte, as the meter gave it.
+struct TrendPoint {
+  TDateTime when;        // the measurement's date and time
+  double value;          // in unit
+  std::string unit;      // the unit itself: "mg/dL", "mmol/L", or what else the meter sent
+  std::string flag;      // what stood before the number, trimmed: "", ">", "<", "HI" ...
+  std::string received;  // the line as the meter sent it
+};
+
+// A meter's results over time, per analyte, oldest first.
+struct MeterTrend {
+  std::array<std::vector<TrendPoint>, kTrendAnalytes> points;
+  bool bounded = false;  // older results were left out, beyond kMaxTrendResults
+};
+
+// The most results a trend reads: the newest are kept.
+inline constexpr int kMaxTrendResults = 50000;
+
+// Reads what trends are drawn from, over the result table and the history together. The meter
+// index makes each read independent of the other meters' results. GUI thread only; every call
+// throws DatabaseError naming the statement.
+class MeterTrends {
+ public:
+  // Makes the meter index when it is missing (the first time, on a long history, in seconds).
+  explicit MeterTrends(Database& db);
+
+  // Every meter ID of both tables, once each, in order.
+  std::vector<std::string> Meters() const;
+  // The meter of the newest stored row: the result table's last, else the history's last.
+  std::optional<std::string> NewestMeter() const;
+  // The meter's results in time order (equal times: the history's first, then in the order
+  // stored). A result without a date, an analyte marked "NA" or without a value above 0 gives
+  // no point.
+  MeterTrend Read(const std::string& meterId) const;
+
+ private:
+  Database& db_;
+};
+
+}  // namespace tessel
