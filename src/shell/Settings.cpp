@@ -19,6 +19,7 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
   option.Comm.ByteSize = ini.ReadString("COMM", "ByteSize", "_8");
   option.Comm.StopBit = ini.ReadString("COMM", "StopBit", "_1");
   option.DatabasePassword = ini.ReadString("DATABASE", "Password", "Rk4Tq8Wz2Pm");
+  option.Bands = ReadTrendBands(ini);
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

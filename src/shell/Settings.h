@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/TrendBands.h"
 #include "shell/UserTextMarks.h"
 
 namespace tessel {
@@ -44,6 +45,7 @@ struct TGlobalOption {
   std::int32_t LanguageID = 1;
   TMeterSetting MeterSetting;
   TCommOption Comm;
+  TrendBands Bands;  // [BANDS]
   // The key of the database: [DATABASE] Password. Held in memory only: never written, logged or
   // shown by the program.
   std::string DatabasePassword;

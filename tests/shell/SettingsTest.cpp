@@ -57,5 +57,23 @@ TEST(Settings, SavingWritesLanguageAndPortOnly) {
   EXPECT_EQ(reread.Title, "VEXA Diabetes Management System");
 }
 
+TEST(Settings, BandsAreReadWhenTheyFitAndKeepTheirDefaultsOtherwise) {
+  test::TempDir dir;
+  TGlobalOption option;
+  LoadAppSettings(dir.Dir(), option);
+  EXPECT_EQ(option.Bands.limits[0], (std::vector<double>{200, 240}));
+  EXPECT_EQ(option.Bands.limits[1], (std::vector<double>{40}));
+  EXPECT_EQ(option.Bands.limits[2], (std::vector<double>{150, 200, 500}));
+  EXPECT_EQ(option.Bands.limits[3], (std::vector<double>{100, 130, 160, 190}));
+
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[BANDS]\nCHOL= 190 , 230.5\nHDL=abc\nTRIG=150,140,500\nLDL=100,130,160\n");
+  LoadAppSettings(dir.Dir(), option);
+  EXPECT_EQ(option.Bands.limits[0], (std::vector<double>{190, 230.5}));
+  EXPECT_EQ(option.Bands.limits[1], (std::vector<double>{40})) << "no number";
+  EXPECT_EQ(option.Bands.limits[2], (std::vector<double>{150, 200, 500})) << "not ascending";
+  EXPECT_EQ(option.Bands.limits[3], (std::vector<double>{100, 130, 160, 190})) << "one too few";
+}
+
 }  // namespace
 }  // namespace tessel

@@ -1,0 +1,46 @@
+#include "shell/TrendBands.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "shell/AsciiText.h"
+#include "shell/IniFile.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr const char* kKeys[] = {"CHOL", "HDL", "TRIG", "LDL"};
+
+// The limits of a value, or nothing when it is not count ascending numbers above 0.
+std::optional<std::vector<double>> Limits(std::string_view text, std::size_t count) {
+  std::vector<double> limits;
+  while (true) {
+    const auto comma = text.find(',');
+    const std::string_view item = TrimmedAscii(text.substr(0, comma));
+    double limit = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), limit);
+    if (item.empty() || error != std::errc() || end != item.data() + item.size() || !(limit > 0) ||
+        (!limits.empty() && !(limit > limits.back())))
+      return std::nullopt;
+    limits.push_back(limit);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (limits.size() != count) return std::nullopt;
+  return limits;
+}
+
+}  // namespace
+
+TrendBands ReadTrendBands(const IniFile& ini) {
+  TrendBands bands;
+  for (std::size_t a = 0; a < bands.limits.size(); ++a) {
+    const std::string value = ini.ReadString("BANDS", kKeys[a], "");
+    if (const auto limits = Limits(value, bands.limits[a].size())) bands.limits[a] = *limits;
+  }
+  return bands;
+}
+
+}  // namespace tessel
