@@ -383,5 +383,89 @@
         <source>Export as &amp;FHIR...</source>
         <translation>Als &amp;FHIR exportieren...</translation>
     </message>
+    <message>
+        <source>Save &amp;Trends...</source>
+        <translation>&amp;Trends speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Trends</source>
+        <translation>&amp;Trends</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Show a meter&apos;s results over time</source>
+        <translation>Die Ergebnisse eines Messgeräts im Zeitverlauf zeigen</translation>
+    </message>
+    <message>
+        <source>PNG or PDF picture</source>
+        <translation>PNG- oder PDF-Bild</translation>
+    </message>
+    <message>
+        <source>Save Trends</source>
+        <translation>Trends speichern</translation>
+    </message>
+    <message>
+        <source>Meter:</source>
+        <translation>Messgerät:</translation>
+    </message>
+    <message>
+        <source>Unit:</source>
+        <translation>Einheit:</translation>
+    </message>
+    <message>
+        <source>Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis.</source>
+        <translation>Bereiche nur zur Orientierung, nach NCEP ATP III für Erwachsene; sie sind keine Diagnose.</translation>
+    </message>
+    <message>
+        <source>Only the newest 50,000 results are drawn.</source>
+        <translation>Nur die neuesten 50.000 Ergebnisse werden gezeigt.</translation>
+    </message>
+    <message>
+        <source>above the meter&apos;s range</source>
+        <translation>über dem Messbereich des Geräts</translation>
+    </message>
+    <message>
+        <source>below the meter&apos;s range</source>
+        <translation>unter dem Messbereich des Geräts</translation>
+    </message>
+    <message>
+        <source>desirable</source>
+        <translation>wünschenswert</translation>
+    </message>
+    <message>
+        <source>borderline high</source>
+        <translation>grenzwertig hoch</translation>
+    </message>
+    <message>
+        <source>high</source>
+        <translation>hoch</translation>
+    </message>
+    <message>
+        <source>low</source>
+        <translation>niedrig</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>very high</source>
+        <translation>sehr hoch</translation>
+    </message>
+    <message>
+        <source>optimal</source>
+        <translation>optimal</translation>
+    </message>
+    <message>
+        <source>near optimal</source>
+        <translation>nahezu optimal</translation>
+    </message>
 </context>
 </TS>

@@ -383,5 +383,89 @@
         <source>Export as &amp;FHIR...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Save &amp;Trends...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Trends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show a meter&apos;s results over time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PNG or PDF picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Trends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unit:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the newest 50,000 results are drawn.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>above the meter&apos;s range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>below the meter&apos;s range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>desirable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>borderline high</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>high</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>very high</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>optimal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>near optimal</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -383,5 +383,89 @@
         <source>Export as &amp;FHIR...</source>
         <translation>导出为 FHIR(&amp;F)...</translation>
     </message>
+    <message>
+        <source>Save &amp;Trends...</source>
+        <translation>保存趋势图(&amp;T)...</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Trends</source>
+        <translation>趋势(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation>趋势</translation>
+    </message>
+    <message>
+        <source>Show a meter&apos;s results over time</source>
+        <translation>显示一台仪器随时间变化的结果</translation>
+    </message>
+    <message>
+        <source>PNG or PDF picture</source>
+        <translation>PNG 或 PDF 图片</translation>
+    </message>
+    <message>
+        <source>Save Trends</source>
+        <translation>保存趋势图</translation>
+    </message>
+    <message>
+        <source>Meter:</source>
+        <translation>仪器：</translation>
+    </message>
+    <message>
+        <source>Unit:</source>
+        <translation>单位：</translation>
+    </message>
+    <message>
+        <source>Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis.</source>
+        <translation>色带仅供参考，依据成人 NCEP ATP III 标准，不作为诊断。</translation>
+    </message>
+    <message>
+        <source>Only the newest 50,000 results are drawn.</source>
+        <translation>仅绘制最新的 50,000 条结果。</translation>
+    </message>
+    <message>
+        <source>above the meter&apos;s range</source>
+        <translation>高于仪器测量范围</translation>
+    </message>
+    <message>
+        <source>below the meter&apos;s range</source>
+        <translation>低于仪器测量范围</translation>
+    </message>
+    <message>
+        <source>desirable</source>
+        <translation>理想</translation>
+    </message>
+    <message>
+        <source>borderline high</source>
+        <translation>临界偏高</translation>
+    </message>
+    <message>
+        <source>high</source>
+        <translation>偏高</translation>
+    </message>
+    <message>
+        <source>low</source>
+        <translation>偏低</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>very high</source>
+        <translation>很高</translation>
+    </message>
+    <message>
+        <source>optimal</source>
+        <translation>最佳</translation>
+    </message>
+    <message>
+        <source>near optimal</source>
+        <translation>接近最佳</translation>
+    </message>
 </context>
 </TS>

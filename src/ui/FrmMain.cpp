@@ -18,9 +18,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "export/ExportFileChooser.h"
+#include "export/ExportTexts.h"
 #include "platform/DocumentOpener.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
+#include "shell/AsciiText.h"
 #include "shell/Translation.h"
 #include "shell/Version.h"
 #include "store/DataModule.h"
@@ -28,6 +31,7 @@
 #include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
 #include "ui/ResultGridView.h"
+#include "ui/TrendsPage.h"
 
 namespace tessel {
 
@@ -37,9 +41,21 @@ constexpr int kClientWidth = 1044;
 constexpr int kClientHeight = 631;
 
 // The toolbar's pictures by index, and the menu's: the indexes are what the commands switch.
-enum Picture { kStop, kStart, kBin, kDiskette, kExit, kCross, kChart, kBulb, kLampOff, kLampOn };
-constexpr const char* kPictureFiles[] = {"stop",  "start", "bin",  "diskette", "exit",
-                                         "cross", "chart", "bulb", "lamp-off", "lamp-on"};
+enum Picture {
+  kStop,
+  kStart,
+  kBin,
+  kDiskette,
+  kExit,
+  kCross,
+  kChart,
+  kBulb,
+  kLampOff,
+  kLampOn,
+  kTrend
+};
+constexpr const char* kPictureFiles[] = {"stop",  "start", "bin",      "diskette", "exit", "cross",
+                                         "chart", "bulb",  "lamp-off", "lamp-on",  "trend"};
 
 // A picture drawn from its SVG at the sizes the toolbar (48) and the menu (16) use; the style
 // derives the disabled rendering, except for the lamp, which is a disabled button that must still
@@ -117,6 +133,9 @@ void TFrmMain::CreateMenus() {
   mnuExportFhir_ = file->addAction(Text(texts_.LangText("Export as &FHIR...")), [this] {
     fileExport_.Run(FileExport::Format::Fhir, station_.Session().IsReceiving());
   });
+  mnuSaveTrends_ =
+      file->addAction(Text(texts_.LangText("Save &Trends...")), [this] { SaveTrends(); });
+  mnuSaveTrends_->setEnabled(false);
   mniExit_ =
       file->addAction(PictureIcon(kExit), Text(texts_.LangText("E&xit")), [this] { close(); });
   mniStartCom_->setObjectName(QStringLiteral("mniStartCom"));
@@ -124,7 +143,15 @@ void TFrmMain::CreateMenus() {
   mnuExportExcel_->setObjectName(QStringLiteral("mnuExportExcel"));
   mnuExportCsv_->setObjectName(QStringLiteral("mnuExportCsv"));
   mnuExportFhir_->setObjectName(QStringLiteral("mnuExportFhir"));
+  mnuSaveTrends_->setObjectName(QStringLiteral("mnuSaveTrends"));
   mniExit_->setObjectName(QStringLiteral("mniExit"));
+  QMenu* view = menuBar()->addMenu(Text(texts_.LangText("&View")));
+  mnuTrends_ = view->addAction(PictureIcon(kTrend), Text(texts_.LangText("&Trends")));
+  mnuTrends_->setObjectName(QStringLiteral("mnuTrends"));
+  mnuTrends_->setCheckable(true);
+  connect(mnuTrends_, &QAction::toggled, this, [this](bool checked) {
+    if (checked != isShowingTrends_) ToggleTrends();
+  });
   QMenu* help = menuBar()->addMenu(Text(texts_.LangText("&Help")));
   help->addAction(Text(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
       ->setObjectName(QStringLiteral("mniContent"));
@@ -183,6 +210,13 @@ void TFrmMain::CreateToolBar() {
   connect(btnHis_, &QToolButton::toggled, this, [this](bool checked) {
     if (checked != isShowingHistory_) ToggleHistory();
   });
+  btnTrends_ = button("btnTrends", kTrend, texts_.LangText("Trends"),
+                      USER_TEXT("Show a meter's results over time"))
+                   .first;
+  btnTrends_->setCheckable(true);
+  connect(btnTrends_, &QToolButton::toggled, this, [this](bool checked) {
+    if (checked != isShowingTrends_) ToggleTrends();
+  });
   btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), USER_TEXT("Exit the program")).first;
   connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
   for (const char* name : {"btn1", "btn2", "btn3"})
@@ -236,6 +270,8 @@ void TFrmMain::CreatePages() {
   historyPalette.setColor(QPalette::Base, QColor(240, 251, 255));
   dbGridEh1_->setPalette(historyPalette);
   pgDataList_->addWidget(dbGridEh1_);
+  trendsPage_ = new TrendsPage(texts_, option_.Bands, pgDataList_);
+  pgDataList_->addWidget(trendsPage_);
   pgDataList_->setCurrentIndex(0);
   setCentralWidget(pgDataList_);
 }
@@ -273,11 +309,44 @@ void TFrmMain::SetupGridColumns() {
 // shown. Export and Clear Data do not apply to it.
 void TFrmMain::ToggleHistory() {
   isShowingHistory_ = !isShowingHistory_;
-  if (isShowingHistory_) texts_.Reported([this] { dm_.ReadHistory(); });
-  pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : 0);
-  btnClearData_->setEnabled(!isShowingHistory_);
-  btnExpExcel_->setEnabled(!isShowingHistory_);
+  if (isShowingHistory_) {
+    isShowingTrends_ = false;
+    texts_.Reported([this] { dm_.ReadHistory(); });
+  }
+  ShowChosenPage();
+}
+
+void TFrmMain::ToggleTrends() {
+  isShowingTrends_ = !isShowingTrends_;
+  if (isShowingTrends_) {
+    isShowingHistory_ = false;
+    // Read afresh each time: a download or Clear Data may have added results since.
+    texts_.Reported([this] { trendsPage_->Load(dm_.Connection()); });
+  }
+  ShowChosenPage();
+}
+
+void TFrmMain::ShowChosenPage() {
+  const bool results = !isShowingHistory_ && !isShowingTrends_;
+  pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : isShowingTrends_ ? 2 : 0);
+  btnClearData_->setEnabled(results);
+  btnExpExcel_->setEnabled(results);
   btnHis_->setChecked(isShowingHistory_);
+  btnTrends_->setChecked(isShowingTrends_);
+  mnuTrends_->setChecked(isShowingTrends_);
+  mnuSaveTrends_->setEnabled(isShowingTrends_);
+}
+
+void TFrmMain::SaveTrends() {
+  const std::string meter(TrimmedAscii(trendsPage_->Meter()));
+  const auto path =
+      ExportFileChooser(saveDialog_, texts_, Now)
+          .Choose(
+              {texts_.LangText("PNG or PDF picture"), "*.png *.pdf", texts_.LangText("Save Trends"),
+               "Trends " + (meter.empty() ? std::string() : meter + " ") + FirstExportName(Now())},
+              ".png");
+  if (path && texts_.Reported([&] { trendsPage_->Save(*path); }))
+    SetStatusText(kStatusPanel, "Trends saved: " + *path);
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -325,6 +394,7 @@ void TFrmMain::SetStatusText(int panel, const std::string& text) {
 void TFrmMain::ShowReceiving(bool receiving) {
   // The new download's rows are shown as they come.
   if (receiving && isShowingHistory_) ToggleHistory();
+  if (receiving && isShowingTrends_) ToggleTrends();
   const QString caption = Text(texts_.LangText(receiving ? "Stop" : "Start"));
   btnAutoReadHB_->setChecked(receiving);
   btnAutoReadHB_->setIcon(PictureIcon(receiving ? kStop : kStart));
@@ -337,10 +407,13 @@ void TFrmMain::ShowReceiving(bool receiving) {
 }
 
 void TFrmMain::EnableTransferLockedCommands(bool enabled) {
-  btnClearData_->setEnabled(enabled && !isShowingHistory_);
-  btnExpExcel_->setEnabled(enabled && !isShowingHistory_);
+  const bool results = !isShowingHistory_ && !isShowingTrends_;
+  btnClearData_->setEnabled(enabled && results);
+  btnExpExcel_->setEnabled(enabled && results);
   btnExit_->setEnabled(enabled);
   btnHis_->setEnabled(enabled);
+  btnTrends_->setEnabled(enabled);
+  mnuTrends_->setEnabled(enabled);
   mnuClearData_->setEnabled(enabled);
   mnuExportExcel_->setEnabled(enabled);
   mnuExportCsv_->setEnabled(enabled);

@@ -26,6 +26,7 @@ namespace tessel {
 class TDM;
 class TFrmAbout;
 class TonePlayer;
+class TrendsPage;
 class UserTexts;
 
 // The main window: toolbar, menus, the result grid, the history grid and the status bar, a view
@@ -71,6 +72,11 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void CreateStatusBar();
   void SetupGridColumns();
   void ToggleHistory();
+  void ToggleTrends();
+  // Shows the page the History and Trends commands chose; the commands on the result list only
+  // while it is shown.
+  void ShowChosenPage();
+  void SaveTrends();
   void ApplyAppearance();
   void ExitProgram();
   void OnDeviceChange(DeviceChange change);
@@ -91,6 +97,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   TFrmAbout* about_ = nullptr;
   QString status_;  // the last status text of panel 0, shown again when a hint clears
   bool isShowingHistory_ = false;
+  bool isShowingTrends_ = false;
   bool exiting_ = false;
   bool shown_ = false;
 
@@ -99,16 +106,20 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QAction* mnuExportExcel_ = nullptr;
   QAction* mnuExportCsv_ = nullptr;
   QAction* mnuExportFhir_ = nullptr;
+  QAction* mnuSaveTrends_ = nullptr;
+  QAction* mnuTrends_ = nullptr;
   QAction* mniExit_ = nullptr;
   QToolButton* btnAutoReadHB_ = nullptr;
   QToolButton* btnClearData_ = nullptr;
   QToolButton* btnExpExcel_ = nullptr;
   QToolButton* btnHis_ = nullptr;
+  QToolButton* btnTrends_ = nullptr;
   QToolButton* btnExit_ = nullptr;
   QToolButton* btnTestWrite_ = nullptr;
   QStackedWidget* pgDataList_ = nullptr;
   QTableView* gridDataList_ = nullptr;
   QTableView* dbGridEh1_ = nullptr;
+  TrendsPage* trendsPage_ = nullptr;
   QLabel* panels_[3] = {};
 };
 

@@ -1,0 +1,333 @@
+#include "ui/TrendsPage.h"
+
+#include <QAreaSeries>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "shell/AsciiText.h"
+#include "shell/FileReplace.h"
+#include "shell/Translation.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr const char* kTitles[kTrendAnalytes] = {"CHOL", "HDL", "TRIG", "LDL"};
+constexpr const char* kChartNames[kTrendAnalytes] = {"chartCHOL", "chartHDL", "chartTRIG",
+                                                     "chartLDL"};
+// mg/dL per mmol/L: cholesterol in all its fractions, and triglycerides.
+constexpr double kMgPerMmol[kTrendAnalytes] = {38.67, 38.67, 88.57, 38.67};
+const QColor kPointColour(0x2d, 0x5f, 0xb4);
+
+QString Text(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
+
+// A point's value in the unit drawn; nothing for a unit that is neither.
+std::optional<double> InUnit(const TrendPoint& point, std::size_t analyte, TrendsPage::Unit unit) {
+  const bool mg = EqualsIgnoreCase(point.unit, "mg/dL");
+  if (!mg && !EqualsIgnoreCase(point.unit, "mmol/L")) return std::nullopt;
+  const bool wantMg = unit == TrendsPage::Unit::MgPerDl;
+  if (mg == wantMg) return point.value;
+  return wantMg ? point.value * kMgPerMmol[analyte] : point.value / kMgPerMmol[analyte];
+}
+
+// The local date and time as the charts' time axis counts it.
+double AxisTime(TDateTime when) {
+  DateParts date;
+  TimeParts time;
+  DecodeDateTime(when, date, time);
+  return static_cast<double>(QDateTime(QDate(date.year, date.month, date.day),
+                                       QTime(time.hour, time.minute, time.second, time.millisecond))
+                                 .toMSecsSinceEpoch());
+}
+
+// The colour of a band by how far it lies from what is wished for.
+QColor BandColour(int severity) {
+  static const QColor colours[] = {QColor(0xcf, 0xe8, 0xc6), QColor(0xe6, 0xf0, 0xc0),
+                                   QColor(0xfb, 0xe8, 0xa6), QColor(0xf8, 0xd2, 0xa8),
+                                   QColor(0xf6, 0xc0, 0xba)};
+  return colours[std::clamp(severity, 0, 4)];
+}
+
+}  // namespace
+
+TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent)
+    : QWidget(parent), texts_(texts), bands_(std::move(bands)) {
+  setObjectName(QStringLiteral("TrendsPage"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->setSpacing(2);
+  auto* choices = new QHBoxLayout;
+  auto* meterLabel = new QLabel(Text(texts_.LangText("Meter:")), this);
+  meters_ = new QComboBox(this);
+  meters_->setObjectName(QStringLiteral("cbMeter"));
+  meters_->setMinimumContentsLength(24);
+  meterLabel->setBuddy(meters_);
+  auto* unitLabel = new QLabel(Text(texts_.LangText("Unit:")), this);
+  units_ = new QComboBox(this);
+  units_->setObjectName(QStringLiteral("cbUnit"));
+  units_->addItems({QStringLiteral("mg/dL"), QStringLiteral("mmol/L")});
+  unitLabel->setBuddy(units_);
+  note_ = new QLabel(this);
+  note_->setObjectName(QStringLiteral("lbBandsNote"));
+  note_->setWordWrap(true);
+  for (QWidget* widget : std::initializer_list<QWidget*>{meterLabel, meters_, unitLabel, units_})
+    choices->addWidget(widget);
+  choices->addSpacing(12);
+  choices->addWidget(note_, 1);
+  layout->addLayout(choices);
+
+  charts_ = new QWidget(this);
+  charts_->setObjectName(QStringLiteral("Charts"));
+  auto* stack = new QVBoxLayout(charts_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  for (std::size_t a = 0; a < kTrendAnalytes; ++a) {
+    views_[a] = new QChartView(new QChart, charts_);
+    views_[a]->setObjectName(QLatin1String(kChartNames[a]));
+    views_[a]->setRenderHint(QPainter::Antialiasing);
+    stack->addWidget(views_[a], a == kTrendAnalytes - 1 ? 5 : 4);  // the last carries the dates
+  }
+  layout->addWidget(charts_, 1);
+
+  connect(meters_, &QComboBox::activated, this, [this](int index) {
+    texts_.Reported([&] { ShowMeter(meters_->itemData(index).toString().toStdString()); });
+  });
+  connect(units_, &QComboBox::activated, this,
+          [this](int index) { SetUnit(index == 0 ? Unit::MgPerDl : Unit::MmolPerL); });
+  Draw();
+}
+
+TrendsPage::~TrendsPage() = default;
+
+void TrendsPage::Load(Database& db) {
+  if (!trends_) trends_ = std::make_unique<MeterTrends>(db);
+  const std::vector<std::string> meters = trends_->Meters();
+  meters_->clear();
+  for (const std::string& meter : meters)
+    meters_->addItem(Text(std::string(TrimmedAscii(meter))), Text(meter));
+  std::string shown = meter_;
+  if (std::find(meters.begin(), meters.end(), shown) == meters.end())
+    shown = trends_->NewestMeter().value_or(std::string());
+  meter_.clear();  // a new look at the meter, in the unit of its newest result
+  ShowMeter(shown);
+}
+
+void TrendsPage::ShowMeter(const std::string& meterId) {
+  const bool newMeter = meterId != meter_;
+  meter_ = meterId;
+  meters_->setCurrentIndex(meters_->findData(Text(meterId)));
+  trend_ = trends_ && !meterId.empty() ? trends_->Read(meterId) : MeterTrend{};
+  if (newMeter) {
+    // The unit the meter measures in, as its newest result says.
+    const TrendPoint* newest = nullptr;
+    for (const auto& points : trend_.points) {
+      if (!points.empty() && (!newest || points.back().when > newest->when))
+        newest = &points.back();
+    }
+    if (newest && EqualsIgnoreCase(newest->unit, "mmol/L")) unit_ = Unit::MmolPerL;
+    if (newest && EqualsIgnoreCase(newest->unit, "mg/dL")) unit_ = Unit::MgPerDl;
+  }
+  Draw();
+}
+
+void TrendsPage::SetUnit(Unit unit) {
+  unit_ = unit;
+  Draw();
+}
+
+void TrendsPage::Draw() {
+  units_->setCurrentIndex(unit_ == Unit::MgPerDl ? 0 : 1);
+  QString note = Text(texts_.LangText(
+      "Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis."));
+  if (trend_.bounded)
+    note += QLatin1Char(' ') + Text(texts_.LangText("Only the newest 50,000 results are drawn."));
+  note_->setText(note);
+  double from = 0, to = 0;
+  bool any = false;
+  for (const auto& points : trend_.points) {
+    for (const TrendPoint& point : points) {
+      const double x = AxisTime(point.when);
+      from = any ? std::min(from, x) : x;
+      to = any ? std::max(to, x) : x;
+      any = true;
+    }
+  }
+  constexpr double kDay = 24 * 3600 * 1000.0;
+  if (!any) from = AxisTime(Now()) - 30 * kDay, to = AxisTime(Now());
+  // A margin on either side, so that the first and the last point are not cut in half.
+  const double margin = std::max((to - from) * 0.03, kDay / 2);
+  for (std::size_t a = 0; a < kTrendAnalytes; ++a)
+    DrawChart(a, from - margin, to + margin);
+}
+
+void TrendsPage::DrawChart(std::size_t analyte, double from, double to) {
+  drawn_[analyte].clear();
+  const bool mg = unit_ == Unit::MgPerDl;
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("%1 (%2)").arg(
+      QLatin1String(kTitles[analyte]), mg ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L")));
+  chart->setMargins(QMargins(2, 0, 2, 0));
+  chart->setBackgroundRoundness(0);
+  chart->legend()->setAlignment(Qt::AlignRight);
+
+  auto* values = new QLineSeries(chart);
+  values->setObjectName(QStringLiteral("results"));
+  values->setPointsVisible(true);
+  values->setColor(kPointColour);
+  values->setMarkerSize(6);
+  auto* beyond = new QScatterSeries(chart);
+  beyond->setObjectName(QStringLiteral("beyondRange"));
+  beyond->setMarkerSize(10);
+  beyond->setColor(Qt::white);
+  beyond->setBorderColor(kPointColour);
+  const QLocale locale;
+  double top = 0;
+  for (const TrendPoint& point : trend_.points[analyte]) {
+    const auto y = InUnit(point, analyte, unit_);
+    if (!y) continue;
+    const double x = AxisTime(point.when);
+    values->append(x, *y);
+    QString tip = locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x)),
+                                  QLocale::ShortFormat) +
+                  QLatin1Char('\n') + Text(point.received);
+    if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<')) {
+      beyond->append(x, *y);
+      tip += QLatin1Char('\n') +
+             Text(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
+                                                       : USER_TEXT("below the meter's range")));
+    }
+    drawn_[analyte].push_back({x, *y, tip});
+    top = std::max(top, *y);
+  }
+
+  // The bands behind the points, up to a little above the highest of them and of the limits.
+  std::vector<double> limits = bands_.limits[analyte];
+  for (double& limit : limits)
+    limit = mg ? limit : limit / kMgPerMmol[analyte];
+  top = std::max(top, limits.back()) * 1.15;
+  for (std::size_t band = 0; band <= limits.size(); ++band) {
+    const auto [name, severity] = Band(analyte, band);
+    if (name.empty()) continue;
+    auto* upper = new QLineSeries(chart);
+    auto* lower = new QLineSeries(chart);
+    const double low = band == 0 ? 0 : limits[band - 1];
+    const double high = band == limits.size() ? top : limits[band];
+    upper->append({QPointF(from, high), QPointF(to, high)});
+    lower->append({QPointF(from, low), QPointF(to, low)});
+    auto* area = new QAreaSeries(upper, lower);
+    area->setObjectName(QStringLiteral("band"));
+    area->setName(Text(name));
+    area->setColor(BandColour(severity));
+    area->setBorderColor(Qt::transparent);
+    chart->addSeries(area);
+  }
+  chart->addSeries(values);
+  chart->addSeries(beyond);
+  for (QAbstractSeries* series :
+       {static_cast<QAbstractSeries*>(values), static_cast<QAbstractSeries*>(beyond)}) {
+    for (QLegendMarker* marker : chart->legend()->markers(series))
+      marker->setVisible(false);
+  }
+
+  auto* time = new QDateTimeAxis(chart);
+  time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+                 QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
+  time->setFormat(locale.dateFormat(QLocale::ShortFormat));
+  time->setTickCount(7);
+  // One time axis for the four: its dates under the last chart only.
+  time->setLabelsVisible(analyte == kTrendAnalytes - 1);
+  auto* level = new QValueAxis(chart);
+  level->setRange(0, top);
+  level->setTickCount(4);
+  level->setLabelFormat(mg ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+  chart->addAxis(time, Qt::AlignBottom);
+  chart->addAxis(level, Qt::AlignLeft);
+  for (QAbstractSeries* series : chart->series()) {
+    series->attachAxis(time);
+    series->attachAxis(level);
+  }
+  for (QXYSeries* series : {static_cast<QXYSeries*>(values), static_cast<QXYSeries*>(beyond)}) {
+    connect(series, &QXYSeries::hovered, this, [this, analyte](const QPointF& point, bool on) {
+      if (on) {
+        ShowTip(analyte, point.x(), point.y());
+      } else {
+        QToolTip::hideText();
+      }
+    });
+  }
+  QChart* old = views_[analyte]->chart();
+  views_[analyte]->setChart(chart);
+  delete old;
+}
+
+void TrendsPage::ShowTip(std::size_t analyte, double x, double y) {
+  const auto& points = drawn_[analyte];
+  if (points.empty()) return;
+  const auto nearest =
+      std::min_element(points.begin(), points.end(), [&](const Drawn& a, const Drawn& b) {
+        return std::hypot(a.x - x, a.y - y) < std::hypot(b.x - x, b.y - y);
+      });
+  QToolTip::showText(QCursor::pos(), nearest->tip, views_[analyte]);
+}
+
+std::pair<std::string, int> TrendsPage::Band(std::size_t analyte, std::size_t band) const {
+  struct Named {
+    const char* name;  // nullptr: no band
+    int severity;      // 0 what is wished for, up to 4
+  };
+  static const std::vector<Named> kBands[kTrendAnalytes] = {
+      {{USER_TEXT("desirable"), 0}, {USER_TEXT("borderline high"), 2}, {USER_TEXT("high"), 3}},
+      {{USER_TEXT("low"), 3}, {nullptr, 0}},
+      {{USER_TEXT("normal"), 0},
+       {USER_TEXT("borderline high"), 2},
+       {USER_TEXT("high"), 3},
+       {USER_TEXT("very high"), 4}},
+      {{USER_TEXT("optimal"), 0},
+       {USER_TEXT("near optimal"), 1},
+       {USER_TEXT("borderline high"), 2},
+       {USER_TEXT("high"), 3},
+       {USER_TEXT("very high"), 4}}};
+  const Named named = band < kBands[analyte].size() ? kBands[analyte][band] : Named{nullptr, 0};
+  return {named.name ? texts_.LangText(named.name) : std::string(), named.severity};
+}
+
+void TrendsPage::Save(const std::string& path) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  if (EqualsIgnoreCase(extension, ".pdf")) {
+    QPdfWriter pdf(&buffer);
+    constexpr int kDotsPerInch = 96;
+    pdf.setResolution(kDotsPerInch);
+    pdf.setPageSize(QPageSize(QSizeF(charts_->width(), charts_->height()) * 72.0 / kDotsPerInch,
+                              QPageSize::Point));
+    pdf.setPageMargins(QMarginsF());
+    pdf.setTitle(QStringLiteral("TesselHB ") + Text(texts_.LangText("Trends")));
+    QPainter painter(&pdf);
+    charts_->render(&painter);
+  } else if (!charts_->grab().save(&buffer, "PNG")) {
+    throw std::runtime_error("Unable to write to " + path + ": the picture could not be made");
+  }
+  ReplaceFileContents(path, buffer.data().toStdString());
+}
+
+}  // namespace tessel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/TrendBands.h"
+#include "shell/UserTextMarks.h"
+#include "store/MeterTrend.h"
+
+class QChartView;
+class QComboBox;
+class QLabel;
+
+namespace tessel {
+
+class Database;
+class UserTexts;
+
+// The Trends page: one meter's results over time, CHOL, HDL, TRIG and LDL in four small charts
+// stacked on one time span, each point in the unit the user picks, against the guideline bands.
+// A value beyond the meter's range (">500") is drawn at its limit with an open marker; "NA" draws
+// nothing. Each point's tooltip gives the line as the meter sent it. GUI thread only.
+class TrendsPage : public QWidget {
+  TESSEL_USER_TEXTS(TesselHB)
+
+ public:
+  enum class Unit { MgPerDl, MmolPerL };
+
+  TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent = nullptr);
+  ~TrendsPage() override;
+
+  // Reads the meters afresh and draws the one shown before, or else the meter of the newest
+  // stored row. Throws DatabaseError naming the statement.
+  void Load(Database& db);
+  // Draws a meter's trend in the unit chosen. Throws DatabaseError.
+  void ShowMeter(const std::string& meterId);
+  void SetUnit(Unit unit);
+  Unit CurrentUnit() const { return unit_; }
+  const std::string& Meter() const { return meter_; }
+
+  // Writes the charts as a picture: a PDF when the name ends in ".pdf" (any letter case), a PNG
+  // otherwise; the file is replaced whole or left as it was. Throws std::runtime_error "Unable to
+  // write to <path>: <reason>".
+  void Save(const std::string& path);
+
+ private:
+  void Draw();
+  void DrawChart(std::size_t analyte, double from, double to);
+  void ShowTip(std::size_t analyte, double x, double y);
+  // A band's name in the user's language ("" for no band) and how far it lies from what is
+  // wished for, 0 to 4.
+  std::pair<std::string, int> Band(std::size_t analyte, std::size_t band) const;
+
+  const UserTexts& texts_;
+  const TrendBands bands_;
+  std::unique_ptr<MeterTrends> trends_;
+  MeterTrend trend_;
+  std::string meter_;
+  Unit unit_ = Unit::MgPerDl;
+  // The points drawn, per chart, with what their tooltips tell.
+  struct Drawn {
+    double x, y;
+    QString tip;
+  };
+  std::array<std::vector<Drawn>, kTrendAnalytes> drawn_;
+
+  QComboBox* meters_;
+  QComboBox* units_;
+  QLabel* note_;
+  QWidget* charts_;
+  std::array<QChartView*, kTrendAnalytes> views_{};
+};
+
+}  // namespace tessel
