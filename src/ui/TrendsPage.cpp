@@ -2,12 +2,14 @@
 
 #include <QAreaSeries>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -59,6 +61,15 @@ double AxisTime(TDateTime when) {
                                  .toMSecsSinceEpoch());
 }
 
+// A step of 1, 2 or 5 times a power of ten, at least the rough one.
+double NiceStep(double rough) {
+  const double power = std::pow(10, std::floor(std::log10(rough)));
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) return factor * power;
+  }
+  return 10 * power;
+}
+
 // The colour of a band by how far it lies from what is wished for.
 QColor BandColour(int severity) {
   static const QColor colours[] = {QColor(0xcf, 0xe8, 0xc6), QColor(0xe6, 0xf0, 0xc0),
@@ -104,7 +115,8 @@ TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent
     views_[a] = new QChartView(new QChart, charts_);
     views_[a]->setObjectName(QLatin1String(kChartNames[a]));
     views_[a]->setRenderHint(QPainter::Antialiasing);
-    stack->addWidget(views_[a], a == kTrendAnalytes - 1 ? 5 : 4);  // the last carries the dates
+    views_[a]->setFrameShape(QFrame::NoFrame);
+    stack->addWidget(views_[a]);
   }
   layout->addWidget(charts_, 1);
 
@@ -175,19 +187,53 @@ void TrendsPage::Draw() {
   if (!any) from = AxisTime(Now()) - 30 * kDay, to = AxisTime(Now());
   // A margin on either side, so that the first and the last point are not cut in half.
   const double margin = std::max((to - from) * 0.03, kDay / 2);
+  // Each chart fits its plot to the width of its value labels: padded to one width, the four
+  // plots start at the same place, and one moment lies at one place in all of them.
+  std::array<Scale, kTrendAnalytes> scales;
+  qsizetype width = 0;
+  for (std::size_t a = 0; a < kTrendAnalytes; ++a) {
+    scales[a] = ScaleOf(a);
+    width = std::max(width, Label(scales[a].top).size());
+  }
   for (std::size_t a = 0; a < kTrendAnalytes; ++a)
-    DrawChart(a, from - margin, to + margin);
+    DrawChart(a, from - margin, to + margin, scales[a], width);
 }
 
-void TrendsPage::DrawChart(std::size_t analyte, double from, double to) {
+TrendsPage::Scale TrendsPage::ScaleOf(std::size_t analyte) const {
+  const bool mg = unit_ == Unit::MgPerDl;
+  Scale scale;
+  scale.limits = bands_.limits[analyte];
+  for (double& limit : scale.limits)
+    limit = mg ? limit : limit / kMgPerMmol[analyte];
+  double highest = scale.limits.back();
+  for (const TrendPoint& point : trend_.points[analyte])
+    highest = std::max(highest, InUnit(point, analyte, unit_).value_or(0));
+  // A little above the highest point and limit, at least 100 mg/dL.
+  highest = std::max(highest * 1.1, mg ? 100.0 : 0.0);
+  scale.step = NiceStep(highest / 3);
+  scale.top = std::ceil(highest / scale.step) * scale.step;
+  return scale;
+}
+
+QString TrendsPage::Label(double value) const {
+  return QString::number(value, 'f', unit_ == Unit::MgPerDl ? 0 : 1);
+}
+
+void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Scale& scale,
+                           qsizetype labelWidth) {
   drawn_[analyte].clear();
   const bool mg = unit_ == Unit::MgPerDl;
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("%1 (%2)").arg(
-      QLatin1String(kTitles[analyte]), mg ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L")));
-  chart->setMargins(QMargins(2, 0, 2, 0));
+  chart->setMargins(QMargins(0, 0, 0, 0));
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->setBackgroundRoundness(0);
-  chart->legend()->setAlignment(Qt::AlignRight);
+  QFont small = font();
+  small.setPointSizeF(small.pointSizeF() * 0.8);
+  QFont title = small;
+  title.setBold(true);
+  // The bands' names in a row above the plot, which so keeps the whole width in every chart.
+  chart->legend()->setAlignment(Qt::AlignTop);
+  chart->legend()->setFont(small);
 
   auto* values = new QLineSeries(chart);
   values->setObjectName(QStringLiteral("results"));
@@ -200,7 +246,6 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to) {
   beyond->setColor(Qt::white);
   beyond->setBorderColor(kPointColour);
   const QLocale locale;
-  double top = 0;
   for (const TrendPoint& point : trend_.points[analyte]) {
     const auto y = InUnit(point, analyte, unit_);
     if (!y) continue;
@@ -216,14 +261,20 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to) {
                                                        : USER_TEXT("below the meter's range")));
     }
     drawn_[analyte].push_back({x, *y, tip});
-    top = std::max(top, *y);
   }
 
-  // The bands behind the points, up to a little above the highest of them and of the limits.
-  std::vector<double> limits = bands_.limits[analyte];
-  for (double& limit : limits)
-    limit = mg ? limit : limit / kMgPerMmol[analyte];
-  top = std::max(top, limits.back()) * 1.15;
+  auto* level = new QCategoryAxis(chart);
+  level->setRange(0, scale.top);
+  level->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  for (double tick = 0; tick <= scale.top + scale.step / 2; tick += scale.step) {
+    QString label = Label(tick);
+    while (label.size() < labelWidth)
+      label.prepend(QChar(0x2007));  // a figure space: as wide as a digit
+    level->append(label, tick);
+  }
+  // The bands behind the points.
+  const std::vector<double>& limits = scale.limits;
+  const double top = scale.top;
   for (std::size_t band = 0; band <= limits.size(); ++band) {
     const auto [name, severity] = Band(analyte, band);
     if (name.empty()) continue;
@@ -240,6 +291,18 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to) {
     area->setBorderColor(Qt::transparent);
     chart->addSeries(area);
   }
+  auto* time = new QDateTimeAxis(chart);
+  time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+                 QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
+  time->setFormat(locale.dateFormat(QLocale::ShortFormat));
+  time->setTickCount(7);
+  level->setLabelsFont(small);
+  // Two short lines fit beside the small plot, where one long one is cut.
+  level->setTitleText(QStringLiteral("%1<br>%2")
+                          .arg(QLatin1String(kTitles[analyte]),
+                               mg ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L")));
+  level->setTitleFont(title);
+  time->setLabelsFont(small);
   chart->addSeries(values);
   chart->addSeries(beyond);
   for (QAbstractSeries* series :
@@ -248,17 +311,6 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to) {
       marker->setVisible(false);
   }
 
-  auto* time = new QDateTimeAxis(chart);
-  time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
-                 QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
-  time->setFormat(locale.dateFormat(QLocale::ShortFormat));
-  time->setTickCount(7);
-  // One time axis for the four: its dates under the last chart only.
-  time->setLabelsVisible(analyte == kTrendAnalytes - 1);
-  auto* level = new QValueAxis(chart);
-  level->setRange(0, top);
-  level->setTickCount(4);
-  level->setLabelFormat(mg ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
   chart->addAxis(time, Qt::AlignBottom);
   chart->addAxis(level, Qt::AlignLeft);
   for (QAbstractSeries* series : chart->series()) {

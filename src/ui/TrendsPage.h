@@ -50,7 +50,15 @@ class TrendsPage : public QWidget {
 
  private:
   void Draw();
-  void DrawChart(std::size_t analyte, double from, double to);
+  // A chart's value axis: from 0 to top in steps, and the band limits, in the unit drawn.
+  struct Scale {
+    double top = 0, step = 0;
+    std::vector<double> limits;
+  };
+  Scale ScaleOf(std::size_t analyte) const;
+  QString Label(double value) const;
+  void DrawChart(std::size_t analyte, double from, double to, const Scale& scale,
+                 qsizetype labelWidth);
   void ShowTip(std::size_t analyte, double x, double y);
   // A band's name in the user's language ("" for no band) and how far it lies from what is
   // wished for, 0 to 4.
