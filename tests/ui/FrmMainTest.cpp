@@ -11,22 +11,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChartView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QXYSeries>
 #include <algorithm>
 #include <filesystem>
 
@@ -540,6 +548,103 @@ TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
   ASSERT_EQ(box.shown.size(), 3u);
   EXPECT_EQ(box.shown[2].text, "Please stop receiving first before you export the data!");
+}
+
+// The points a chart of the Trends page draws in a series of that name, in time order.
+std::vector<QPointF> Points(QChartView* view, const char* series) {
+  for (QAbstractSeries* candidate : view->chart()->series()) {
+    if (candidate->objectName() != QLatin1String(series)) continue;
+    const QList<QPointF> points = static_cast<QXYSeries*>(candidate)->points();
+    return {points.begin(), points.end()};
+  }
+  return {};
+}
+
+std::vector<double> Values(const std::vector<QPointF>& points) {
+  std::vector<double> values;
+  for (const QPointF& point : points)
+    values.push_back(point.y());
+  return values;
+}
+
+TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAsPictures) {
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[BANDS]\nCHOL=190,230\n");
+  Open();
+  // Two downloads of the same transfer: the first one's rows go to the history at the second
+  // Start, so the meter's results lie in both tables, at equal times.
+  const std::string sample = test::ReadFile(std::string(SAMPLES_DIR) + "/two-meters-flags.txt");
+  for (int download = 0; download < 2; ++download) {
+    Button("btnAutoReadHB")->click();
+    SendFromMeter(sample);
+    ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+    Button("btnAutoReadHB")->click();
+  }
+  ASSERT_TRUE(RunUntil([&] { return Button("btnTrends")->isEnabled(); }));
+
+  window->findChild<QAction*>(QStringLiteral("mnuTrends"))->trigger();
+  EXPECT_TRUE(Button("btnTrends")->isChecked());
+  EXPECT_FALSE(Button("btnExpExcel")->isEnabled()) << "as while the history is shown";
+  auto* meters = window->findChild<QComboBox*>(QStringLiteral("cbMeter"));
+  ASSERT_EQ(meters->count(), 2);
+  EXPECT_EQ(meters->currentText(), "LPX-2026-00000000431") << "the meter of the newest row";
+  auto* units = window->findChild<QComboBox*>(QStringLiteral("cbUnit"));
+  EXPECT_EQ(units->currentText(), "mg/dL") << "the unit of its newest result";
+
+  const auto chart = [&](const char* name) {
+    return window->findChild<QChartView*>(QLatin1String(name));
+  };
+  // CHOL: ">500 mg/dL" at 08:05 and "187 mg/dL" at 09:40, each from both tables.
+  EXPECT_EQ(Values(Points(chart("chartCHOL"), "results")),
+            (std::vector<double>{500, 500, 187, 187}));
+  EXPECT_EQ(Values(Points(chart("chartCHOL"), "beyondRange")), (std::vector<double>{500, 500}))
+      << "drawn at the limit, with open markers";
+  const std::vector<QPointF> hdl = Points(chart("chartHDL"), "results");
+  EXPECT_EQ(Values(hdl), (std::vector<double>{15, 15, 44, 44}));
+  EXPECT_EQ(hdl[0].x(), hdl[1].x());
+  EXPECT_LT(hdl[1].x(), hdl[2].x());
+  EXPECT_EQ(Values(Points(chart("chartTRIG"), "results")), (std::vector<double>{212, 212}))
+      << "NA draws no point";
+  EXPECT_EQ(Values(Points(chart("chartLDL"), "results")), (std::vector<double>{118, 118}));
+
+  // The bands follow the settings: below 190, 190 to 230, from 230 up.
+  std::vector<std::pair<QString, double>> bands;
+  for (QAbstractSeries* series : chart("chartCHOL")->chart()->series()) {
+    if (series->objectName() != QLatin1String("band")) continue;
+    auto* area = static_cast<QAreaSeries*>(series);
+    bands.emplace_back(area->name(), area->lowerSeries()->at(0).y());
+  }
+  ASSERT_EQ(bands.size(), 3u);
+  EXPECT_EQ(bands[0], std::pair(QString("desirable"), 0.0));
+  EXPECT_EQ(bands[1], std::pair(QString("borderline high"), 190.0));
+  EXPECT_EQ(bands[2], std::pair(QString("high"), 230.0));
+
+  // In mmol/L, a value as the meter sent it in mg/dL is drawn converted.
+  units->setCurrentIndex(1);
+  emit units->activated(1);
+  EXPECT_NEAR(Values(Points(chart("chartCHOL"), "results"))[2], 187 / 38.67, 1e-9);
+  meters->setCurrentIndex(1);
+  emit meters->activated(1);
+  EXPECT_EQ(Values(Points(chart("chartCHOL"), "results")), (std::vector<double>{4.82, 4.82}));
+  EXPECT_EQ(Values(Points(chart("chartTRIG"), "beyondRange")), (std::vector<double>{7.35, 7.35}));
+
+  ExportThroughTheDialog(dir.Dir() + "trends", "mnuSaveTrends");
+  QImage picture;
+  ASSERT_TRUE(picture.load(QString::fromStdString(dir.Dir() + "trends.png")));
+  EXPECT_EQ(picture.size(), window->findChild<QWidget*>(QStringLiteral("Charts"))->size());
+  ExportThroughTheDialog(dir.Dir() + "trends.pdf", "mnuSaveTrends");
+  QProcess pdfinfo;
+  pdfinfo.start("pdfinfo", {QString::fromStdString(dir.Dir() + "trends.pdf")});
+  ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+  EXPECT_EQ(pdfinfo.exitCode(), 0);
+  const QByteArray info = pdfinfo.readAllStandardOutput();
+  EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression("Pages: +1\n")))
+      << info.toStdString();
+  EXPECT_TRUE(box.shown.empty()) << box.shown[0].text;
+
+  // Start shows the new download's rows: the result list comes back.
+  Button("btnAutoReadHB")->click();
+  EXPECT_FALSE(Button("btnTrends")->isChecked());
+  EXPECT_TRUE(grid->isVisible());
 }
 
 TEST_F(FrmMainTest, TheHistoryIsReadPageByPageAsTheUserScrollsToItsEnd) {
