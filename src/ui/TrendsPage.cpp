@@ -148,6 +148,7 @@ void TrendsPage::ShowMeter(const std::string& meterId) {
   meter_ = meterId;
   meters_->setCurrentIndex(meters_->findData(Text(meterId)));
   trend_ = trends_ && !meterId.empty() ? trends_->Read(meterId) : MeterTrend{};
+  axisTimes_.clear();
   if (newMeter) {
     // The unit the meter measures in, as its newest result says.
     const TrendPoint* newest = nullptr;
@@ -159,6 +160,13 @@ void TrendsPage::ShowMeter(const std::string& meterId) {
     if (newest && EqualsIgnoreCase(newest->unit, "mg/dL")) unit_ = Unit::MgPerDl;
   }
   Draw();
+}
+
+double TrendsPage::AxisX(TDateTime when) {
+  // A result's four analytes share its moment: the system's time-zone rules are asked once.
+  const auto [known, added] = axisTimes_.try_emplace(when, 0);
+  if (added) known->second = AxisTime(when);
+  return known->second;
 }
 
 void TrendsPage::SetUnit(Unit unit) {
@@ -177,7 +185,7 @@ void TrendsPage::Draw() {
   bool any = false;
   for (const auto& points : trend_.points) {
     for (const TrendPoint& point : points) {
-      const double x = AxisTime(point.when);
+      const double x = AxisX(point.when);
       from = any ? std::min(from, x) : x;
       to = any ? std::max(to, x) : x;
       any = true;
@@ -246,22 +254,19 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Sc
   beyond->setColor(Qt::white);
   beyond->setBorderColor(kPointColour);
   const QLocale locale;
+  // Given to the series at once: each point appended alone is a change the chart follows.
+  QList<QPointF> shown, beyondShown;
   for (const TrendPoint& point : trend_.points[analyte]) {
     const auto y = InUnit(point, analyte, unit_);
     if (!y) continue;
-    const double x = AxisTime(point.when);
-    values->append(x, *y);
-    QString tip = locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x)),
-                                  QLocale::ShortFormat) +
-                  QLatin1Char('\n') + Text(point.received);
-    if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<')) {
-      beyond->append(x, *y);
-      tip += QLatin1Char('\n') +
-             Text(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
-                                                       : USER_TEXT("below the meter's range")));
-    }
-    drawn_[analyte].push_back({x, *y, tip});
+    const double x = AxisX(point.when);
+    shown.append(QPointF(x, *y));
+    if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<'))
+      beyondShown.append(QPointF(x, *y));
+    drawn_[analyte].push_back({x, *y, &point});
   }
+  values->replace(shown);
+  beyond->replace(beyondShown);
 
   auto* level = new QCategoryAxis(chart);
   level->setRange(0, scale.top);
@@ -338,7 +343,16 @@ void TrendsPage::ShowTip(std::size_t analyte, double x, double y) {
       std::min_element(points.begin(), points.end(), [&](const Drawn& a, const Drawn& b) {
         return std::hypot(a.x - x, a.y - y) < std::hypot(b.x - x, b.y - y);
       });
-  QToolTip::showText(QCursor::pos(), nearest->tip, views_[analyte]);
+  const TrendPoint& point = *nearest->point;
+  QString tip = QLocale().toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(nearest->x)),
+                                   QLocale::ShortFormat) +
+                QLatin1Char('\n') + Text(point.received);
+  if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<')) {
+    tip += QLatin1Char('\n') +
+           Text(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
+                                                     : USER_TEXT("below the meter's range")));
+  }
+  QToolTip::showText(QCursor::pos(), tip, views_[analyte]);
 }
 
 std::pair<std::string, int> TrendsPage::Band(std::size_t analyte, std::size_t band) const {

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,8 @@ class TrendsPage : public QWidget {
   void DrawChart(std::size_t analyte, double from, double to, const Scale& scale,
                  qsizetype labelWidth);
   void ShowTip(std::size_t analyte, double x, double y);
+  // The charts' time of a moment: milliseconds since 1970 of its local time.
+  double AxisX(TDateTime when);
   // A band's name in the user's language ("" for no band) and how far it lies from what is
   // wished for, 0 to 4.
   std::pair<std::string, int> Band(std::size_t analyte, std::size_t band) const;
@@ -70,12 +73,13 @@ class TrendsPage : public QWidget {
   MeterTrend trend_;
   std::string meter_;
   Unit unit_ = Unit::MgPerDl;
-  // The points drawn, per chart, with what their tooltips tell.
+  // The points drawn, per chart, with the results their tooltips tell of.
   struct Drawn {
     double x, y;
-    QString tip;
+    const TrendPoint* point;
   };
   std::array<std::vector<Drawn>, kTrendAnalytes> drawn_;
+  std::unordered_map<TDateTime, double> axisTimes_;
 
   QComboBox* meters_;
   QComboBox* units_;

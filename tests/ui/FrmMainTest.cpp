@@ -606,6 +606,15 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
       << "NA draws no point";
   EXPECT_EQ(Values(Points(chart("chartLDL"), "results")), (std::vector<double>{118, 118}));
 
+  // A point's tooltip gives the line as the meter sent it.
+  for (QAbstractSeries* series : chart("chartCHOL")->chart()->series()) {
+    if (series->objectName() == QLatin1String("beyondRange"))
+      emit static_cast<QXYSeries*>(series)->hovered(Points(chart("chartCHOL"), "beyondRange")[0],
+                                                    true);
+  }
+  EXPECT_TRUE(QToolTip::text().contains("CHOL: >500 mg/dL\nabove the meter's range"))
+      << QToolTip::text().toStdString();
+
   // The bands follow the settings: below 190, 190 to 230, from 230 up.
   std::vector<std::pair<QString, double>> bands;
   for (QAbstractSeries* series : chart("chartCHOL")->chart()->series()) {
