@@ -1,7 +1,7 @@
 #!/bin/sh
 # The user guide the build made: a PDF of several pages whose text covers the meter's connection,
-# the export and the messages, with the four pictures of the real windows in it, and commands and
-# paths each whole on one line, so that a reader can copy them.
+# the export, the trends and the messages, with the five pictures of the real windows in it, and
+# commands and paths each whole on one line, so that a reader can copy them.
 #   guide_check.sh GUIDE.pdf
 set -eu
 guide=$1
@@ -11,14 +11,15 @@ text=$(pdftotext -layout "$guide" -)
 for phrase in "sudo usermod -aG dialout" "70-tesselhb-meter.rules" "USB to UART Bridge" \
   "Export to Excel finished!" "The selected file is in use!" "CHOLRaw.txt" "LANG=de_DE.UTF-8" \
   "clinician's judgement" "/etc/udev/rules.d/" "sudo udevadm trigger --subsystem-match=tty" \
-  "sudo apt remove brltty" "OCHOL_2026_03_07_16_05_12" "fonts-noto-cjk"; do
+  "sudo apt remove brltty" "OCHOL_2026_03_07_16_05_12" "fonts-noto-cjk" "Adult Treatment Panel III" \
+  "for orientation only"; do
   echo "$text" | grep -qF -- "$phrase" || { echo "the guide does not say: $phrase"; exit 1; }
 done
-# The main window and the History page (1044 wide), the export question and the About window
-# (453 by 301).
+# The main window, the History and the Trends page (1044 wide), the export question and the
+# About window (453 by 301).
 images=$(pdfimages -list "$guide" | awk 'NR > 2 && $3 == "image" { print $4 "x" $5 }')
 echo "pictures: $(echo $images)"
-[ "$(echo "$images" | wc -l)" -eq 4 ] || { echo "not four pictures"; exit 1; }
-[ "$(echo "$images" | grep -c "^1044x")" -eq 2 ] || { echo "no main window and History"; exit 1; }
+[ "$(echo "$images" | wc -l)" -eq 5 ] || { echo "not five pictures"; exit 1; }
+[ "$(echo "$images" | grep -c "^1044x")" -eq 3 ] || { echo "no main window, History and Trends"; exit 1; }
 echo "$images" | grep -qx "453x301" || { echo "no picture of the About window"; exit 1; }
 echo "ok: $pages pages"

@@ -1,8 +1,8 @@
 // Builds the user guide: runs the real program offscreen over a scratch program folder, downloads
 // sample transfers through a pseudo-terminal with the meter simulator, takes the pictures of the
 // states the program reaches (the main window during a download, the question before an export
-// replaces a file, the History page, the About window), then lays out the Markdown source with
-// them and writes it as a PDF.
+// replaces a file, the History page, the Trends page, the About window), then lays out the
+// Markdown source with them and writes it as a PDF.
 //
 //   tessel-guide SOURCE.md OUTPUT.pdf PROGRAM_FOLDER SAMPLES METER_SIM PICTURE.png
 //
@@ -219,11 +219,18 @@ Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
     QApplication::processEvents();
     pictures.emplace_back(QStringLiteral("history.png"), session.Window().grab().toImage());
     session.Press("btnHis");
+    session.Press("btnAutoReadHB");
+    session.Download("year-of-results.txt");
+    session.Press("btnAutoReadHB");
+    session.Press("btnTrends");
+    QApplication::processEvents();
+    pictures.emplace_back(QStringLiteral("trends.png"), session.Window().grab().toImage());
+    session.Press("btnTrends");
     TFrmAbout about(session.Option(), session.Texts(), &session.Window());
     about.show();
     QApplication::processEvents();
     pictures.emplace_back(QStringLiteral("about.png"), about.grab().toImage());
-    if (session.Failed() || pictures.size() != 4) throw std::runtime_error("a picture is missing");
+    if (session.Failed() || pictures.size() != 5) throw std::runtime_error("a picture is missing");
   }
   fs::remove_all(work);
   return pictures;
