@@ -114,7 +114,7 @@ TEST_F(DownloadTest, RowsTheDatabaseRefusedAreNotPrintedAndTheExitSaysSo) {
     while (filler.write(block.data(), block.size()) && filler.flush()) {
     }
   }
-  fs::resize_file(data / "filler", fs::file_size(data / "filler") - 24 * 1024);
+  fs::resize_file(data / "filler", fs::file_size(data / "filler") - 64 * 1024);
 
   std::string transfer;
   for (int i = 0; i < 200; ++i) {
