@@ -141,9 +141,9 @@ TEST_F(CrashTest, RecoverAddsWhatOnlyTheRawLogKeptAndNothingTwice) {
     QProcess ctl;
     Start(ctl, 30);
     QProcess sim;
-    sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair->B()), "--chunk", "1-128",
-                               "--pace-ms", "1",
-                               QString::fromStdString((dir.Path() / "transfer.txt").string())});
+    sim.start(METER_SIM_PATH,
+              {"--device", QString::fromStdString(pair->B()), "--chunk", "1-128", "--pace-ms", "1",
+               QString::fromStdString((dir.Path() / "transfer.txt").string())});
     QThread::msleep(killAfterMs);
     ::kill(static_cast<pid_t>(ctl.processId()), SIGKILL);
     ASSERT_TRUE(ctl.waitForFinished(5000));
