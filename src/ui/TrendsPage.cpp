@@ -61,6 +61,17 @@ double AxisTime(TDateTime when) {
                                  .toMSecsSinceEpoch());
 }
 
+// The font at a share of its size, whether that is given in points or, as the window's, in
+// pixels.
+QFont Scaled(QFont font, double share) {
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * share);
+  } else {
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * share))));
+  }
+  return font;
+}
+
 // A step of 1, 2 or 5 times a power of ten, at least the rough one.
 double NiceStep(double rough) {
   const double power = std::pow(10, std::floor(std::log10(rough)));
@@ -235,8 +246,7 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Sc
   chart->setMargins(QMargins(0, 0, 0, 0));
   chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->setBackgroundRoundness(0);
-  QFont small = font();
-  small.setPointSizeF(small.pointSizeF() * 0.8);
+  const QFont small = Scaled(font(), 0.9);
   QFont title = small;
   title.setBold(true);
   // The bands' names in a row above the plot, which so keeps the whole width in every chart.
