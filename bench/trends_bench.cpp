@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   Fill(db, rows);
 
   auto start = Clock::now();
-  CreateMeterTimeIndexes(db);
+  CreateHistoryMeterIndex(db);
   std::printf("meter index made on the filled history: %.2f s (once, at the first Trends)\n",
               std::chrono::duration<double>(Clock::now() - start).count());
 

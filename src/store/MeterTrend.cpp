@@ -30,7 +30,7 @@ std::string Text(const Statement& row, int column) {
 }  // namespace
 
 MeterTrends::MeterTrends(Database& db) : db_(db) {
-  CreateMeterTimeIndexes(db_);
+  CreateHistoryMeterIndex(db_);
 }
 
 std::vector<std::string> MeterTrends::Meters() const {

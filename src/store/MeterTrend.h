@@ -34,9 +34,9 @@ struct MeterTrend {
 // The most results a trend reads: the newest are kept.
 inline constexpr int kMaxTrendResults = 50000;
 
-// Reads what trends are drawn from, over the result table and the history together. The meter
-// index makes each read independent of the other meters' results. GUI thread only; every call
-// throws DatabaseError naming the statement.
+// Reads what trends are drawn from, over the result table and the history together. The
+// history's meter index makes each read independent of the other meters' results there. GUI
+// thread only; every call throws DatabaseError naming the statement.
 class MeterTrends {
  public:
   // Makes the meter index when it is missing (the first time, on a long history, in seconds).

@@ -225,8 +225,7 @@ void CreateHistoryOrderIndex(Database& db) {
       "(fPatientID, fDateTime, fMeterType)");
 }
 
-void CreateMeterTimeIndexes(Database& db) {
-  db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_Meter_Time ON Result_Log (fMeterID, fDate)");
+void CreateHistoryMeterIndex(Database& db) {
   db.Execute(
       "CREATE INDEX IF NOT EXISTS Result_Log_His_Meter_Time ON Result_Log_His (fMeterID, fDate)");
 }
@@ -240,7 +239,7 @@ void CreateSchema(Database& db) {
   // The result query selects by patient: with this index a start-up reads only the rows in view.
   db.Execute("CREATE INDEX Result_Log_fPatientID ON Result_Log (fPatientID)");
   CreateHistoryOrderIndex(db);
-  CreateMeterTimeIndexes(db);
+  CreateHistoryMeterIndex(db);
   db.Execute(
       "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "
       "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "

@@ -38,8 +38,9 @@ void CreateSchema(Database& db);
 // DatabaseError.
 void CreateHistoryOrderIndex(Database& db);
 
-// The indexes that serve one meter's results in time order, in both result tables, made when
-// missing. Throws DatabaseError.
-void CreateMeterTimeIndexes(Database& db);
+// The index that serves one meter's results in time order in the history, made when missing. The
+// result table holds one download's rows and is read whole; an index there would slow every
+// import. Throws DatabaseError.
+void CreateHistoryMeterIndex(Database& db);
 
 }  // namespace tessel
