@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScatterSeries>
+#include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -56,8 +57,11 @@ double AxisTime(TDateTime when) {
   DateParts date;
   TimeParts time;
   DecodeDateTime(when, date, time);
+  // Through Qt's copy of the zone's rules: the C library's would look at the zone file each time.
+  static const QTimeZone zone = QTimeZone::systemTimeZone();
   return static_cast<double>(QDateTime(QDate(date.year, date.month, date.day),
-                                       QTime(time.hour, time.minute, time.second, time.millisecond))
+                                       QTime(time.hour, time.minute, time.second, time.millisecond),
+                                       zone)
                                  .toMSecsSinceEpoch());
 }
 
