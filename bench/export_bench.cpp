@@ -2,7 +2,8 @@
 // every column, walked by the same export object the window runs. For a workbook, saved from the
 // template beside openpyxl filling the same template with the same texts, the two alternating.
 //
-//   export_bench [rows] [runs] [xlsx|csv|fhir]     (default 10000 rows, 3 runs, xlsx)
+//   export_bench [rows] [runs] [xlsx|csv|fhir] [meters]
+//       (default 10000 rows, 3 runs, xlsx, each row from a meter of its own)
 //
 // Each of our runs is a process of its own, so its peak memory is its own: reported as the
 // growth over the result query held in memory before the export starts.
@@ -63,7 +64,8 @@ class NoView : public ExportView {
   void ShowCurrentRow(int) override {}
 };
 
-void Fill(const std::string& dbPath, int rows) {
+// meters: how many meters the rows come from; a FHIR bundle names each in a Device.
+void Fill(const std::string& dbPath, int rows, int meters) {
   Database db(dbPath, kKey);
   Transaction transaction(db);
   Statement insert(db,
@@ -79,7 +81,7 @@ void Fill(const std::string& dbPath, int rows) {
                    "' mmol/L', '', ' 2.1', 2.1)");
   for (int i = 0; i < rows; ++i) {
     insert.Reset();
-    insert.Bind(1, " LP-" + std::to_string(i));
+    insert.Bind(1, " LP-" + std::to_string(i % meters));
     insert.Step();
   }
   transaction.Commit();
@@ -164,8 +166,9 @@ int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const std::string format = argc > 3 ? argv[3] : "xlsx";
+  const int meters = argc > 4 ? std::atoi(argv[4]) : rows;
   if (format != "xlsx" && format != "csv" && format != "fhir") {
-    std::fprintf(stderr, "usage: export_bench [rows] [runs] [xlsx|csv|fhir]\n");
+    std::fprintf(stderr, "usage: export_bench [rows] [runs] [xlsx|csv|fhir] [meters]\n");
     return 2;
   }
   const fs::path root = fs::temp_directory_path() / "tessel-export-bench";
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
   std::ofstream(root / "PORTABLE").flush();
   const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
   CreateDatabaseFile(dbPath, kKey);
-  Fill(dbPath, rows);
+  Fill(dbPath, rows, std::max(meters, 1));
   const std::string ours =
       (root / ("ours." + std::string(format == "fhir" ? "json" : format))).string();
   const std::string theirs = (root / "openpyxl.xlsx").string();
