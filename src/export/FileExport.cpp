@@ -1,8 +1,5 @@
 #include "export/FileExport.h"
 
-#include <stdexcept>
-#include <system_error>
-
 #include "export/CsvExport.h"
 #include "export/ExportFileChooser.h"
 #include "export/ExportTexts.h"
@@ -49,21 +46,21 @@ void FileExport::Run(Format format, bool receiving) {
                         .Choose({texts_.LangText(words.filter), words.pattern,
                                  texts_.LangText(words.title), FirstExportName(now_())},
                                 words.extension);
-  if (path && texts_.Reported([&] { Write(format, *path); })) texts_.InfoBox(words.finished);
+  const bool saved = path && texts_.Reported([&] {
+    ExportView::Busy busy(view_);
+    SaveRows(format, results_, columns_, *path);
+  });
+  if (saved) texts_.InfoBox(words.finished);
 }
 
-void FileExport::Write(Format format, const std::string& path) {
-  ExportView::Busy busy(view_);
+void SaveRows(FileExport::Format format, GridRows& rows, const std::vector<GridColumn>& columns,
+              const std::string& path) {
   ReplaceFile(path, [&](int fd) {
     FdWriter out(fd);
-    try {
-      if (format == Format::Csv) {
-        WriteCsv(results_, columns_, out);
-      } else {
-        WriteFhirBundle(results_, out);
-      }
-    } catch (const std::system_error& error) {
-      throw std::runtime_error("Unable to write to " + path + ": " + error.code().message());
+    if (format == FileExport::Format::Csv) {
+      WriteCsv(rows, columns, out);
+    } else {
+      WriteFhirBundle(rows, out);
     }
   });
 }

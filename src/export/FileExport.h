@@ -11,6 +11,7 @@
 
 namespace tessel {
 
+class GridRows;
 class ResultSet;
 class UserTexts;
 
@@ -36,8 +37,6 @@ class FileExport {
   void Run(Format format, bool receiving);
 
  private:
-  void Write(Format format, const std::string& path);
-
   ResultSet& results_;
   std::vector<GridColumn> columns_;
   const UserTexts& texts_;
@@ -45,5 +44,11 @@ class FileExport {
   ExportView& view_;
   std::function<TDateTime()> now_;
 };
+
+// The rows as a CSV file of the columns' visible ones, or as a FHIR bundle, written to path whole
+// or not at all (see ReplaceFile). Throws std::runtime_error "Unable to write to <path>:
+// <reason>", and what reading the rows throws.
+void SaveRows(FileExport::Format format, GridRows& rows, const std::vector<GridColumn>& columns,
+              const std::string& path);
 
 }  // namespace tessel

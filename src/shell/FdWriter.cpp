@@ -13,16 +13,17 @@ void FdWriter::Write(std::string_view bytes) {
 }
 
 void FdWriter::Flush() {
-  std::string_view rest = buffer_;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd_, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category());
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteAll(fd_, buffer_);
   buffer_.clear();
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw std::system_error(written < 0 ? errno : EIO, std::generic_category());
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace tessel

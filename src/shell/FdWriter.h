@@ -5,6 +5,9 @@
 
 namespace tessel {
 
+// Writes all of bytes, again after an interruption. Throws std::system_error with the reason.
+void WriteAll(int fd, std::string_view bytes);
+
 // Buffered writing to a file descriptor the caller owns and closes. One thread at a time.
 class FdWriter {
  public:

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "shell/FdWriter.h"
 #include "shell/TemporaryFile.h"
 
 namespace tessel {
@@ -35,16 +36,6 @@ std::filesystem::path FinalTarget(std::filesystem::path path) {
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
   Fail(ELOOP);
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) Fail(written < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(written);
-  }
 }
 
 // Throws std::system_error with the reason.

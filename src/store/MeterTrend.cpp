@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kPrefixes[kTrendAnalytes] = {"fCHOL", "fHDL", "fTRIG", "fLDL"};
 
-std::string ResultColumns() {
+std::string SelectedColumns() {
   std::string columns = "fDate";
   for (const char* prefix : kPrefixes) {
     for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"})
@@ -64,7 +64,7 @@ std::optional<std::string> MeterTrends::NewestMeter() const {
 
 MeterTrend MeterTrends::Read(const std::string& meterId) const {
   // The newest results first, so that the bound keeps them; turned oldest first below.
-  const std::string columns = ResultColumns();
+  const std::string columns = SelectedColumns();
   Statement rows(db_, "SELECT " + columns +
                           ", 0 AS part, rowid AS stored FROM Result_Log_His "
                           "WHERE fMeterID = :Meter AND fDate IS NOT NULL UNION ALL SELECT " +

@@ -20,7 +20,6 @@
 #include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 

@@ -2,12 +2,9 @@
 #include <iostream>
 #include <variant>
 
-#include "export/CsvExport.h"
-#include "export/FhirBundle.h"
+#include "export/FileExport.h"
 #include "export/WorkbookFiller.h"
 #include "export/WorkbookRows.h"
-#include "shell/FdWriter.h"
-#include "shell/FileReplace.h"
 #include "store/ResultColumns.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
@@ -80,19 +77,8 @@ void Write(const Options& options, GridRows& rows, Workspace& workspace) {
     workbook.SaveAs(options.output);
     return;
   }
-  ReplaceFile(options.output, [&](int fd) {
-    FdWriter out(fd);
-    try {
-      if (options.format == Format::Csv) {
-        WriteCsv(rows, ResultColumns::Make(workspace.texts), out);
-      } else {
-        WriteFhirBundle(rows, out);
-      }
-    } catch (const std::system_error& error) {
-      throw std::runtime_error("Unable to write to " + options.output + ": " +
-                               error.code().message());
-    }
-  });
+  SaveRows(options.format == Format::Csv ? FileExport::Format::Csv : FileExport::Format::Fhir, rows,
+           ResultColumns::Make(workspace.texts), options.output);
 }
 
 int Export(const Options& options) {
