@@ -14,21 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzStore.h"
 #include "download/RecordImport.h"
 #include "meter/RecordFramer.h"
 #include "meter/RecordText.h"
-#include "store/DisplayTexts.h"
-#include "store/ResultSet.h"
-#include "store/Schema.h"
-#include "store/Sqlite.h"
 
 namespace {
 
 using namespace tessel;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
+using fuzz::Store;
 
 struct Framed {
   std::vector<std::string> records;
@@ -68,37 +64,6 @@ void CheckNothingLostOrDuplicated(std::string_view data, const Framed& framed) {
   Require(data.substr(at) == framed.pending);
 }
 
-// One encrypted database for the whole run, emptied after each input.
-struct Store {
-  Store()
-      : folder(MakeFolder()),
-        db((folder / "CHOLdata1.dat").string(), "fuzz", true),
-        results("qryCheckDataEntry", ResultLogTable(), "Select * from Result_Log"),
-        display(results.Layout()) {
-    CreateSchema(db);
-    results.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
-                                                        std::vector<FieldValue>& out) {
-      display.Compute(stored, out, '.');
-    });
-    results.Open(db);
-  }
-  ~Store() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  static std::filesystem::path MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "import-fuzz-XXXXXX").string();
-    Require(::mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-  }
-
-  std::filesystem::path folder;
-  Database db;
-  ResultSet results;
-  ResultDisplay display;
-};
-
 void CheckStoredAsWritten(Store& store, const std::vector<TMeterRecord>& records) {
   TMeterRecordQuery queue;
   for (const auto& record : records)
@@ -124,8 +89,7 @@ void CheckStoredAsWritten(Store& store, const std::vector<TMeterRecord>& records
       Require(results.Value(row, static_cast<int>(f)) == written[static_cast<std::size_t>(row)][f]);
     }
   }
-  store.db.Execute("DELETE FROM Result_Log");
-  results.Requery();
+  store.Empty();
 }
 
 }  // namespace

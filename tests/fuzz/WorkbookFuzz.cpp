@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   workbook.ActivateSheet("Sheet1");
   workbook.SetCell(2, 1, first);
   workbook.SetCell(2, 2, second);
-  workbook.SaveAs(out);
+  workbook.SaveAs(out, {});
 
   pugi::xml_document sheet;
   const std::string xml = SheetXml(out);

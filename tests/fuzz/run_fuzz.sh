@@ -9,5 +9,6 @@ if [ ! -x "$target" ]; then
   exit 77
 fi
 mkdir -p "$corpus"
-"$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+# A crash exits 1: libFuzzer's own code for it, 77, is the code of a skipped test.
+"$target" -max_total_time="$seconds" -timeout=10 -error_exitcode=1 -print_final_stats=1 \
   -artifact_prefix="$corpus/../fuzz-" "$corpus" "$seeds" 2>&1 | grep -v '^#' | tail -n 25
