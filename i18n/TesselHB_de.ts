@@ -280,10 +280,6 @@
         <translation>Sie sind im Rohprotokoll erhalten</translation>
     </message>
     <message>
-        <source>, and are saved at the next Start.</source>
-        <translation> und werden beim nächsten Start gespeichert.</translation>
-    </message>
-    <message>
         <source>Show the results that Start and Clear Data put aside</source>
         <translation>Die von Start und Daten löschen beiseitegelegten Ergebnisse anzeigen</translation>
     </message>
@@ -466,6 +462,26 @@
     <message>
         <source>near optimal</source>
         <translation>nahezu optimal</translation>
+    </message>
+    <message>
+        <source>Kept in the raw log</source>
+        <translation>Im Rohprotokoll erhalten</translation>
+    </message>
+    <message>
+        <source>Not in the raw log, which could not be written either:</source>
+        <translation>Nicht im Rohprotokoll, das ebenfalls nicht geschrieben werden konnte:</translation>
+    </message>
+    <message>
+        <source>They are saved at the next Start.</source>
+        <translation>Sie werden beim nächsten Start gespeichert.</translation>
+    </message>
+    <message>
+        <source>The meter did not finish its last record, which was not stored. Its bytes are in the debug log</source>
+        <translation>Das Messgerät hat seinen letzten Datensatz nicht beendet; er wurde nicht gespeichert. Seine Bytes stehen im Debug-Protokoll</translation>
+    </message>
+    <message>
+        <source>The set-up tool creates it:</source>
+        <translation>Das Einrichtungsprogramm legt sie an:</translation>
     </message>
 </context>
 </TS>

@@ -280,10 +280,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>, and are saved at the next Start.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Show the results that Start and Clear Data put aside</source>
         <translation type="unfinished"></translation>
     </message>
@@ -465,6 +461,26 @@
     </message>
     <message>
         <source>near optimal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kept in the raw log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not in the raw log, which could not be written either:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They are saved at the next Start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The meter did not finish its last record, which was not stored. Its bytes are in the debug log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The set-up tool creates it:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

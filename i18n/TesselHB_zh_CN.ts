@@ -280,10 +280,6 @@
         <translation>它们保存在原始日志</translation>
     </message>
     <message>
-        <source>, and are saved at the next Start.</source>
-        <translation>中，并将在下次开始时保存。</translation>
-    </message>
-    <message>
         <source>Show the results that Start and Clear Data put aside</source>
         <translation>显示开始和清除数据时保存的历史结果</translation>
     </message>
@@ -466,6 +462,26 @@
     <message>
         <source>near optimal</source>
         <translation>接近最佳</translation>
+    </message>
+    <message>
+        <source>Kept in the raw log</source>
+        <translation>保存在原始日志中</translation>
+    </message>
+    <message>
+        <source>Not in the raw log, which could not be written either:</source>
+        <translation>未保存在原始日志中（原始日志同样无法写入）：</translation>
+    </message>
+    <message>
+        <source>They are saved at the next Start.</source>
+        <translation>它们将在下次开始时保存。</translation>
+    </message>
+    <message>
+        <source>The meter did not finish its last record, which was not stored. Its bytes are in the debug log</source>
+        <translation>仪器未发送完最后一条记录，该记录未保存。其字节已写入调试日志</translation>
+    </message>
+    <message>
+        <source>The set-up tool creates it:</source>
+        <translation>可由设置工具创建：</translation>
     </message>
 </context>
 </TS>

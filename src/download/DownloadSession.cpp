@@ -1,10 +1,13 @@
 #include "download/DownloadSession.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "meter/HBMeter.h"
+#include "meter/HexDump.h"
 #include "meter/MeterNotifier.h"
 #include "shell/AppPaths.h"
+#include "shell/DebugLog.h"
 #include "shell/MessageBox.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
@@ -96,6 +99,7 @@ void DownloadSession::Start() {
     throw;
   }
   counters_.TransferCount = 0;
+  lostReason_.clear();
   view_.SetStatusText(DownloadView::kStatusPanel, "Start downloading...");
   view_.SetStatusText(DownloadView::kPortPanel,
                       "Listening COM " + std::to_string(option_.Comm.Port));
@@ -157,13 +161,18 @@ bool DownloadSession::OnMeterMessage(unsigned message, std::int64_t wParam, std:
   return texts_.Reported([&] {
     if (message == WM_METER_TRANSFER) {
       view_.EnableTransferLockedCommands(wParam != 0);
-      view_.SetStatusText(
-          DownloadView::kStatusPanel,
-          wParam == 0 ? std::string("Transfer start.")
-                      : "Transfer done. Received " + std::to_string(counters_.ReceivedCount));
+      const std::string received = std::to_string(counters_.ReceivedCount);
+      // A transfer the lost port cut short is not done: the status keeps saying why it ended.
+      view_.SetStatusText(DownloadView::kStatusPanel,
+                          wParam == 0     ? std::string("Transfer start.")
+                          : PortWasLost() ? "Port lost: " + lostReason_ + ". Received " + received
+                                          : "Transfer done. Received " + received);
       counters_.TransferCount = 0;
       ReportRawLogFailure();
-      if (wParam != 0) ReportDroppedRecords();
+      if (wParam != 0) {
+        ReportUnfinishedRecord();
+        ReportDroppedRecords();
+      }
       counters_.DroppedCount = 0;
     } else if (message == WM_METER_RECORDS) {
       ReportRawLogFailure();
@@ -178,6 +187,7 @@ void DownloadSession::PortLost() {
   const auto reason = meter_.TakeLostReason();
   if (!reason) return;
   dm_.Log().Write("Port lost: " + *reason);
+  lostReason_ = *reason;
   // What came before the loss is stored; the port is already closed, the driver goes as at Stop.
   ImportQueued();
   if (receiving_) StartStop();
@@ -189,6 +199,15 @@ void DownloadSession::ReportRawLogFailure() {
     dm_.Log().Write(*failure);
     view_.ReportProblem(*failure);
   }
+}
+
+void DownloadSession::ReportUnfinishedRecord() {
+  const std::string bytes = meter_.TakeUnfinishedRecord();
+  if (bytes.empty()) return;
+  dm_.Log().Write("Record not finished by the meter, not stored:\r\n" + HexDumpText(bytes));
+  texts_.ErrorBox(texts_.LangText("The meter did not finish its last record, which was not "
+                                  "stored. Its bytes are in the debug log") +
+                  " " + dm_.Log().Path() + ".");
 }
 
 void DownloadSession::ReportDroppedRecords() {
@@ -256,8 +275,18 @@ void DownloadSession::WriteFailed(const std::string& reason) {
                   reason + "\r\n" +
                   texts_.LangText("The download was stopped. Results not saved yet:") + " " +
                   std::to_string(dm_.qryCheckDataEntry.PendingCount()) + "\r\n" +
-                  texts_.LangText("They are kept in the raw log") + " " + meter_.RawLogPath() +
-                  texts_.LangText(", and are saved at the next Start."));
+                  WhereRefusedRowsAre() + "\r\n" + view_.RefusedRowsFate(meter_.RawLogPath()));
+}
+
+std::string DownloadSession::WhereRefusedRowsAre() const {
+  const int pending = dm_.qryCheckDataEntry.PendingCount();
+  const int unlogged = std::min(counters_.UnloggedPending, pending);
+  if (unlogged == 0)
+    return texts_.LangText("They are kept in the raw log") + " " + meter_.RawLogPath() + ".";
+  return texts_.LangText("Kept in the raw log") + " " + meter_.RawLogPath() + ": " +
+         std::to_string(pending - unlogged) + "\r\n" +
+         texts_.LangText("Not in the raw log, which could not be written either:") + " " +
+         std::to_string(unlogged);
 }
 
 bool DownloadSession::DeviceRemoved() {

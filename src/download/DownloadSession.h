@@ -35,6 +35,10 @@ class DownloadView {
   // A fault that stops nothing but that the user should hear of, such as a raw log that cannot be
   // written (it is in the debug log as well).
   virtual void ReportProblem(const std::string& text) = 0;
+  // What becomes of rows the database refused, in a sentence that follows where they are kept:
+  // the window writes them at the next Start; tesselctl ends, and they are brought back from the
+  // raw log rawLog.
+  virtual std::string RefusedRowsFate(const std::string& rawLog) const = 0;
 };
 
 // The download control shared by the main window and tesselctl: Start/Stop, the answers to the
@@ -53,6 +57,9 @@ class DownloadSession {
                   TGlobalOption& option, std::function<void()> reloadSettings, DownloadView& view);
 
   bool IsReceiving() const { return receiving_; }
+  // Whether the port was lost since the last Start: the transfer was cut, the records received
+  // before it are stored.
+  bool PortWasLost() const { return !lostReason_.empty(); }
   const ImportCounters& Counters() const { return counters_; }
 
   // Gives the driver a port, as port discovery does. A number outside 1..255 is refused with a
@@ -65,7 +72,8 @@ class DownloadSession {
   // stopped; so does one whose earlier rows cannot be written.
   bool StartStop();
   // The driver's messages, as posted: transfer start and done, records ready (imported), counts,
-  // and a lost port (the download stops; the status says "Port lost: <device>: <reason>").
+  // and a lost port (the download stops; the status says "Port lost: <device>: <reason>", and
+  // the transfer's end adds the count to it instead of calling the transfer done).
   // A batch the database refuses stops the download and is said once; its rows stay pending and
   // are written first at the next Start (or Clear Data). Records dropped for their date are said
   // once, when their transfer is done.
@@ -81,6 +89,9 @@ class DownloadSession {
   // query and sets both counters to 0. Rows not yet written are written first. Throws
   // DatabaseError; nothing is deleted then.
   void DeleteResults();
+  // Where the rows the database refused are kept: in the raw log, but for those whose records it
+  // could not keep either (then both counts are given). Translated.
+  std::string WhereRefusedRowsAre() const;
 
  private:
   void Start();
@@ -92,7 +103,9 @@ class DownloadSession {
   // Says what an import noted, after its write: its boxes in order, then a refused write.
   void Report(const ImportReport& report);
   void ReportRawLogFailure();
-  // Once at the end of a transfer: how many of its records were dropped, and where they are.
+  // Once at the end of a transfer: a record the meter began and never finished, put into the
+  // debug log, and how many of its records were dropped, and where they are.
+  void ReportUnfinishedRecord();
   void ReportDroppedRecords();
   void WriteFailed(const std::string& reason);
   std::string PortOpenFailureText(PortFailure cause, const PortFailureDetail& detail,
@@ -112,6 +125,7 @@ class DownloadSession {
   bool reporting_ = false;    // an import's boxes are open
   bool importAgain_ = false;  // a records notice came meanwhile
   bool writeFailed_ = false;  // rows are pending that the database refused
+  std::string lostReason_;    // why the port was lost since the last Start, if it was
 };
 
 }  // namespace tessel

@@ -35,30 +35,74 @@ std::optional<std::string> RecordKey(const TMeterRecord& record) {
 
 }  // namespace
 
-std::vector<TMeterRecord> RawLogRecords(std::string_view log) {
-  std::string bytes;
-  try {
-    bytes = HexDumpBytes(log);
-  } catch (const NotAHexDump& error) {
-    throw BadRawLog(std::string("The file is no raw log of TesselHB: ") + error.what() + ".");
-  }
+RawLogContents ReadRawLog(std::string_view log) {
+  RawLogContents contents;
+  HexDumpReader reader(log);
   RecordFramer framer;
   TBufQuery raws;
-  framer.Receive(bytes, raws);
+  const auto noteDamage = [&](std::size_t first, std::size_t last, const std::string& reason) {
+    contents.damaged.push_back("lines " + std::to_string(first) + " to " + std::to_string(last) +
+                               ": " + reason);
+  };
+  // While a damaged part is passed over: the bytes read since, after the line break that stood
+  // before the damage, until the damaged record's end; where the part began, and why.
+  std::optional<std::string> skipped;
+  std::size_t damageLine = 0;
+  std::string damageReason;
+  std::size_t recordLine = 1;  // where the record the framer holds began
+  std::string notALog;         // why the first line is no hex dump, if it is not
+  while (!reader.AtEnd()) {
+    const std::size_t line = reader.Line();
+    std::string bytes;
+    try {
+      bytes = reader.NextLine();
+    } catch (const NotAHexDump& error) {
+      if (line == 1) notALog = error.what();
+      if (!skipped) {
+        damageLine = framer.Pending().empty() ? error.Line() : recordLine;
+        damageReason = error.Reason();
+      }
+      // The damaged record's bytes read so far go; the next line of pairs may end it.
+      framer.Clear();
+      skipped = "\r\n";
+      reader.SkipToNextPairs();
+      continue;
+    }
+    if (skipped) {
+      *skipped += bytes;
+      const std::size_t end = std::min(skipped->find(std::string_view("\r\n\r\n", 4)),
+                                       skipped->find(std::string_view("\r\n\0", 3)));
+      if (end == std::string::npos) continue;
+      const std::size_t after = end + (skipped->compare(end, 4, "\r\n\r\n") == 0 ? 4 : 3);
+      noteDamage(damageLine, reader.Line() - 1, damageReason);
+      bytes = skipped->substr(after);
+      skipped.reset();
+    }
+    if (framer.Pending().empty()) recordLine = line;
+    framer.Receive(bytes, raws);
+  }
   // The driver logs whole records only: bytes left over were cut off the file's end.
-  if (!framer.Pending().empty()) {
-    throw BadRawLog("The raw log is cut short: its last record has no end.");
+  const std::size_t lastLine = reader.Line() - (!log.empty() && log.back() == '\n' ? 1 : 0);
+  if (skipped) {
+    noteDamage(damageLine, lastLine, damageReason);
+  } else if (!framer.Pending().empty()) {
+    noteDamage(recordLine, lastLine, "the last record has no end");
   }
-  std::vector<TMeterRecord> records;
   for (std::string raw; raws.Pop(raw);) {
-    if (auto record = ParseRecordText(raw)) records.push_back(std::move(*record));
+    if (auto record = ParseRecordText(raw)) contents.records.push_back(std::move(*record));
   }
-  return records;
+  // A log damaged at its start still holds the records after the damage; a text that begins as
+  // no dump and holds none is another file.
+  if (!notALog.empty() && contents.records.empty())
+    throw BadRawLog("The file is no raw log of TesselHB: " + notALog + ".");
+  return contents;
 }
 
 RawLogRecovery FindMissingRecords(std::string_view log, Database& db) {
   RawLogRecovery recovery;
-  const std::vector<TMeterRecord> records = RawLogRecords(log);
+  RawLogContents contents = ReadRawLog(log);
+  recovery.damaged = std::move(contents.damaged);
+  const std::vector<TMeterRecord>& records = contents.records;
   recovery.logged = static_cast<int>(records.size());
   std::vector<std::optional<std::string>> keys;
   std::map<std::string, int> unmatched;  // copies in the log not yet found in the tables

@@ -63,21 +63,10 @@ struct Columns {
   Analyte analytes[std::size(kAnalytes)];
 };
 
-// The meter's time does not depend on this computer's locale: a fraction of a second may follow
-// a "." or a ",". Midnight when the text is no time.
-TDateTime MeterTime(const std::string& text) {
-  FormatSettings settings = DateTimeConventions();
-  TDateTime time = 0;
-  for (const char separator : {'.', ','}) {
-    settings.decimalSeparator = separator;
-    if (TryStrToTime(text, time, settings)) return time;
-  }
-  return 0;
-}
-
 void WriteDateAndTime(ResultSet& results, const Columns& columns, const TMeterRecord& record,
                       TDateTime date, TDateTime now) {
-  const TDateTime time = MeterTime(record.TimeText);
+  // Midnight when the text is no time.
+  const TDateTime time = MeterTimeOfDay(record.TimeText).value_or(0);
   results.SetValue(columns.time, date + time);
   results.SetValue(columns.timeString, record.TimeText);
   results.SetValue(columns.dateOrder, record.DateOrder);
@@ -103,43 +92,6 @@ void WriteResults(ResultSet& results, const Columns& columns, const TMeterRecord
 }
 
 }  // namespace
-
-std::string TextAfterLabel(std::string_view line, std::string_view label) {
-  const auto at = line.find(label);
-  return std::string(at == std::string_view::npos ? line : line.substr(at + label.size()));
-}
-
-ExtractedValue ExtractValue(std::string_view line, std::string_view label) {
-  const auto at = line.find(label);
-  if (at == std::string_view::npos) return {std::string(line), {}};
-  std::string_view rest = line.substr(at + label.size());
-  while (!rest.empty() && rest.front() == ' ')
-    rest.remove_prefix(1);
-  if (rest.empty()) return {};
-
-  std::size_t start = 0;
-  while (start < rest.size() && !IsDigit(rest[start]) && rest[start] != '.')
-    ++start;
-  ExtractedValue result{{}, std::string(rest.substr(0, start))};
-  std::string_view number = rest.substr(start);
-  while (!number.empty() && !IsDigit(number.back()) && number.back() != '.') {
-    number.remove_suffix(1);
-  }
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (!number.empty() && error == std::errc() && end == number.data() + number.size()) {
-    result.valueText = number;
-  }
-  return result;
-}
-
-std::string TrailingUnit(std::string_view line) {
-  const auto last = line.find_last_of("0123456789.:");
-  if (line.empty() || last == line.size() - 1) return {};
-  const std::string_view after = last == std::string_view::npos ? line : line.substr(last + 1);
-  const auto na = after.find("NA");
-  return std::string(na == std::string_view::npos ? after : after.substr(na + 2));
-}
 
 bool IsNumeric(std::string_view text) {
   std::size_t i = 0;
@@ -197,6 +149,7 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
   if (!results.Active()) results.Open();
   const Columns columns(results);
 
+  int unlogged = 0;  // rows of this call whose records the raw log lacks
   // A record leaves the queue only once its row is started, so a failure loses none.
   for (TMeterRecord record;;) {
     results.Append();
@@ -239,6 +192,7 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
     }
     try {
       results.Post();
+      if (!record.Logged) ++unlogged;
     } catch (const std::exception&) {
       results.Cancel();
     }
@@ -250,8 +204,10 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
     results.UpdateBatch();
   } catch (const DatabaseError& error) {
     report.writeFailure = error.what();
+    context.counters.UnloggedPending += unlogged;
     return report;
   }
+  context.counters.UnloggedPending = 0;
   context.counters.TransferCount += written;
   context.counters.ReceivedCount += written;
   context.setStatus("Processing " + std::to_string(context.counters.TransferCount) + " rec.");

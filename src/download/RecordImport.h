@@ -9,22 +9,11 @@
 
 #include "meter/MeterQueues.h"
 #include "shell/DateTime.h"
+#include "shell/ResultLine.h"
 
 namespace tessel {
 
 class ResultSet;
-
-// The text after the first occurrence of label, untrimmed; the whole line when there is none.
-std::string TextAfterLabel(std::string_view line, std::string_view label);
-
-struct ExtractedValue {
-  std::string valueText;  // the number's text, empty when it is no number
-  std::string flag;       // what stands before the number, such as "<" or "NA"
-};
-ExtractedValue ExtractValue(std::string_view line, std::string_view label);
-
-// The unit after a result line's number, leading blanks kept; "NA" and what precedes it dropped.
-std::string TrailingUnit(std::string_view line);
 
 // Optional leading blanks, a sign, digits with an optional "." and fraction digits, an optional
 // exponent, and nothing else. The decimal point is always ".".
@@ -42,6 +31,9 @@ struct ImportCounters {
   std::int32_t TransferCount = 0;  // rows stored since the current transfer began
   std::int32_t ReceivedCount = 0;  // rows stored since the result table was last emptied
   std::int32_t DroppedCount = 0;   // records of the current transfer dropped for their date
+  // Of the rows the database refused (pending in the result set), those whose records the raw
+  // log could not keep either.
+  std::int32_t UnloggedPending = 0;
 };
 
 // What the import needs around it.

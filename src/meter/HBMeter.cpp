@@ -9,7 +9,7 @@
 namespace tessel {
 
 CHBMeter::CHBMeter(std::unique_ptr<SerialPort> comm, std::string rawLogPath, TickSource ticks)
-    : comm_(std::move(comm)), rawLogPath_(std::move(rawLogPath)) {
+    : comm_(std::move(comm)), rawLogPath_(std::move(rawLogPath)), ticks_(ticks) {
   comm_->SetReceiveHandler(
       [this](const char* buffer, std::uint16_t length) { CommReceiveData(buffer, length); });
   comm_->SetLostHandler([this](const std::string& reason) { PortLost(reason); });
@@ -45,10 +45,26 @@ void CHBMeter::ClearBuffers() {
   rawQueue_.Clear();
   recordQueue_.Clear();
   receiveBuffer_.Clear();
+  unfinished_.clear();
 }
 
 void CHBMeter::CommReceiveData(const char* buffer, std::uint16_t length) {
+  TakeStaleBytes();
+  lastBytesTick_ = ticks_();
   receiveBuffer_.Receive(std::string_view(buffer, length), rawQueue_);
+}
+
+void CHBMeter::TakeStaleBytes() {
+  if (static_cast<std::uint32_t>(ticks_() - lastBytesTick_) <= TProcThread::kQuietPeriodMs) return;
+  const std::string_view pending = receiveBuffer_.Pending();
+  // Line breaks alone are no record.
+  if (pending.find_first_not_of("\r\n") != std::string_view::npos) unfinished_ += pending;
+  receiveBuffer_.Clear();
+}
+
+std::string CHBMeter::TakeUnfinishedRecord() {
+  TakeStaleBytes();
+  return std::exchange(unfinished_, {});
 }
 
 void CHBMeter::PortLost(const std::string& reason) {
@@ -62,12 +78,14 @@ std::optional<std::string> CHBMeter::TakeLostReason() {
 }
 
 void CHBMeter::ParseRecord(const std::string& raw) {
+  bool logged = true;
   {
     std::lock_guard lock(rawLogMutex_);
     try {
       if (!rawLog_) rawLog_.emplace(rawLogPath_);
       rawLog_->Write(raw, true);
     } catch (const std::system_error& error) {
+      logged = false;
       rawLog_.reset();
       if (!rawLogFailureNoted_) {
         rawLogFailureNoted_ = true;
@@ -76,6 +94,7 @@ void CHBMeter::ParseRecord(const std::string& raw) {
     }
   }
   if (auto record = ParseRecordText(raw)) {
+    record->Logged = logged;
     recordQueue_.Push(std::move(*record));
     ++recordCount_;
   }

@@ -39,7 +39,13 @@ class CHBMeter {
   // log. A failure to open is left in Comm() (PortOpen, OpenFailure), not raised.
   void SetActive(bool active);
   void ClearBuffers();
+  // Bytes that come after a quiet period begin anew: what a record the meter never finished left
+  // is put aside for TakeUnfinishedRecord, never joined to the next record.
   void CommReceiveData(const char* buffer, std::uint16_t length);
+  // GUI thread, at a transfer's end: the bytes of a record the meter began and never finished
+  // (nothing came for the quiet period since), taken out of the receive buffer; empty when there
+  // are none.
+  std::string TakeUnfinishedRecord();
 
   void SetOwnerHandle(MeterNotifier* owner) { ownerHandle_ = owner; }
   const std::string& RawLogPath() const { return rawLogPath_; }
@@ -50,8 +56,8 @@ class CHBMeter {
   bool Paused() const { return procThread_->Paused(); }
 
   // Processing thread only: logs the raw record's hex dump, then queues what it parses to. A raw
-  // log that cannot be written costs no record: the failure is kept for TakeRawLogFailure, the
-  // first one of each transfer.
+  // log that cannot be written costs no record: the record is marked as not logged, and the
+  // failure is kept for TakeRawLogFailure, the first one of each transfer.
   void ParseRecord(const std::string& raw);
   // Processing thread only: a transfer begins.
   void NewTransfer();
@@ -68,6 +74,9 @@ class CHBMeter {
   void Post(unsigned message, std::int64_t wParam, std::int64_t lParam);
 
  private:
+  // Puts the receive buffer's bytes aside as unfinished when nothing came for the quiet period.
+  void TakeStaleBytes();
+
   std::unique_ptr<SerialPort> comm_;
   std::string rawLogPath_;
   // The raw log stays open while the port is; its failure waits for the GUI thread.
@@ -76,7 +85,10 @@ class CHBMeter {
   std::optional<std::string> rawLogFailure_;
   bool rawLogFailureNoted_ = false;
   std::optional<std::string> lostReason_;  // GUI thread only
+  TickSource ticks_;
   RecordFramer receiveBuffer_;
+  std::uint32_t lastBytesTick_ = 0;  // GUI thread only
+  std::string unfinished_;           // GUI thread only
   TBufQuery rawQueue_;
   TMeterRecordQuery recordQueue_;
   std::atomic<std::int32_t> recordCount_{0};

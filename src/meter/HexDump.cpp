@@ -34,75 +34,95 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Reads a dump from its start, one line of hex pairs and the line of characters under it at a
-// time.
-class DumpReader {
- public:
-  explicit DumpReader(std::string_view dump) : dump_(dump) {}
-
-  std::string Bytes() {
-    std::string bytes;
-    std::size_t lineStart = 0;  // of the current hex line, in bytes
-    while (at_ < dump_.size()) {
-      bytes += Pair();
-      const std::size_t size = bytes.size();
-      if (size - lineStart >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') {
-        ReadCharacters(std::string_view(bytes).substr(lineStart, size - 2 - lineStart));
-        lineStart = size;
-      }
-    }
-    return bytes;
-  }
-
- private:
-  char Pair() {
-    if (at_ + 3 > dump_.size()) Fail("the file ends inside a hex pair");
-    const int high = HexDigit(dump_[at_]), low = HexDigit(dump_[at_ + 1]);
-    if (high < 0 || low < 0 || dump_[at_ + 2] != ' ') Fail("a hex pair was expected");
-    at_ += 3;
-    return static_cast<char>(high * 16 + low);
-  }
-
-  // The line of characters under a line's hex pairs. It shows the bytes of the line's own dump
-  // only: the pairs may begin with bytes a dump before left after its last CR LF.
-  void ReadCharacters(std::string_view line) {
-    for (std::size_t shown = line.size();; --shown) {
-      std::string expected = "\r\n ";
-      for (const char c : line.substr(line.size() - shown)) {
-        expected += c;
-        expected += "  ";
-      }
-      expected += "\r\n";
-      if (dump_.substr(at_, expected.size()) == expected) {
-        at_ += expected.size();
-        return;
-      }
-      if (shown == 0) break;
-    }
-    if (dump_.substr(at_, 3) != "\r\n ") {
-      Fail(at_ + 3 > dump_.size() ? "the file ends inside a line"
-                                  : "the lines are not those of a hex dump");
-    }
-    at_ += 3;
-    Fail(dump_.find("\r\n", at_) == std::string_view::npos
-             ? "the file ends inside a line"
-             : "the characters differ from the hex pairs");
-  }
-
-  [[noreturn]] void Fail(const char* what) const {
-    const auto line =
-        std::count(dump_.begin(), dump_.begin() + static_cast<std::ptrdiff_t>(at_), '\n') + 1;
-    throw NotAHexDump(std::string(what) + " (line " + std::to_string(line) + ")");
-  }
-
-  std::string_view dump_;
-  std::size_t at_ = 0;
-};
-
 }  // namespace
 
+std::size_t HexDumpReader::Line() {
+  const std::size_t to = std::min(at_, dump_.size());
+  if (to < counted_) {
+    counted_ = 0;
+    lines_ = 1;
+  }
+  lines_ +=
+      static_cast<std::size_t>(std::count(dump_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                          dump_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+  counted_ = to;
+  return lines_;
+}
+
+std::string HexDumpReader::NextLine() {
+  std::string bytes;
+  while (at_ < dump_.size()) {
+    bytes += Pair();
+    const std::size_t size = bytes.size();
+    if (size >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') {
+      ReadCharacters(std::string_view(bytes).substr(0, size - 2));
+      break;
+    }
+  }
+  return bytes;
+}
+
+void HexDumpReader::SkipToNextPairs() {
+  for (auto end = dump_.find("\r\n", at_); end != std::string_view::npos;
+       end = dump_.find("\r\n", end + 1)) {
+    if (end + 2 < dump_.size() && HexDigit(dump_[end + 2]) >= 0) {
+      at_ = end + 2;
+      return;
+    }
+  }
+  at_ = dump_.size();
+}
+
+char HexDumpReader::Pair() {
+  if (at_ + 3 > dump_.size()) Fail("the file ends inside a hex pair");
+  const int high = HexDigit(dump_[at_]), low = HexDigit(dump_[at_ + 1]);
+  if (high < 0 || low < 0 || dump_[at_ + 2] != ' ') Fail("a hex pair was expected");
+  at_ += 3;
+  return static_cast<char>(high * 16 + low);
+}
+
+// The line of characters under a line's hex pairs. It shows the bytes of the line's own dump
+// only: the pairs may begin with bytes a dump before left after its last CR LF. Each character
+// stands in three places, itself and two blanks, and the line ends in CR LF where a character
+// would have a blank: how many are shown can be read off in one pass.
+void HexDumpReader::ReadCharacters(std::string_view line) {
+  const std::size_t start = at_ + 3;
+  std::size_t shown = 0;
+  while (shown < line.size() && Holds(start + shown * 3 + 1, "  "))
+    ++shown;
+  const std::size_t end = start + shown * 3;
+  bool same = Holds(at_, "\r\n ") && Holds(end, "\r\n");
+  const std::string_view tail = line.substr(line.size() - shown);
+  for (std::size_t i = 0; same && i < shown; ++i)
+    same = dump_[start + i * 3] == tail[i];
+  if (same) {
+    at_ = end + 2;
+    return;
+  }
+  if (!Holds(at_, "\r\n ")) {
+    Fail(at_ + 3 > dump_.size() ? "the file ends inside a line"
+                                : "the lines are not those of a hex dump");
+  }
+  at_ += 3;
+  Fail(dump_.find("\r\n", at_) == std::string_view::npos
+           ? "the file ends inside a line"
+           : "the characters differ from the hex pairs");
+}
+
+bool HexDumpReader::Holds(std::size_t at, std::string_view text) const {
+  return at <= dump_.size() && dump_.substr(at, text.size()) == text;
+}
+
+void HexDumpReader::Fail(const char* what) {
+  throw NotAHexDump(what, Line());
+}
+
 std::string HexDumpBytes(std::string_view dump) {
-  return DumpReader(dump).Bytes();
+  HexDumpReader reader(dump);
+  std::string bytes;
+  while (!reader.AtEnd())
+    bytes += reader.NextLine();
+  return bytes;
 }
 
 std::string HexDumpText(std::string_view text) {

@@ -16,6 +16,7 @@ struct TMeterRecord {
   std::string CholHdlLine;
   std::string LdlLine;
   std::string ChdLine;
+  bool Logged = true;  // whether the raw log holds the record's bytes
 
   bool operator==(const TMeterRecord&) const = default;
 };

@@ -67,11 +67,18 @@ void Tlog::Write(std::string_view text, bool hexDump) {
     if (fd_ < 0 || !StillAtPath()) Open();
     checked_ = now;
   }
+  const off_t before = ::lseek(fd_, 0, SEEK_END);
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0)
-      throw std::system_error(written < 0 ? errno : EIO, std::generic_category(), fileName_);
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      // A dump cut inside a record (a full disk) would stand before every later one: the file
+      // goes back to its last whole record. Should that fail too, the reader skips the piece.
+      if (before >= 0 && ::ftruncate(fd_, before) != 0) {
+      }
+      throw std::system_error(error, std::generic_category(), fileName_);
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }

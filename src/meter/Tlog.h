@@ -27,7 +27,8 @@ class Tlog {
 
   const std::string& FileName() const { return fileName_; }
 
-  // Appends text, or its hex dump, with no line break added. Throws std::system_error on failure.
+  // Appends text, or its hex dump, with no line break added: all of it, or nothing when the file
+  // can be cut back to where it ended. Throws std::system_error on failure.
   void Write(std::string_view text, bool hexDump);
 
  private:

@@ -102,8 +102,10 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultColumns::Make(texts), true),
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
-      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), saveDialog_, *this),
-      fileExport_(dm.qryCheckDataEntry, ResultColumns::Make(texts), texts, saveDialog_, *this) {
+      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), paths.OwnFiles(),
+              saveDialog_, *this),
+      fileExport_(dm.qryCheckDataEntry, ResultColumns::Make(texts), paths.OwnFiles(), texts,
+                  saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -345,7 +347,7 @@ void TFrmMain::SaveTrends() {
               {texts_.LangText("PNG or PDF picture"), "*.png *.pdf", texts_.LangText("Save Trends"),
                "Trends " + (meter.empty() ? std::string() : meter + " ") + FirstExportName(Now())},
               ".png");
-  if (path && texts_.Reported([&] { trendsPage_->Save(*path); }))
+  if (path && texts_.Reported([&] { trendsPage_->Save(*path, paths_.OwnFiles()); }))
     SetStatusText(kStatusPanel, "Trends saved: " + *path);
 }
 
@@ -435,6 +437,10 @@ void TFrmMain::ShowCurrentRow(int row) {
 
 void TFrmMain::ReportProblem(const std::string& text) {
   SetStatusText(kStatusPanel, text);
+}
+
+std::string TFrmMain::RefusedRowsFate(const std::string&) const {
+  return texts_.LangText("They are saved at the next Start.");
 }
 
 void TFrmMain::OnDeviceChange(DeviceChange change) {

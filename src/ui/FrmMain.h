@@ -57,6 +57,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void EnableTransferLockedCommands(bool enabled) override;
   void ShowBusy(bool busy) override;
   void ReportProblem(const std::string& text) override;
+  std::string RefusedRowsFate(const std::string& rawLog) const override;
   void ShowCurrentRow(int row) override;
 
  protected:

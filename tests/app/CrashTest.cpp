@@ -151,20 +151,20 @@ TEST_F(CrashTest, RecoverAddsWhatOnlyTheRawLogKeptAndNothingTwice) {
     sim.waitForFinished(5000);
   }
   std::vector<int> logged;
-  for (const TMeterRecord& record : RawLogRecords(test::ReadFile(rawLog)))
+  for (const TMeterRecord& record : ReadRawLog(test::ReadFile(rawLog)).records)
     logged.push_back(std::stoi(TextAfterLabel(record.IdLine, "ID:")));
   std::sort(logged.begin(), logged.end());
   const std::vector<int> before = stored();
   std::printf("%zu records logged, %zu stored\n", logged.size(), before.size());
 
-  // A copy cut short, and a file that is no raw log, are refused and change nothing.
+  // A copy cut short is read up to its last whole record, the cut one said; a file that is no
+  // raw log is refused and changes nothing.
   const std::string log = test::ReadFile(rawLog);
   test::WriteFile(dir.Path() / "cut.txt", log.substr(0, log.size() - 20));
   const auto [cutExit, cutOut, cutErr] =
-      recover({QString::fromStdString((dir.Path() / "cut.txt").string()), "--import"});
-  EXPECT_EQ(cutExit, 1);
-  EXPECT_EQ(cutErr.rfind("tesselctl: The file is no raw log of TesselHB: the file ends inside", 0),
-            0u)
+      recover({QString::fromStdString((dir.Path() / "cut.txt").string())});
+  EXPECT_EQ(cutExit, 0) << cutErr;
+  EXPECT_EQ(cutErr.rfind("tesselctl: skipped a damaged part of the raw log, lines ", 0), 0u)
       << cutErr;
   const auto [foreignExit, foreignOut, foreignErr] =
       recover({QString::fromStdString((dir.Path() / "transfer.txt").string()), "--import"});

@@ -16,6 +16,7 @@
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
+#include "support/PseudoTerminal.h"
 #include "support/Tesselctl.h"
 
 namespace tessel {
@@ -29,6 +30,52 @@ class DownloadTest : public test::TesselctlTest {
     Database db(folder.DbPath(), folder.kKey);
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (0, 'an earlier download')");
   }
+
+  // The data folder on a small file system of its own, with the database on it. Unmounted when
+  // the test ends.
+  void MountDataDisk() {
+    const fs::path kept = dir.Path() / "CHOLdata1.dat";
+    fs::copy_file(data_ / "CHOLdata1.dat", kept);
+    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs",
+                                          QString::fromStdString(data_.string())}),
+              0);
+    mounted_ = true;
+    fs::copy_file(kept, data_ / "CHOLdata1.dat");
+  }
+
+  // Fills the data disk but room KiB.
+  void FillDataDisk(int room) {
+    {
+      std::ofstream filler(data_ / "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+    }
+    fs::resize_file(data_ / "filler", fs::file_size(data_ / "filler") - room * 1024);
+  }
+
+  // Records of ID LP-0, LP-1, ... long enough to fill pages soon, with remarks lines that only
+  // the raw log keeps.
+  static std::string ManyRecords(int count, int remarks = 0) {
+    std::string transfer;
+    for (int i = 0; i < count; ++i) {
+      transfer += "2026-03-05 09:41\r\nID: LP-" + std::to_string(i) +
+                  "\r\nCHOL: 5.17 mmol/L with a remark long enough to fill pages soon\r\n";
+      for (int line = 0; line < remarks; ++line)
+        transfer += "REMARK " + std::string(60, 'r') + "\r\n";
+      transfer += "\r\n";
+    }
+    return transfer;
+  }
+
+  ~DownloadTest() override {
+    if (mounted_) QProcess::execute("umount", {"-l", QString::fromStdString(data_.string())});
+  }
+
+  const fs::path data_ = dir.Path() / "VEXADATA" / "Data";
+
+ private:
+  bool mounted_ = false;
 };
 
 TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
@@ -96,32 +143,10 @@ TEST_F(DownloadTest, ARawLogThatCannotBeWrittenCostsNoResultAndIsSaid) {
 // are neither printed nor said to be stored.
 TEST_F(DownloadTest, RowsTheDatabaseRefusedAreNotPrintedAndTheExitSaysSo) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  const fs::path data = dir.Path() / "VEXADATA" / "Data";
-  const fs::path kept = dir.Path() / "CHOLdata1.dat";
-  fs::copy_file(data / "CHOLdata1.dat", kept);
-  ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs",
-                                        QString::fromStdString(data.string())}),
-            0);
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { QProcess::execute("umount", {"-l", QString::fromStdString(at.string())}); }
-  } unmount{data};
-  fs::copy_file(kept, data / "CHOLdata1.dat");
-  {
-    // Everything but a few pages: the first batches fit, then the disk is full.
-    std::ofstream filler(data / "filler", std::ios::binary);
-    const std::string block(4096, 'x');
-    while (filler.write(block.data(), block.size()) && filler.flush()) {
-    }
-  }
-  fs::resize_file(data / "filler", fs::file_size(data / "filler") - 64 * 1024);
-
-  std::string transfer;
-  for (int i = 0; i < 200; ++i) {
-    transfer += "2026-03-05 09:41\r\nID: LP-" + std::to_string(i) +
-                "\r\nCHOL: 5.17 mmol/L with a remark long enough to fill pages soon\r\n\r\n";
-  }
-  test::WriteFile(dir.Path() / "transfer.txt", transfer);
+  // The first batches fit, then the disk is full.
+  MountDataDisk();
+  FillDataDisk(64);
+  test::WriteFile(dir.Path() / "transfer.txt", ManyRecords(200));
   const auto [exitCode, printed] =
       Download({"--chunk", "1-128", "--pace-ms", "1",
                 QString::fromStdString((dir.Path() / "transfer.txt").string())});
@@ -139,6 +164,74 @@ TEST_F(DownloadTest, RowsTheDatabaseRefusedAreNotPrintedAndTheExitSaysSo) {
   ASSERT_TRUE(match.hasMatch()) << stderrText.toStdString();
   EXPECT_GT(match.captured(1).toInt(), 0);
   EXPECT_LE(stored + match.captured(1).toInt(), 200);
+}
+
+// The raw log on the same full disk: it keeps whole records only, recover reads it to its end,
+// and the exit counts as kept in it only the refused results it holds.
+TEST_F(DownloadTest, ARawLogOnTheFullDiskIsNotSaidToHoldWhatItLacks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  MountDataDisk();
+  const fs::path rawLog = data_ / "CHOLRaw.txt";
+  fs::create_symlink(rawLog, dir.Path() / "CHOLRaw.txt");
+  test::WriteFile(dir.Path() / "transfer.txt", ManyRecords(300, 8));
+  tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+  fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+  QProcess ctl;
+  StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
+  // Once Start has moved the rows aside: room for a few dumps and no batch of the database. The
+  // records parsed before the download stops are refused, and the raw log fills among them.
+  FillDataDisk(12);
+  QProcess sim;
+  sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair.B()),
+                             QString::fromStdString((dir.Path() / "transfer.txt").string())});
+  // The meter is left sending into a port nobody reads any more.
+  EXPECT_TRUE(ctl.waitForFinished(20000));
+  sim.kill();
+  sim.waitForFinished(5000);
+  stderrText += ctl.readAllStandardError();
+  EXPECT_EQ(ctl.exitCode(), 4) << stderrText.toStdString();
+
+  const QRegularExpression said(
+      "Results not stored in the database: (\\d+)\\. Kept in the raw log [^:]*: (\\d+) / Not in "
+      "the raw log, which could not be written either: (\\d+) tesselctl ends without them; store "
+      "those in the raw log with: tesselctl recover --raw \\S*CHOLRaw.txt --import\n");
+  const auto match = said.match(QString::fromUtf8(stderrText));
+  ASSERT_TRUE(match.hasMatch()) << stderrText.toStdString();
+  const int refused = match.captured(1).toInt(), kept = match.captured(2).toInt();
+  EXPECT_EQ(kept + match.captured(3).toInt(), refused);
+  EXPECT_GT(match.captured(3).toInt(), 0) << "the raw log filled too";
+
+  const auto [recoverExit, missing, recoverSaid] =
+      Run({"recover", "--raw", QString::fromStdString(rawLog.string())});
+  EXPECT_EQ(recoverExit, 0) << recoverSaid;
+  EXPECT_EQ(recoverSaid.find("damaged"), std::string::npos)
+      << "whole records only: " << recoverSaid;
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1 + kept)
+      << "a title line and each refused result the raw log holds";
+}
+
+// A pulled cable is no finished transfer: what came before is stored and printed, and the exit
+// says the transfer was cut.
+TEST_F(DownloadTest, ALostPortIsNoFinishedTransfer) {
+  auto meterEnd = std::make_unique<test::PseudoTerminal>();
+  fs::create_symlink(meterEnd->Name(), dir.Path() / "VEXADATA" / "ports" / "COM5");
+  QProcess ctl;
+  StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
+  meterEnd->Write(ManyRecords(2) + "2026-03-05 09:42\r\nID: LP-9\r\nCHOL: 5");
+  QElapsedTimer timer;
+  timer.start();
+  while (!stderrText.contains("Processing 2 rec.") && timer.elapsed() < 10000) {
+    ctl.waitForReadyRead(100);
+    stderrText += ctl.readAllStandardError();
+  }
+  meterEnd.reset();
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  stderrText += ctl.readAllStandardError();
+  EXPECT_EQ(ctl.exitCode(), 5) << stderrText.toStdString();
+  EXPECT_TRUE(stderrText.contains("Port lost: ")) << stderrText.toStdString();
+  EXPECT_TRUE(stderrText.contains("tesselctl: The transfer was cut: the port was lost."));
+  EXPECT_FALSE(stderrText.contains("Transfer done")) << stderrText.toStdString();
+  EXPECT_EQ(ctl.readAllStandardOutput().count('\n'), 3) << "a title line and the two rows";
 }
 
 TEST_F(DownloadTest, SaysWhyItCannotDownload) {

@@ -51,6 +51,9 @@ class RecordingView : public DownloadView {
   void EnableTransferLockedCommands(bool enabled) override { locked = !enabled; }
   void ShowBusy(bool value) override { busy = value; }
   void ReportProblem(const std::string& text) override { problems.push_back(text); }
+  std::string RefusedRowsFate(const std::string&) const override {
+    return "They are saved at the next Start.";
+  }
 
   std::map<int, std::string> panels;
   std::vector<std::string> statusHistory;
@@ -294,16 +297,45 @@ TEST_F(DownloadSessionTest, APortHungUpMidTransferKeepsWhatCameAndStartsAgain) {
   EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
   EXPECT_NE(ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").find("Port lost: " + device),
             std::string::npos);
+  // The transfer's end, 3 s after its last record, does not call the cut transfer done.
+  const std::string lost = view.panels[0];
+  ASSERT_TRUE(RunUntil([&] { return view.panels[0] != lost; }));
+  EXPECT_EQ(view.panels[0], lost + ". Received 2");
+  EXPECT_TRUE(session->PortWasLost());
 
   test::PseudoTerminal again;
   fs::remove(port);
   fs::create_symlink(again.Name(), port);
   ASSERT_TRUE(session->StartStop());
   EXPECT_TRUE(session->IsReceiving()) << (box.shown.empty() ? "" : box.shown.front().text);
+  EXPECT_FALSE(session->PortWasLost());
   again.Write(record("LP-4"));
   EXPECT_TRUE(RunUntil([&] { return Column("Result_Log", "fMeterID").size() == 1; }))
       << "Start moved the rows into the history, and the new record came in";
   EXPECT_EQ(Column("Result_Log_His", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}));
+}
+
+// With the raw log unwritable too, the rows the database refused are not said to be in it.
+TEST_F(DownloadSessionTest, RefusedRowsTheRawLogCouldNotKeepAreCountedApart) {
+  fs::create_directory(dir.Path() / "CHOLRaw.txt");
+  LinkPort();
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  {
+    Database db(DbPath(), folder.kKey);
+    db.Execute(
+        "CREATE TRIGGER full BEFORE INSERT ON Result_Log "
+        "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+  }
+  SendFromMeter(kRecord);
+  ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_NE(
+      box.shown[0].text.find("\r\nKept in the raw log " + (dir.Path() / "CHOLRaw.txt").string() +
+                             ": 0\r\nNot in the raw log, which could not be written "
+                             "either: 1\r\nThey are saved at the next Start."),
+      std::string::npos)
+      << box.shown[0].text;
 }
 
 TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
@@ -366,6 +398,30 @@ TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   SendFromMeter(kRecord);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 3"; }));
   EXPECT_EQ(box.shown.size(), 1u) << "a transfer without dropped records says nothing";
+}
+
+// Half a record and then silence: said at the transfer's end, its bytes in the debug log, and the
+// next transfer's first record is not joined to it.
+TEST_F(DownloadSessionTest, ARecordTheMeterNeverFinishedIsSaidAndJoinsNoOther) {
+  LinkPort();
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  SendFromMeter(std::string(kRecord) + "2026-03-05 09:42\r\nID: LP-9\r\nCHOL: 5");
+  ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 1"; }));
+  const std::string log = (dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").string();
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text,
+            "The meter did not finish its last record, which was not stored. Its bytes are in the "
+            "debug log " +
+                log + ".");
+  EXPECT_NE(ReadFile(log).find("Record not finished by the meter, not stored:\r\n"
+                               "32 30 32 36 2D 30 33 2D 30 35 20 30 39 3A 34 32 0D 0A "),
+            std::string::npos);
+
+  SendFromMeter(kRecord);
+  ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
+  EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-1"}));
+  EXPECT_EQ(box.shown.size(), 1u);
 }
 
 TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
@@ -519,7 +575,7 @@ TEST_F(DownloadSessionTest, AnImportsBoxComesAfterItsWriteAndHoldsTheNextImport)
   session->OnMeterMessage(WM_METER_RECORDS, 2, 2);
 
   ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown.front().text, "Error in BugMessage");
+  EXPECT_EQ(box.shown.front().text.rfind("Error in BugMessage: ", 0), 0u) << box.shown.front().text;
   EXPECT_EQ(storedWhileShown, std::vector<std::string>{" LP-1"}) << "the box came after the write";
   EXPECT_EQ(rowsAfterANoticeInTheBox, 1) << "no import ran inside the box";
   EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}))
@@ -588,7 +644,7 @@ TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
             0u)
       << text;
   EXPECT_NE(text.find("\r\nThey are kept in the raw log " + (dir.Path() / "CHOLRaw.txt").string() +
-                      ", and are saved at the next Start."),
+                      ".\r\nThey are saved at the next Start."),
             std::string::npos)
       << text;
   EXPECT_EQ(view.panels[0], "Stoped") << "no Processing count for rows not written";

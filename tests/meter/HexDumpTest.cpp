@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "meter/Tlog.h"
@@ -79,6 +83,36 @@ TEST(Tlog, AppendsDumpsWithNothingBetween) {
       << "after CR LF NUL the next dump continues the line of the 00 pair";
   Tlog(path).Write("plain", false);
   EXPECT_EQ(test::ReadFile(path).substr(test::ReadFile(path).size() - 5), "plain");
+}
+
+// A dump cut inside a record would stand before every later one: a full disk leaves the records
+// written before whole and nothing of the one that did not fit.
+TEST(Tlog, AFullDiskLeavesWholeDumpsOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  test::TempDir dir;
+  const std::string at = dir.Path().string();
+  ASSERT_EQ(std::system(("mount -t tmpfs -o size=64k tmpfs " + at).c_str()), 0);
+  const struct Unmount {
+    std::string at;
+    ~Unmount() { EXPECT_EQ(std::system(("umount -l " + at).c_str()), 0); }
+  } unmount{at};
+  std::string record = "2026-03-05 09:41\r\nID: LP-1\r\n";
+  while (record.size() < 700)
+    record += "CHOL: 5.17 mmol/L\r\n";
+  record += "\r\n";
+  Tlog log(at + "/CHOLRaw.txt");
+  int written = 0;
+  try {
+    for (; written < 1000; ++written)
+      log.Write(record, true);
+    FAIL() << "the disk never filled";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), ENOSPC);
+  }
+  std::string expected;
+  for (int i = 0; i < written; ++i)
+    expected += record;
+  EXPECT_EQ(HexDumpBytes(test::ReadFile(dir.Path() / "CHOLRaw.txt")), expected);
 }
 
 TEST(Tlog, UnwritableFileRaises) {

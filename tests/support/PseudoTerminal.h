@@ -9,10 +9,11 @@
 
 namespace tessel::test {
 
-// A pseudo-terminal whose far end only this process holds; destroying it hangs the line up.
+// A pseudo-terminal whose far end only this process holds (programs it starts do not inherit it);
+// destroying it hangs the line up.
 class PseudoTerminal {
  public:
-  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
       throw std::runtime_error("no pseudo-terminal");
     name_ = ::ptsname(master_);

@@ -15,6 +15,7 @@ constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 constexpr int kNoTransfer = 3;
 constexpr int kNotStored = 4;
+constexpr int kPortLost = 5;
 
 // Messages go to the standard error stream, one line each, after "tesselctl: "; questions are
 // answered No.

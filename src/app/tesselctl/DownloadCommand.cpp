@@ -44,7 +44,9 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
               "Exit status: 0 when the transfer was stored and printed; 1 on a failure (said in "
               "one line); 2 for a wrong command line; 3 when no transfer came within the idle "
               "time; 4 when results were received that the database refused (only the stored "
-              "rows are printed; the others are kept in the raw log)."))) {
+              "rows are printed; the others are kept in the raw log, from which recover --import "
+              "stores them); 5 when the port was lost during the transfer (the records received "
+              "before are stored and printed)."))) {
     return *exitCode;
   }
   if (!parser.isSet(port)) return UsageError(QStringLiteral("download needs --port N"));
@@ -66,6 +68,12 @@ class ConsoleView : public DownloadView {
   void ShowBusy(bool) override {}
   void ReportProblem(const std::string& text) override {
     std::cerr << "tesselctl: " << text << std::endl;
+  }
+  // The rows in memory end with the process.
+  std::string RefusedRowsFate(const std::string& rawLog) const override {
+    return "tesselctl ends without them; store those in the raw log with: tesselctl recover "
+           "--raw " +
+           rawLog + " --import";
   }
 };
 
@@ -173,11 +181,18 @@ int Download(const Options& options) {
   if (results.PendingCount() > 0) {
     PrintRows(results);
     box.Show("Results not stored in the database: " + std::to_string(results.PendingCount()) +
-                 ". They are kept in the raw log " + paths.RawLogFile() + ".",
+                 ". " + session.WhereRefusedRowsAre() + " " +
+                 view.RefusedRowsFate(paths.RawLogFile()),
              "Error", BoxIcon::Error, BoxButtons::Ok);
     return kNotStored;
   }
   if (!closed || messages.Failed()) return kFailure;
+  if (session.PortWasLost()) {
+    PrintRows(results);
+    box.Show("The transfer was cut: the port was lost. The records received before are stored.",
+             "Error", BoxIcon::Error, BoxButtons::Ok);
+    return kPortLost;
+  }
   if (!messages.TransferDone()) {
     box.Show("No transfer within " + std::to_string(options.idleSeconds) + " seconds.", "Error",
              BoxIcon::Error, BoxButtons::Ok);

@@ -1,13 +1,13 @@
 #include <QCoreApplication>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <variant>
 
 #include "download/RawLogRecovery.h"
 #include "download/RecordImport.h"
+#include "shell/FileRead.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 
@@ -39,8 +39,10 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
               "them before they reach the database, and print as tab-separated text those that "
               "neither the result table nor the history holds (the same meter ID, date, time and "
               "result lines; a result sent twice is missing once when it is stored once). "
-              "Records whose date the import cannot read are counted, not listed. A file that is "
-              "no raw log, or is cut short, is refused and nothing is written.\n\n"
+              "Records whose date the import cannot read are counted, not listed. A damaged part "
+              "of the log (a write cut short) costs the record it lies in: it is skipped, said "
+              "with its lines, and reading goes on. A file that is no raw log is refused and "
+              "nothing is written.\n\n"
               "Exit status: 0 when the log was read (and the missing records were imported, "
               "with --import); 1 on a failure (said in one line); 2 for a wrong command line; 4 "
               "when the database refused the records to import."))) {
@@ -51,14 +53,13 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
   return Options{parser.value(raw).toStdString(), parser.isSet(import)};
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw std::runtime_error("Cannot read the raw log " + path + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) throw std::runtime_error("Cannot read the raw log " + path);
-  return std::move(text).str();
+std::string ReadRawLogFile(const std::string& path) {
+  try {
+    return ReadWholeFile(path);
+  } catch (const std::system_error& error) {
+    throw std::runtime_error("Cannot read the raw log " + path + ": " +
+                             std::strerror(error.code().value()));
+  }
 }
 
 void PrintRecords(const std::vector<TMeterRecord>& records) {
@@ -75,13 +76,15 @@ void PrintRecords(const std::vector<TMeterRecord>& records) {
 }
 
 int Recover(const Options& options) {
-  const std::string log = ReadFile(options.rawLog);
+  const std::string log = ReadRawLogFile(options.rawLog);
   Workspace workspace(QCoreApplication::applicationFilePath().toStdString());
   // Records are only added by the program that holds the database.
   if (options.import && workspace.HeldByProgram()) return kFailure;
   if (!workspace.Open(options.import ? TDM::Access::Exclusive : TDM::Access::Reading))
     return kFailure;
   const RawLogRecovery recovery = FindMissingRecords(log, workspace.dm.Connection());
+  for (const std::string& part : recovery.damaged)
+    std::cerr << "tesselctl: skipped a damaged part of the raw log, " << part << "." << std::endl;
   PrintRecords(recovery.missing);
   std::cerr << recovery.logged << " records in the raw log, " << recovery.missing.size()
             << " not in the database";

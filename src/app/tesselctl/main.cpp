@@ -36,7 +36,9 @@ int main(int argc, char* argv[]) {
       "'tesselctl COMMAND --help' tells a command's options and exit status.\n\n"
       "Exit status: 0 on success; 1 on a failure (said in one line); 2 for a wrong command\n"
       "line; 3 when download got no transfer within the idle time; 4 when results were\n"
-      "received or recovered that the database refused (they are kept in the raw log)."));
+      "received or recovered that the database refused (those the raw log holds are kept\n"
+      "there; the message counts them); 5 when download lost the port during the transfer\n"
+      "(the records received before are stored and printed)."));
   parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."),
                                QStringLiteral("COMMAND [OPTION]..."));
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
