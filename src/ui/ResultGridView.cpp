@@ -55,7 +55,17 @@ void ResultGridView::doItemsLayout() {
     QTableView::doItemsLayout();
     return;
   }
+  // Bringing the geometry up to date may move the rows shown: scrolled per item, a view at its
+  // end keeps the last row whole at the bottom, and the rows go back to whole rows at the top
+  // when more come. The screen's pixels move with them, as a scroll moves them; left in place
+  // they would show rows over rows.
+  const int horizontal = horizontalOffset(), vertical = verticalOffset();
   updateGeometries();
+  if (horizontalOffset() != horizontal) {
+    viewport()->update();
+    return;
+  }
+  if (verticalOffset() != vertical) viewport()->scroll(0, vertical - verticalOffset());
   const int last = model()->rowCount() - 1;
   const int top = rowViewportPosition(first);
   const int bottom = rowViewportPosition(last) + rowHeight(last);

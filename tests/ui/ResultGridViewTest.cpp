@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QStandardItemModel>
 
 #include "support/EventLoop.h"
@@ -84,6 +85,32 @@ TEST_F(ResultGridViewTest, RowsAppendedOutOfViewRepaintNothingAndScrollInOnlyThe
   view_.scrollTo(model_.index(41, 0));
   const QRegion painted = Settle();
   EXPECT_LE(painted.boundingRect().height(), 2 * view_.rowHeight(41));
+}
+
+// A fast download: rows come faster than the view paints, several between two layouts, and the
+// view follows the last one. What is on the screen (the window's backing store, or the X server's
+// pixels) must be what a full paint of the same rows at the same place shows.
+TEST_F(ResultGridViewTest, RowsAppendedFasterThanPaintedWhileFollowingShowTheModel) {
+  int next = 40;
+  for (int burst = 0; burst < 120; ++burst) {
+    for (int row = 0; row < 1 + burst % 7; ++row)
+      AppendRow(next++);
+    view_.selectRow(next - 1);
+    if (burst % 3 == 0) QApplication::processEvents();
+  }
+  Settle();
+  QWidget& window = *view_.window();
+  const QImage shown =
+      window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), drawn.size());
+  const QRect rows = view_.viewport()->geometry();
+  int differing = 0;
+  for (int y = rows.top(); y <= rows.bottom(); ++y) {
+    for (int x = rows.left(); x <= rows.right(); ++x)
+      differing += shown.pixel(x, y) != drawn.pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0) << "pixels on screen that a full paint does not show";
 }
 
 TEST_F(ResultGridViewTest, OtherChangesRepaintTheWholeView) {
