@@ -111,8 +111,8 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
     FixedName dialog(out);
     NoView view;
     ExcelExport workbook(dm.qryCheckDataEntry, texts, dm.Log(),
-                         std::string(APP_DIR) + "/data/template.xlsx", dialog, view);
-    FileExport file(dm.qryCheckDataEntry, ResultColumns::Make(texts), texts, dialog, view);
+                         std::string(APP_DIR) + "/data/template.xlsx", {}, dialog, view);
+    FileExport file(dm.qryCheckDataEntry, ResultColumns::Make(texts), {}, texts, dialog, view);
     const long before = ResidentKiB();
     const auto start = Clock::now();
     if (format == "xlsx") {

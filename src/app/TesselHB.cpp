@@ -68,7 +68,13 @@ int main(int argc, char* argv[]) {
   QtMessageBox box;
 
   const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
-  const AppPaths computed = LocateAppPaths(exeFile);
+  AppPaths computed;
+  try {
+    computed = LocateAppPaths(exeFile);
+  } catch (const std::exception& error) {
+    box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    return 1;
+  }
   // Copies on other data folders are other programs: they neither see nor raise each other.
   LocalInstance instance(QString::fromLatin1(kApplicationTitle), computed.DataRoot);
   try {
@@ -107,10 +113,10 @@ int main(int argc, char* argv[]) {
   QtTonePlayer tones;
   std::unique_ptr<TDM> dm;
   std::unique_ptr<TFrmMain> frmMain;
-  bool mustEnd = false;
   try {
     dm = std::make_unique<TDM>(paths, texts, globalOption, currentOperator);
-    mustEnd = !dm->DataModuleCreate();
+    // The user has been told why; a window over a closed database would only ask to be closed.
+    if (!dm->DataModuleCreate()) return 1;
     frmMain = std::make_unique<TFrmMain>(
         paths, globalOption, *dm, texts, [&] { InitAppPaths(exeFile, globalOption, box); },
         portRegistry, tones);
@@ -122,10 +128,6 @@ int main(int argc, char* argv[]) {
   TFrmAbout frmAbout(globalOption, texts, frmMain.get());
   frmMain->SetAboutWindow(&frmAbout);
   instance.Listen([&frmMain] { frmMain->BringToFront(); });
-  // The user has been told why; the program ends as soon as its event loop runs.
-  if (mustEnd)
-    QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
-
   frmMain->show();
   frmMain->repaint();
   return QApplication::exec();

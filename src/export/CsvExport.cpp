@@ -15,9 +15,11 @@ constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
 void WriteRecord(FdWriter& out, const std::vector<std::string>& fields) {
   std::string line;
-  for (const std::string& field : fields) {
-    if (!line.empty()) line += ',';
-    line += CsvField(field);
+  // Every field is followed by a separator but the last, empty ones too: a row of an empty meter
+  // ID keeps its date under Date.
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) line += ',';
+    line += CsvField(fields[i]);
   }
   out.Write(line + "\r\n");
 }

@@ -14,12 +14,13 @@
 namespace tessel {
 
 ExcelExport::ExcelExport(ResultSet& results, const UserTexts& texts, DebugLog& log,
-                         std::string templatePath, SaveDialog& dialog, ExportView& view,
-                         std::function<TDateTime()> now)
+                         std::string templatePath, std::vector<std::string> programFiles,
+                         SaveDialog& dialog, ExportView& view, std::function<TDateTime()> now)
     : results_(results),
       texts_(texts),
       log_(log),
       templatePath_(std::move(templatePath)),
+      programFiles_(std::move(programFiles)),
       dialog_(dialog),
       view_(view),
       now_(std::move(now)) {}
@@ -65,7 +66,7 @@ void ExcelExport::ExportToExcel() {
         texts_.InfoBox("The selected file is in use!");
         return;
       }
-      workbook->SaveAs(*name);
+      workbook->SaveAs(*name, programFiles_);
     }
     texts_.InfoBox("Export to Excel finished!");
   });

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "export/ExportView.h"
 #include "shell/DateTime.h"
@@ -22,10 +23,12 @@ class ExcelExport {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  // templatePath: the workbook whose sheet "Sheet1" receives the rows from row 2 on. now gives the
-  // local time of the default file names.
+  // templatePath: the workbook whose sheet "Sheet1" receives the rows from row 2 on. programFiles:
+  // the files an export never replaces (AppPaths::OwnFiles). now gives the local time of the
+  // default file names.
   ExcelExport(ResultSet& results, const UserTexts& texts, DebugLog& log, std::string templatePath,
-              SaveDialog& dialog, ExportView& view, std::function<TDateTime()> now = Now);
+              std::vector<std::string> programFiles, SaveDialog& dialog, ExportView& view,
+              std::function<TDateTime()> now = Now);
 
   // The command: refused while a download runs ("Please stop receiving first before you export
   // the data!") and without rows ("No Records!"), else ExportToExcel.
@@ -46,6 +49,7 @@ class ExcelExport {
   const UserTexts& texts_;
   DebugLog& log_;
   std::string templatePath_;
+  std::vector<std::string> programFiles_;
   SaveDialog& dialog_;
   ExportView& view_;
   std::function<TDateTime()> now_;

@@ -11,6 +11,7 @@
 #include "export/ExportRows.h"
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
+#include "shell/ResultLine.h"
 #include "shell/Utf8.h"
 #include "store/DisplayTexts.h"
 #include "store/GridRows.h"
@@ -24,6 +25,7 @@ constexpr char kUcum[] = "http://unitsofmeasure.org";
 
 struct AnalyteTerms {
   const char* prefix;  // of the four stored columns
+  const char* label;   // of the meter's line
   const char* name;
   const char* massCode;
   const char* massDisplay;
@@ -32,15 +34,16 @@ struct AnalyteTerms {
 };
 
 constexpr AnalyteTerms kTerms[] = {
-    {"fCHOL", "Cholesterol", "2093-3", "Cholesterol [Mass/volume] in Serum or Plasma", "14647-2",
-     "Cholesterol [Moles/volume] in Serum or Plasma"},
-    {"fHDL", "HDL cholesterol", "2085-9", "Cholesterol in HDL [Mass/volume] in Serum or Plasma",
-     "14646-4", "Cholesterol in HDL [Moles/volume] in Serum or Plasma"},
-    {"fTRIG", "Triglyceride", "2571-8", "Triglyceride [Mass/volume] in Serum or Plasma", "14927-8",
-     "Triglyceride [Moles/volume] in Serum or Plasma"},
-    {"fCHOL_HDL", "Cholesterol/HDL ratio", "9830-1",
+    {"fCHOL", "CHOL:", "Cholesterol", "2093-3", "Cholesterol [Mass/volume] in Serum or Plasma",
+     "14647-2", "Cholesterol [Moles/volume] in Serum or Plasma"},
+    {"fHDL", "HDL:", "HDL cholesterol", "2085-9",
+     "Cholesterol in HDL [Mass/volume] in Serum or Plasma", "14646-4",
+     "Cholesterol in HDL [Moles/volume] in Serum or Plasma"},
+    {"fTRIG", "TRIG:", "Triglyceride", "2571-8", "Triglyceride [Mass/volume] in Serum or Plasma",
+     "14927-8", "Triglyceride [Moles/volume] in Serum or Plasma"},
+    {"fCHOL_HDL", "CHOL/HDL:", "Cholesterol/HDL ratio", "9830-1",
      "Cholesterol.total/Cholesterol in HDL [Mass Ratio] in Serum or Plasma", nullptr, nullptr},
-    {"fLDL", "LDL cholesterol, calculated", "13457-7",
+    {"fLDL", "LDL:", "LDL cholesterol, calculated", "13457-7",
      "Cholesterol in LDL [Mass/volume] in Serum or Plasma by calculation", "39469-2",
      "Cholesterol in LDL [Moles/volume] in Serum or Plasma by calculation"},
 };
@@ -77,6 +80,28 @@ void AppendNumber(std::string& out, double value) {
   out.append(text, result.ptr);
 }
 
+// The meter's number as a JSON number with the digits it was sent with, since FHIR reads a
+// decimal's precision from them ("1.20" is not "1.2"); nothing when the text does not give value.
+std::optional<std::string> SentDecimal(std::string_view sent, double value) {
+  std::string_view whole = sent.substr(0, sent.find('.'));
+  std::string_view fraction =
+      whole.size() < sent.size() ? sent.substr(whole.size() + 1) : std::string_view();
+  if (whole.find_first_not_of("0123456789") != std::string_view::npos ||
+      fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  // JSON has neither leading zeros nor a point without digits on both sides.
+  while (whole.size() > 1 && whole.front() == '0')
+    whole.remove_prefix(1);
+  std::string number = whole.empty() ? "0" : std::string(whole);
+  if (!fraction.empty()) number += "." + std::string(fraction);
+  double read = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), read);
+  if (error != std::errc() || end != number.data() + number.size() || read != value)
+    return std::nullopt;
+  return number;
+}
+
 void AppendCoding(std::string& out, std::string_view system, std::string_view code,
                   std::string_view display = {}) {
   out += "{\"system\":";
@@ -104,7 +129,11 @@ void AppendEffective(std::string& out, const std::string& effective) {
 
 void AppendValueQuantity(std::string& out, const ObservationFacts& facts) {
   out += ",\"valueQuantity\":{\"value\":";
-  AppendNumber(out, *facts.value);
+  if (facts.valueText.empty()) {
+    AppendNumber(out, *facts.value);
+  } else {
+    out += facts.valueText;
+  }
   if (!facts.comparator.empty()) {
     out += ",\"comparator\":";
     AppendString(out, facts.comparator);
@@ -246,11 +275,14 @@ std::optional<ObservationFacts> ReadObservation(Analyte analyte, std::string_vie
   const std::string upperFlag = UpperAscii(flag);
   if (upperFlag != "NA" && value && std::isfinite(*value) && *value > 0) {
     facts.value = *value;
+    facts.valueText = SentDecimal(ExtractValue(line, terms.label).valueText, *value).value_or("");
     for (const std::string_view comparator : {"<=", ">=", "<", ">"}) {
       if (flag == comparator) facts.comparator = comparator;
     }
   } else {
     facts.absentReason = "unknown";
+    // Without a value the unit says nothing more: the analyte's code as a ratio's keeps its own.
+    if (facts.code.empty()) facts.code = terms.massCode, facts.display = terms.massDisplay;
   }
   if (upperFlag.find("HI") != std::string::npos) facts.interpretation = "H";
   if (upperFlag.find("LO") != std::string::npos) facts.interpretation = "L";
@@ -311,6 +343,7 @@ std::string RandomUuidUrn() {
 void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::string()>& newUrn) {
   const int meterId = rows.CheckedIndex("fMeterID");
   const int date = rows.CheckedIndex("fDate");
+  const int time = rows.CheckedIndex("fTime_String");
   std::vector<AnalyteFields> analytes;
   for (const AnalyteTerms& terms : kTerms) {
     const std::string prefix = terms.prefix;
@@ -335,7 +368,10 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
       device = known->second;
     }
     const FieldValue when = rows.Value(row, date);
-    const std::string effective = IsNull(when) ? std::string() : FhirDateTime(AsFloat(when));
+    // A time the meter sent unreadable was stored as midnight: the date alone is what is known.
+    std::string effective = IsNull(when) ? std::string() : FhirDateTime(AsFloat(when));
+    if (!MeterTimeOfDay(AsString(rows.Value(row, time))))
+      effective.resize(std::min<std::size_t>(effective.size(), 10));
     results.clear();
     observations.clear();
     names.clear();

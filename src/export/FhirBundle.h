@@ -20,6 +20,7 @@ struct ObservationFacts {
   std::string code;     // LOINC; "" when the unit names no LOINC term, and the code is text only
   std::string display;  // LOINC's long common name, or the analyte's name for a text-only code
   std::optional<double> value;
+  std::string valueText;       // value with the digits the meter sent ("1.20"), or "" when unknown
   std::string comparator;      // "<", "<=", ">=", ">" from the meter's flag, or ""
   std::string unit;            // "mg/dL", "mmol/L", "{ratio}"; otherwise the meter's unit text
   bool ucum = false;           // whether unit is a UCUM code
@@ -29,13 +30,15 @@ struct ObservationFacts {
 
 // Reads one analyte of a row from its stored columns (the line as received, the flag, the unit
 // text and the value); nothing when the row has no line for it. A value is given only when the
-// flag is not "NA" and the value is above 0, as the grid shows it.
+// flag is not "NA" and the value is above 0, as the grid shows it. A line without a value is
+// coded as the analyte whatever its unit.
 std::optional<ObservationFacts> ReadObservation(Analyte analyte, std::string_view line,
                                                 std::string_view flag, std::string_view unit,
                                                 std::optional<double> value);
 
 // A FHIR dateTime of a local date and time, with the offset of this computer's time zone at that
-// moment: "2026-11-20T08:05:00+01:00".
+// moment: "2026-11-20T08:05:00+01:00". The date alone when the offset is unknown. A row whose
+// meter time could not be read gives the date alone.
 std::string FhirDateTime(TDateTime local);
 
 // "urn:uuid:" and a random version 4 UUID.

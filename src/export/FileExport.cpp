@@ -11,10 +11,12 @@
 
 namespace tessel {
 
-FileExport::FileExport(ResultSet& results, std::vector<GridColumn> columns, const UserTexts& texts,
+FileExport::FileExport(ResultSet& results, std::vector<GridColumn> columns,
+                       std::vector<std::string> programFiles, const UserTexts& texts,
                        SaveDialog& dialog, ExportView& view, std::function<TDateTime()> now)
     : results_(results),
       columns_(std::move(columns)),
+      programFiles_(std::move(programFiles)),
       texts_(texts),
       dialog_(dialog),
       view_(view),
@@ -48,14 +50,14 @@ void FileExport::Run(Format format, bool receiving) {
                                 words.extension);
   const bool saved = path && texts_.Reported([&] {
     ExportView::Busy busy(view_);
-    SaveRows(format, results_, columns_, *path);
+    SaveRows(format, results_, columns_, *path, programFiles_);
   });
   if (saved) texts_.InfoBox(words.finished);
 }
 
 void SaveRows(FileExport::Format format, GridRows& rows, const std::vector<GridColumn>& columns,
-              const std::string& path) {
-  ReplaceFile(path, [&](int fd) {
+              const std::string& path, const std::vector<std::string>& programFiles) {
+  ReplaceExportFile(path, programFiles, [&](int fd) {
     FdWriter out(fd);
     if (format == FileExport::Format::Csv) {
       WriteCsv(rows, columns, out);

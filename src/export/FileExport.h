@@ -24,10 +24,11 @@ class FileExport {
  public:
   enum class Format { Csv, Fhir };
 
-  // columns: the grid's, whose visible ones the CSV file holds. now gives the local time of the
-  // default file names.
-  FileExport(ResultSet& results, std::vector<GridColumn> columns, const UserTexts& texts,
-             SaveDialog& dialog, ExportView& view, std::function<TDateTime()> now = Now);
+  // columns: the grid's, whose visible ones the CSV file holds. programFiles: the files an export
+  // never replaces (AppPaths::OwnFiles). now gives the local time of the default file names.
+  FileExport(ResultSet& results, std::vector<GridColumn> columns,
+             std::vector<std::string> programFiles, const UserTexts& texts, SaveDialog& dialog,
+             ExportView& view, std::function<TDateTime()> now = Now);
 
   // Refused, in Export Excel's words, while a download runs and without rows. Otherwise asks for
   // the file as Export Excel does (".csv" or ".json" added to a name without an extension) and
@@ -39,6 +40,7 @@ class FileExport {
  private:
   ResultSet& results_;
   std::vector<GridColumn> columns_;
+  std::vector<std::string> programFiles_;
   const UserTexts& texts_;
   SaveDialog& dialog_;
   ExportView& view_;
@@ -46,9 +48,9 @@ class FileExport {
 };
 
 // The rows as a CSV file of the columns' visible ones, or as a FHIR bundle, written to path whole
-// or not at all (see ReplaceFile). Throws std::runtime_error "Unable to write to <path>:
-// <reason>", and what reading the rows throws.
+// or not at all, never over one of programFiles (see ReplaceExportFile). Throws
+// std::runtime_error "Unable to write to <path>: <reason>", and what reading the rows throws.
 void SaveRows(FileExport::Format format, GridRows& rows, const std::vector<GridColumn>& columns,
-              const std::string& path);
+              const std::string& path, const std::vector<std::string>& programFiles);
 
 }  // namespace tessel

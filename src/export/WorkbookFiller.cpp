@@ -9,14 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 #include <system_error>
 #include <vector>
 
 #include "export/ZipWriter.h"
+#include "shell/FileRead.h"
 #include "shell/FileReplace.h"
 #include "shell/Utf8.h"
 
@@ -187,6 +186,20 @@ class Deflater {
   std::uint64_t size_ = 0;
 };
 
+// A spreadsheet cell holds at most 32,767 characters (UTF-16 units): a longer text is cut at the
+// last whole character within them, or the program opening the workbook refuses or cuts it.
+std::string_view WithinCellLimit(std::string_view text) {
+  constexpr std::size_t kMaxUnits = 32767;
+  if (text.size() <= kMaxUnits) return text;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    units += NextCharacter(text, i) >= 0x10000 ? 2 : 1;
+    if (units > kMaxUnits) return text.substr(0, start);
+  }
+  return text;
+}
+
 }  // namespace
 
 struct WorkbookFiller::Template {
@@ -220,8 +233,19 @@ struct WorkbookFiller::Template {
 class WorkbookFiller::RowStream {
  public:
   explicit RowStream(const std::map<int, std::string>& columnStyles)
-      : styles_(columnStyles), file_(std::tmpfile()) {
-    if (!file_) Fail();
+      : styles_(columnStyles), folder_(TemporaryFolder()) {
+    int fd = -1;
+    try {
+      fd = AnonymousFile();
+    } catch (const std::system_error& error) {
+      Fail(error.code().value());
+    }
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) {
+      const int error = errno;
+      ::close(fd);
+      Fail(error);
+    }
   }
   ~RowStream() { std::fclose(file_); }
   RowStream(const RowStream&) = delete;
@@ -287,8 +311,8 @@ class WorkbookFiller::RowStream {
   }
 
  private:
-  [[noreturn]] static void Fail(int error = errno) {
-    throw std::runtime_error(std::string("Cannot write the workbook's temporary file: ") +
+  [[noreturn]] void Fail(int error = errno) const {
+    throw std::runtime_error("Cannot write the workbook's temporary file in " + folder_ + ": " +
                              std::strerror(error));
   }
   void Store(std::string_view bytes) {
@@ -297,7 +321,8 @@ class WorkbookFiller::RowStream {
   }
 
   const std::map<int, std::string>& styles_;
-  std::FILE* file_;
+  const std::string folder_;  // where the file is, for the user to make room
+  std::FILE* file_ = nullptr;
   off_t stored_ = 0;
   Deflater deflater_;
   std::string pending_;
@@ -309,15 +334,12 @@ class WorkbookFiller::RowStream {
 
 WorkbookFiller::WorkbookFiller(const std::string& templatePath)
     : template_(std::make_unique<Template>()) {
-  std::ifstream in(templatePath, std::ios::binary);
-  if (!in) throw NotAWorkbook("Cannot open the template " + templatePath);
-  // A folder opens as a stream, then fails (by exception) at the first read.
   try {
-    template_->bytes.assign(std::istreambuf_iterator<char>(in), {});
-  } catch (const std::exception& error) {
-    throw NotAWorkbook("Cannot read the template " + templatePath + ": " + error.what());
+    template_->bytes = ReadWholeFile(templatePath);
+  } catch (const std::system_error& error) {
+    throw NotAWorkbook("Cannot read the template " + templatePath + ": " +
+                       std::strerror(error.code().value()));
   }
-  if (in.bad()) throw NotAWorkbook("Cannot read the template " + templatePath);
   zip_error_t error;
   zip_error_init(&error);
   Source source(
@@ -390,6 +412,7 @@ void WorkbookFiller::ActivateSheet(std::string_view name) {
 }
 
 void WorkbookFiller::SetCell(int row, int column, std::string_view text) {
+  text = WithinCellLimit(text);
   if (template_->sheetIndex < 0) throw std::logic_error("No sheet is active");
   if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn)
     throw std::out_of_range("No cell at row " + std::to_string(row) + ", column " +
@@ -418,7 +441,7 @@ std::vector<WorkbookFiller::Cell> WorkbookFiller::SortedCells() const {
   return sorted;
 }
 
-void WorkbookFiller::SaveAs(const std::string& path) {
+void WorkbookFiller::SaveAs(const std::string& path, const std::vector<std::string>& programFiles) {
   if (template_->sheetIndex < 0) throw std::logic_error("No sheet is active");
   const auto sheet = SheetXml();
   try {
@@ -426,7 +449,7 @@ void WorkbookFiller::SaveAs(const std::string& path) {
   } catch (const std::runtime_error& error) {
     throw std::runtime_error("Unable to write to " + path + ": " + error.what());
   }
-  ReplaceFile(path, [&](int fd) {
+  ReplaceExportFile(path, programFiles, [&](int fd) {
     try {
       WritePackage(fd, sheet);
     } catch (const std::system_error&) {

@@ -30,23 +30,25 @@ class WorkbookFiller {
 
   // Makes the sheet of that name, found through the workbook's relationships, the one written to.
   // Throws std::runtime_error naming the sheet when the workbook has none of that name or it
-  // cannot be read.
+  // cannot be read, or naming the folder when the rows' spool cannot be made in $TMPDIR.
   void ActivateSheet(std::string_view name);
 
   // Sets the cell at row and column (both from 1) of the active sheet to a text cell holding the
   // bytes of text: UTF-8 as it is, any other byte as the Latin-1 character of its value, control
   // characters as the workbook's escapes, so the cell reads back as the text itself. Cells within
   // the template's rows may come in any order, the last one written to a place winning; cells
-  // below them come row by row, left to right.
+  // below them come row by row, left to right. A text beyond a cell's 32,767 characters is cut
+  // at the last whole character within them.
   // Throws std::logic_error without an active sheet or for a cell below the template's rows that
   // is not after the one before, std::out_of_range outside the sheet's grid, std::runtime_error
   // when the temporary file cannot be written.
   void SetCell(int row, int column, std::string_view text);
 
-  // Writes the workbook to path through a file beside it that is renamed over it, so an existing
-  // file is replaced whole or kept as it was. Throws std::runtime_error
+  // Writes the workbook to path by the rules of an export (see ReplaceExportFile): through a file
+  // beside it that is renamed over it, so an existing file is replaced whole or kept as it was,
+  // and never over one of programFiles. Throws std::runtime_error
   // "Unable to write to <path>: <reason>".
-  void SaveAs(const std::string& path);
+  void SaveAs(const std::string& path, const std::vector<std::string>& programFiles);
 
  private:
   // A cell written; its text lies in texts_.

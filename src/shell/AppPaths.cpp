@@ -1,5 +1,6 @@
 #include "shell/AppPaths.h"
 
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "shell/CaseInsensitivePath.h"
+#include "shell/DebugLog.h"
 #include "shell/FileReplace.h"
 #include "shell/IniFile.h"
 #include "shell/MessageBox.h"
@@ -110,8 +113,17 @@ std::string UserDataFolder() {
   if (dataHome && dataHome[0] == '/')
     return IncludeTrailingSeparator(dataHome, PathStyle::Posix) + "TesselHB/";
   const char* home = std::getenv("HOME");
-  if (!home || !*home) return "";
-  return IncludeTrailingSeparator(home, PathStyle::Posix) + ".local/share/TesselHB/";
+  if (home && *home)
+    return IncludeTrailingSeparator(home, PathStyle::Posix) + ".local/share/TesselHB/";
+  // cron and service managers start jobs without HOME: the password database knows the folder.
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->pw_dir || found->pw_dir[0] != '/') {
+    return "";
+  }
+  return IncludeTrailingSeparator(found->pw_dir, PathStyle::Posix) + ".local/share/TesselHB/";
 }
 
 AppPaths LocateAppPaths(std::string_view exeFile) {
@@ -119,8 +131,11 @@ AppPaths LocateAppPaths(std::string_view exeFile) {
   const std::string userDir = UserDataFolder();
   // Decided by the marker, not by whether the folder can be written: root can write every folder,
   // and an installed program must not keep root's results among the program's files.
-  if (::access((paths.AppDir + kPortableMarker).c_str(), F_OK) == 0 || userDir.empty())
-    return paths;
+  if (::access((paths.AppDir + kPortableMarker).c_str(), F_OK) == 0) return paths;
+  // Never the installed folder: it is shared by every user, and its settings hold the public key.
+  if (userDir.empty())
+    throw std::runtime_error(
+        "No folder for the user's data: HOME is not set and the user has no home folder");
   return ComputeInstalledPaths(exeFile, userDir);
 }
 
@@ -163,6 +178,11 @@ std::string AppPaths::TemplateFile() const {
 
 std::string AppPaths::GuideFile() const {
   return ShareDir + "UserGuide.pdf";
+}
+
+std::vector<std::string> AppPaths::OwnFiles() const {
+  return {UserDir + kSettingsFileName, RawLogFile(),        DatabaseFile(),
+          DebugLogPath(DataRoot),      LockFilePath(*this), TemplateFile()};
 }
 
 std::string LockFilePath(const AppPaths& paths) {

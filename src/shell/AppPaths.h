@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessel {
 
@@ -39,6 +40,9 @@ struct AppPaths {
   std::string DatabaseFile() const;
   std::string TemplateFile() const;
   std::string GuideFile() const;
+  // The files an export must never replace: the settings, both logs, the database with its lock
+  // file, and the template.
+  std::vector<std::string> OwnFiles() const;
 };
 
 char Separator(PathStyle style);
@@ -59,12 +63,14 @@ AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style);
 AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& userDir);
 
 // The user's folder of an installed program: "TesselHB/" in $XDG_DATA_HOME, by default
-// ~/.local/share. Empty when neither that nor $HOME is set.
+// ~/.local/share, the home folder taken from the password database when $HOME is unset. Empty
+// when none of them is known.
 std::string UserDataFolder();
 
 // The layout for this run: a program folder with the portable marker keeps everything beside the
 // program; any other (installed under a system prefix) keeps the user's files in
-// UserDataFolder(), root's too. POSIX only.
+// UserDataFolder(), root's too. POSIX only. Throws std::runtime_error when an installed program
+// finds no user folder.
 AppPaths LocateAppPaths(std::string_view exeFile);
 
 // Makes an installed program's user folder (owner only) and gives it a settings file copied from

@@ -1,18 +1,27 @@
 #include "shell/DebugLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
 
 #include "shell/CaseInsensitivePath.h"
 #include "shell/DateTimeText.h"
+#include "shell/MessageBox.h"
 #include "shell/Translation.h"
 
 namespace tessel {
 
 namespace {
 
-// Results are named in the log: a new log is readable by its owner only.
+// Results are named in the log: a new log, and the folder made for it, are its owner's only.
 std::FILE* OpenOwnerOnly(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return nullptr;
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "ab");
@@ -27,9 +36,12 @@ std::string DebugLogPath(const std::string& dataRoot) {
 }
 
 bool DebugLog::DebugLogOpen(const std::string& path) {
-  file_.reset(OpenOwnerOnly(path));
+  path_ = path;
+  std::FILE* opened = OpenOwnerOnly(path);
+  const int error = errno;
+  file_.reset(opened);
   opened_ = file_ != nullptr;
-  if (!opened_) texts_.ErrorBox("Can't open the file " + path);
+  if (!opened_) texts_.ErrorBox("Can't open the file " + path + ": " + std::strerror(error));
   return opened_;
 }
 
@@ -39,10 +51,18 @@ void DebugLog::WriteAt(const std::string& text, TDateTime when) {
   // The entry ends in LF CR, then the text file's own line end CR LF.
   const std::string entry = DateTimeToStr(when) + ":" + text + "\n\r\r\n";
   // Each entry goes to disk at once, so a crash loses no entry already written.
-  if (std::fwrite(entry.data(), 1, entry.size(), file_.get()) != entry.size() ||
-      std::fflush(file_.get()) != 0) {
-    texts_.ErrorBox("Error in BugMessage");
+  if (std::fwrite(entry.data(), 1, entry.size(), file_.get()) == entry.size() &&
+      std::fflush(file_.get()) == 0) {
+    failing_ = false;
+    return;
   }
+  // A full disk fails every entry: the user hears of it once, until an entry is written again.
+  const int error = errno;
+  std::clearerr(file_.get());
+  if (std::exchange(failing_, true)) return;
+  texts_.Box().Show(
+      texts_.LangText("Error in BugMessage") + ": " + path_ + ": " + std::strerror(error),
+      texts_.LangText("Error"), BoxIcon::Error, BoxButtons::Ok);
 }
 
 void DebugLog::DebugLogClose() {

@@ -18,15 +18,18 @@ class DebugLog {
  public:
   explicit DebugLog(const UserTexts& texts) : texts_(texts) {}
 
-  // Opens the file for appending, creating it when missing. On failure tells the user
-  // "Can't open the file <path>" and returns false.
+  // Opens the file for appending, creating it (and its folder) when missing. On failure tells the
+  // user "Can't open the file <path>: <reason>" and returns false.
   bool DebugLogOpen(const std::string& path);
   // Appends "<date and time>:<text>" and the bytes 10, 13, 13, 10 when the log is open; nothing
-  // after DebugLogClose. A failed write shows "Error in BugMessage" (GUI thread only).
+  // after DebugLogClose. A failed write shows "Error in BugMessage: <path>: <reason>" once, and
+  // again only after an entry was written (GUI thread only).
   void Write(const std::string& text) { WriteAt(text, Now()); }
   void WriteAt(const std::string& text, TDateTime when);
   void DebugLogClose();
   bool DebugLogOpened() const { return opened_; }
+  // The file last opened.
+  const std::string& Path() const { return path_; }
 
  private:
   struct Closer {
@@ -35,7 +38,9 @@ class DebugLog {
 
   const UserTexts& texts_;
   std::unique_ptr<std::FILE, Closer> file_;
+  std::string path_;
   bool opened_ = false;
+  bool failing_ = false;  // the last entry could not be written
 };
 
 // The debug log's place: the "Data" folder of the data folder.

@@ -13,7 +13,12 @@ namespace {
 
 constexpr const char* kKeys[] = {"CHOL", "HDL", "TRIG", "LDL"};
 
-// The limits of a value, or nothing when it is not count ascending numbers above 0.
+// Far above any lipid a meter reads (mg/dL): a limit beyond it would squeeze the readings into a
+// line at the chart's foot, and infinity would leave the chart without an axis.
+constexpr double kHighestLimit = 10000;
+
+// The limits of a value, or nothing when it is not count ascending numbers above 0 and up to
+// kHighestLimit.
 std::optional<std::vector<double>> Limits(std::string_view text, std::size_t count) {
   std::vector<double> limits;
   while (true) {
@@ -22,7 +27,7 @@ std::optional<std::vector<double>> Limits(std::string_view text, std::size_t cou
     double limit = 0;
     const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), limit);
     if (item.empty() || error != std::errc() || end != item.data() + item.size() || !(limit > 0) ||
-        (!limits.empty() && !(limit > limits.back())))
+        !(limit <= kHighestLimit) || (!limits.empty() && !(limit > limits.back())))
       return std::nullopt;
     limits.push_back(limit);
     if (comma == std::string_view::npos) break;

@@ -21,8 +21,8 @@ struct TrendBands {
 };
 
 // Reads [BANDS] CHOL=, HDL=, TRIG= and LDL= of the settings file: the limits as numbers separated
-// by commas, as many as the default has, each above the one before. A value that is not so keeps
-// the default, so the bands' names always fit them.
+// by commas, as many as the default has, each above the one before and none above 10,000. A value
+// that is not so keeps the default, so the bands' names always fit them.
 TrendBands ReadTrendBands(const IniFile& ini);
 
 }  // namespace tessel

@@ -117,9 +117,11 @@ void TDM::Disconnect() {
 
 bool TDM::ConnectDatabase(const std::string& path, Access access) {
   if (!std::filesystem::exists(path)) {
-    texts_.Box().Show(
-        texts_.LangText("Database File") + " " + path + " " + texts_.LangText("Doesn't Exists!"),
-        texts_.LangText("Error"), BoxIcon::Warning, BoxButtons::Ok);
+    texts_.Box().Show(texts_.LangText("Database File") + " " + path + " " +
+                          texts_.LangText("Doesn't Exists!") + "\r\n" +
+                          texts_.LangText("The set-up tool creates it:") + " " + paths_.AppDir +
+                          "tessel-dbsetup",
+                      texts_.LangText("Error"), BoxIcon::Warning, BoxButtons::Ok);
     return false;
   }
   Disconnect();

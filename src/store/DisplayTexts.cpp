@@ -157,9 +157,17 @@ void ResultDisplay::Compute(const std::vector<FieldValue>& stored, std::vector<F
                                : FormatResultValue(unit, x, decimalSeparator);
       }
     }
+    // A line without a number ("CHOL: HI mg/dL") gives its flag and its unit the same words: they
+    // are shown once.
+    const std::string_view unitText = TrimmedAscii(unit);
+    const bool unitInFlag =
+        number.empty() && !unitText.empty() && flag.size() >= unitText.size() &&
+        flag.compare(flag.size() - unitText.size(), unitText.size(), unitText) == 0;
+    const std::string shownUnit = unitInFlag ? std::string() : unit;
     // The field's length cuts what a meter adds after the unit, never the value or the unit.
-    const std::size_t kept = flag.size() + number.size() + UnitWord(unit).size();
-    texts[analyte.display] = (flag + number + unit).substr(0, std::max(analyte.maxLength, kept));
+    const std::size_t kept = flag.size() + number.size() + UnitWord(shownUnit).size();
+    texts[analyte.display] =
+        (flag + number + shownUnit).substr(0, std::max(analyte.maxLength, kept));
   }
 
   const std::string order = UpperAscii(AsString(stored[order_]));

@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "shell/AsciiText.h"
+#include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
 #include "shell/Translation.h"
 
@@ -389,7 +390,7 @@ std::pair<std::string, int> TrendsPage::Band(std::size_t analyte, std::size_t ba
   return {named.name ? texts_.LangText(named.name) : std::string(), named.severity};
 }
 
-void TrendsPage::Save(const std::string& path) {
+void TrendsPage::Save(const std::string& path, const std::vector<std::string>& programFiles) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
@@ -406,7 +407,8 @@ void TrendsPage::Save(const std::string& path) {
   } else if (!charts_->grab().save(&buffer, "PNG")) {
     throw std::runtime_error("Unable to write to " + path + ": the picture could not be made");
   }
-  ReplaceFileContents(path, buffer.data().toStdString());
+  ReplaceExportFile(path, programFiles,
+                    [&buffer](int fd) { WriteAll(fd, buffer.data().toStdString()); });
 }
 
 }  // namespace tessel

@@ -45,9 +45,9 @@ class TrendsPage : public QWidget {
   const std::string& Meter() const { return meter_; }
 
   // Writes the charts as a picture: a PDF when the name ends in ".pdf" (any letter case), a PNG
-  // otherwise; the file is replaced whole or left as it was. Throws std::runtime_error "Unable to
-  // write to <path>: <reason>".
-  void Save(const std::string& path);
+  // otherwise; the file is replaced whole or left as it was, by the rules of an export (see
+  // ReplaceExportFile). Throws std::runtime_error "Unable to write to <path>: <reason>".
+  void Save(const std::string& path, const std::vector<std::string>& programFiles);
 
  private:
   void Draw();

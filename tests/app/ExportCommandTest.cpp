@@ -1,6 +1,8 @@
 // tesselctl export and recover end to end: results downloaded through a socat pair are written as
 // CSV, FHIR and a workbook and read back by programs that know nothing of TesselHB.
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,7 +155,24 @@ TEST_F(ExportCommandTest, FhirPassesAnIndependentValidatorAndSaysWhatTheMeterSai
                                               {"2085-9", "<15 mg/dL"},
                                               {"2571-8", "212 mg/dL"},
                                               {"9830-1", "absent:unknown"},
-                                              {"LDL cholesterol, calculated", "absent:unknown"}}));
+                                              {"13457-7", "absent:unknown"}}));
+}
+
+// FHIR reads a decimal's precision from its digits: the bundle gives those the meter sent.
+TEST_F(ExportCommandTest, FhirKeepsTheDigitsTheMeterSent) {
+  test::WriteFile(dir.Path() / "digits.txt",
+                  "2026-11-22 10:00\r\nID: LP-7\r\nCHOL: 4.0 mmol/L\r\nHDL: 1.20 mmol/L\r\n"
+                  "TRIG: <1.30 mmol/L\r\nCHOL/HDL: 3.3\r\nLDL: 2.10 mmol/L\r\n\r\n");
+  const auto [exitCode, printed] =
+      Download({QString::fromStdString((dir.Path() / "digits.txt").string())});
+  ASSERT_EQ(exitCode, 0) << stderrText.toStdString();
+  const auto result =
+      Run({"export", "--format", "fhir", "--output", QString::fromStdString(Path("b.json"))});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string bundle = test::ReadFile(Path("b.json"));
+  for (const char* value : {"\"value\":4.0,", "\"value\":1.20,", "\"value\":1.30,",
+                            "\"value\":2.10,", "\"value\":3.3,"})
+    EXPECT_NE(bundle.find(value), std::string::npos) << value;
 }
 
 TEST_F(ExportCommandTest, WorkbookAndHistoryAsTheWindowExportsThem) {
@@ -216,11 +235,55 @@ TEST_F(ExportCommandTest, ReadsBesideTheRunningProgramAndSaysWhyItCannotWrite) {
   EXPECT_EQ(noLog.exitCode, 1);
   EXPECT_EQ(noLog.err, "tesselctl: Cannot read the raw log " + Path("none.txt") +
                            ": No such file or directory\n");
+  const auto folderLog = Run({"recover", "--raw", QString::fromStdString(dir.Dir())});
+  EXPECT_EQ(folderLog.exitCode, 1);
+  EXPECT_EQ(folderLog.err,
+            "tesselctl: Cannot read the raw log " + dir.Dir() + ": Is a directory\n");
   test::WriteFile(Path("CHOLRaw.txt"), "");
   const auto held =
       Run({"recover", "--raw", QString::fromStdString(Path("CHOLRaw.txt")), "--import"});
   EXPECT_EQ(held.exitCode, 1);
   EXPECT_EQ(held.err, "tesselctl: The program is being run by another user, please check it!\n");
+}
+
+// Another user's link in a shared folder at the destination: never followed, whatever it points
+// to; and no export, through a link of one's own either, replaces the program's database.
+TEST_F(ExportCommandTest, AnotherUsersLinkAndTheProgramsOwnFilesAreNeverWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  const fs::path shared = dir.Path() / "tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path profile = dir.Path() / ".profile";
+  test::WriteFile(profile, "PATH=/usr/bin\n");
+  const std::string database = folder.DbPath();
+  const std::string before = test::ReadFile(database);
+  const auto link = [&](const char* name, const fs::path& target, uid_t owner) {
+    const fs::path at = shared / name;
+    fs::create_symlink(target, at);
+    EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
+    return at.string();
+  };
+  const struct {
+    std::string output;
+    const char *format, *reason;
+  } cases[] = {
+      {link("results.csv", profile, 65534), "csv",
+       "It is a symbolic link of another user, which is not followed"},
+      {link("labs.json", database, 65534), "fhir",
+       "It is a symbolic link of another user, which is not followed"},
+      {link("mine.json", database, ::geteuid()), "fhir", "It is the program's own file "},
+      {database, "csv", "It is the program's own file "},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        Run({"export", "--format", c.format, "--output", QString::fromStdString(c.output)});
+    EXPECT_EQ(result.exitCode, 1) << c.output;
+    EXPECT_EQ(result.err.rfind("tesselctl: Unable to write to " + c.output + ": " + c.reason, 0),
+              0u)
+        << result.err;
+  }
+  EXPECT_EQ(test::ReadFile(profile), "PATH=/usr/bin\n");
+  EXPECT_EQ(test::ReadFile(database), before);
 }
 
 }  // namespace

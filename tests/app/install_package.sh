@@ -83,6 +83,16 @@ env -i HOME="$roothome" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen LANG=C.UTF-
   fail "root's program wrote into the installed folder"
 cmp -s "$program/APP.INI" "$work/default.ini" || fail "root's program changed the default settings"
 
+# Without HOME (cron, systemd) the home folder comes from the password database, never the
+# installed folder: nobody's is /nonexistent, which cannot be made.
+status=0
+runuser -u nobody -- env -i PATH=/usr/bin:/bin "$root/usr/bin/tesselctl" export --format csv \
+  --output "$home/out.csv" >"$work/nohome.log" 2>&1 || status=$?
+[ "$status" = 1 ] || { cat "$work/nohome.log"; fail "tesselctl without HOME: exit $status"; }
+grep -q "/nonexistent/.local/share/TesselHB" "$work/nohome.log" ||
+  { cat "$work/nohome.log"; fail "tesselctl without HOME did not name the home folder"; }
+[ ! -e "$program/VEXADATA" ] || fail "the program without HOME wrote into its installed folder"
+
 # The installed language files: tesselctl speaks German for a German user.
 status=0
 as_user LANG=de_DE.UTF-8 "$root/usr/bin/tesselctl" download --port 200 >"$work/ctl.log" 2>&1 ||

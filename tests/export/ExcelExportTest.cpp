@@ -4,6 +4,7 @@
 #include "export/ExcelExport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -96,8 +97,9 @@ class ExcelExportTest : public ::testing::Test {
     LoadAppSettings(paths.AppDir, option);
     dm = std::make_unique<TDM>(paths, texts, option, op);
     ASSERT_TRUE(dm->DataModuleCreate());
-    exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), kTemplate,
-                                             dialog, view, [this] { return now; });
+    exporter =
+        std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), kTemplate,
+                                      paths.OwnFiles(), dialog, view, [this] { return now; });
   }
 
   std::vector<std::string> Messages() const {
@@ -166,6 +168,37 @@ TEST_F(ExcelExportTest, TenResultsFillRowsTwoToElevenAsTheGridShowsThem) {
   EXPECT_EQ(sheet.At(2, 5)->value, "5.17mmol/L");
   EXPECT_EQ(sheet.At(2, 7)->value, "NA");
   EXPECT_EQ(sheet.At(12, 1), nullptr);
+}
+
+// The window's exports write by the same rules as tesselctl: another user's link is not followed,
+// and the program's own files are never replaced, each said with its reason.
+TEST_F(ExcelExportTest, AnotherUsersLinkOrTheDatabaseIsRefusedWithTheReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  AddResults(1);
+  Open();
+  const fs::path victim = dir.Path() / "victim.xlsx";
+  test::WriteFile(victim, "theirs");
+  const fs::path link = dir.Path() / "results.xlsx";
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  const std::string database = paths.DatabaseFile();
+  const std::string before = test::ReadFile(database);
+  const struct {
+    std::string chosen, reason;
+  } cases[] = {
+      {link.string(), "It is a symbolic link of another user, which is not followed"},
+      {database, "It is the program's own file " + database + ", which an export never replaces"},
+  };
+  for (const auto& c : cases) {
+    box.shown.clear();
+    dialog.answers = {c.chosen};
+    exporter->Run(false);
+    ASSERT_FALSE(box.shown.empty());
+    EXPECT_EQ(box.shown.back().text, "Unable to write to " + c.chosen + ": " + c.reason);
+    EXPECT_EQ(box.shown.back().caption, "Error");
+  }
+  EXPECT_EQ(test::ReadFile(victim), "theirs");
+  EXPECT_EQ(test::ReadFile(database), before);
 }
 
 TEST_F(ExcelExportTest, NothingHappensWhileReceivingWithoutRowsOrWhenCancelled) {
@@ -294,7 +327,7 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   for (const std::string& templatePath :
        {dir.Dir() + "none.xlsx", dir.Dir() + "APP.INI", dir.Dir() + "folder.xlsx"}) {
     exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), templatePath,
-                                             dialog, view);
+                                             paths.OwnFiles(), dialog, view);
     dialog.setups.clear();
     Export(out);
     ASSERT_EQ(box.shown.size(), 1u);
@@ -302,6 +335,7 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
     EXPECT_EQ(box.shown[0].text.rfind("The export template is missing or damaged.\r\n", 0), 0u);
     EXPECT_NE(box.shown[0].text.find(templatePath), std::string::npos) << box.shown[0].text;
     EXPECT_TRUE(dialog.setups.empty()) << "no name is asked for";
+    EXPECT_EQ(box.shown[0].text.find("basic_filebuf"), std::string::npos) << "the system's words";
     EXPECT_NE(DebugLogText().find(templatePath), std::string::npos) << "the reason is logged";
   }
 
@@ -311,8 +345,8 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   std::string& workbookXml = parts["xl/workbook.xml"];
   workbookXml.replace(workbookXml.find("\"Sheet1\""), 8, "\"Results\"");
   test::WriteParts(renamed, parts);
-  exporter =
-      std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), renamed, dialog, view);
+  exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), renamed,
+                                           paths.OwnFiles(), dialog, view);
   Export(out);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].text, "The workbook has no sheet \"Sheet1\"");
@@ -331,7 +365,7 @@ TEST_F(ExcelExportTest, ARowThatCannotBeReadStopsTheExportAndSavesNothing) {
   Database db(folder.DbPath(), folder.kKey);
   partial.Open(db);
   ASSERT_EQ(partial.RecordCount(), 2);
-  ExcelExport exporter(partial, texts, dm->Log(), kTemplate, dialog, view);
+  ExcelExport exporter(partial, texts, dm->Log(), kTemplate, paths.OwnFiles(), dialog, view);
   const std::string out = dir.Dir() + "results.xlsx";
   dialog.answers = {out};
   exporter.Run(false);

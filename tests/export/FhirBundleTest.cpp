@@ -41,7 +41,10 @@ TEST(ReadObservation, CodesValuesComparatorsInterpretationsAndAbsences) {
        ""},
       {Analyte::Chol, "CHOL: HI mg/dL", "HI", " mg/dL", 0, "2093-3", "mg/dL", std::nullopt, "", "H",
        "unknown"},
-      {Analyte::Ldl, "LDL: NA", "NA", "", std::nullopt, "", "", std::nullopt, "", "", "unknown"},
+      {Analyte::Ldl, "LDL: NA", "NA", "", std::nullopt, "13457-7", "", std::nullopt, "", "",
+       "unknown"},
+      {Analyte::CholHdl, "CHOL/HDL: NA", "NA", "", std::nullopt, "9830-1", "{ratio}", std::nullopt,
+       "", "", "unknown"},
       {Analyte::Chol, "CHOL: na mg/dL", "na", " mg/dL", std::nullopt, "2093-3", "mg/dL",
        std::nullopt, "", "", "unknown"},
       {Analyte::Chol, "CHOL: 5.2 g/L", "", " g/L", 5.2, "", "g/L", 5.2, "", "", ""},
@@ -51,8 +54,8 @@ TEST(ReadObservation, CodesValuesComparatorsInterpretationsAndAbsences) {
     ASSERT_TRUE(facts) << c.line;
     EXPECT_EQ(facts->code, c.code) << c.line;
     EXPECT_EQ(facts->unit, c.unitCode) << c.line;
-    EXPECT_EQ(facts->ucum, std::string(c.code).size() > 0 || c.analyte == Analyte::CholHdl)
-        << c.line;
+    const std::string_view unit = c.unitCode;
+    EXPECT_EQ(facts->ucum, unit == "mg/dL" || unit == "mmol/L" || unit == "{ratio}") << c.line;
     EXPECT_EQ(facts->value, c.expected) << c.line;
     EXPECT_EQ(facts->comparator, c.comparator) << c.line;
     EXPECT_EQ(facts->interpretation, c.interpretation) << c.line;
@@ -61,6 +64,33 @@ TEST(ReadObservation, CodesValuesComparatorsInterpretationsAndAbsences) {
   }
   EXPECT_FALSE(ReadObservation(Analyte::Ldl, "", "", "", std::nullopt)) << "no line, no result";
   EXPECT_FALSE(ReadObservation(Analyte::Ldl, "  ", "", "", std::nullopt));
+}
+
+// FHIR reads a decimal's precision from its digits: the value keeps those the meter sent.
+TEST(ReadObservation, TheValueWithTheDigitsTheMeterSent) {
+  const struct {
+    Analyte analyte;
+    const char *line, *flag, *unit;
+    double value;
+    const char* text;
+  } cases[] = {
+      {Analyte::Hdl, "HDL: 1.20 mmol/L", "", " mmol/L", 1.2, "1.20"},
+      {Analyte::CholHdl, "CHOL/HDL: 4.0", "", "", 4, "4.0"},
+      {Analyte::Trig, "TRIG: <1.30 mmol/L", "<", " mmol/L", 1.3, "1.30"},
+      {Analyte::Trig, "TRIG: LO 0.20 mmol/L", "LO ", " mmol/L", 0.2, "0.20"},
+      {Analyte::Chol, "CHOL: 187 mg/dL", "", " mg/dL", 187, "187"},
+      // JSON has no leading zeros and no point without digits on both sides.
+      {Analyte::Hdl, "HDL: .5 mmol/L", "", " mmol/L", 0.5, "0.5"},
+      {Analyte::Hdl, "HDL: 0045 mg/dL", "", " mg/dL", 45, "45"},
+      {Analyte::Ldl, "LDL: 2. mmol/L", "", " mmol/L", 2, "2"},
+      // A stored value the line does not give is written as stored.
+      {Analyte::Ldl, "LDL: 2.10 mmol/L", "", " mmol/L", 2.5, ""},
+  };
+  for (const auto& c : cases) {
+    const auto facts = ReadObservation(c.analyte, c.line, c.flag, c.unit, c.value);
+    ASSERT_TRUE(facts && facts->value) << c.line;
+    EXPECT_EQ(facts->valueText, c.text) << c.line;
+  }
 }
 
 // The computer's time zone for one test.
@@ -118,7 +148,8 @@ TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
   table.Import(
       "2026-11-20 08:05\r\nID: LPX-1\r\nCHOL: >500 mg/dL\r\nHDL: <15 mg/dL\r\nTRIG: 212 mg/dL\r\n"
       "CHOL/HDL: NA\r\n\r\n"
-      "2026-11-21 09:40\r\nID: LPX-1\r\nCHOL: 187 mg/dL\r\nHDL: 44 mg/dL\r\n\r\n");
+      "2026-11-21 09:40\r\nID: LPX-1\r\nCHOL: 187 mg/dL\r\nHDL: 44 mg/dL\r\n\r\n"
+      "2026-11-22 25:99\r\nID: LPX-1\r\nHDL: 1.20 mmol/L\r\n\r\n");
   const std::string path = (table.dir.Path() / "bundle.json").string();
   int next = 0;
   ReplaceFile(path, [&](int fd) {
@@ -136,9 +167,12 @@ TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
             0u);
   EXPECT_EQ(count("\"resourceType\":\"Device\""), 1u) << bundle;
   EXPECT_EQ(count("\"serialNumber\":\"LPX-1\""), 1u);
-  EXPECT_EQ(count("\"resourceType\":\"DiagnosticReport\""), 2u);
-  EXPECT_EQ(count("\"resourceType\":\"Observation\""), 6u) << "four lines, then two";
-  EXPECT_EQ(count("\"device\":{\"reference\":\"urn:uuid:1\"}"), 6u);
+  EXPECT_EQ(count("\"resourceType\":\"DiagnosticReport\""), 3u);
+  EXPECT_EQ(count("\"resourceType\":\"Observation\""), 7u) << "four lines, two, one";
+  EXPECT_EQ(count("\"device\":{\"reference\":\"urn:uuid:1\"}"), 7u);
+  // A time that could not be read is no midnight: the date alone.
+  EXPECT_EQ(count("\"effectiveDateTime\":\"2026-11-22\""), 2u) << bundle;
+  EXPECT_EQ(count("\"value\":1.20,"), 1u);
   EXPECT_EQ(count("\"effectiveDateTime\":\"2026-11-20T08:05:00+00:00\""), 5u);
   EXPECT_NE(bundle.find("\"result\":[{\"reference\":\"urn:uuid:2\"},{\"reference\":\"urn:uuid:3\"},"
                         "{\"reference\":\"urn:uuid:4\"},{\"reference\":\"urn:uuid:5\"}]"),

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -66,6 +67,12 @@ TEST(WorkbookFillerTest, AwkwardTextsReadBackAsTheyWereWritten) {
       {"UTF-8", "\xc2\xb5mol/L \xe4\xb8\xad", "\xc2\xb5mol/L \xe4\xb8\xad"},
       {"bytes that are not UTF-8: Latin-1", "\xb5mol/L \xff", "\xc2\xb5mol/L \xc3\xbf"},
       {"a long text", std::string(20000, 'x'), std::string(20000, 'x')},
+      // A cell holds 32,767 characters, counted as UTF-16: one beyond them is cut, never half.
+      {"a text beyond a cell's limit", std::string(100000, 'x'), std::string(32767, 'x')},
+      {"a character of two units across the limit", std::string(32766, 'x') + "\xf0\x9f\x98\x80",
+       std::string(32766, 'x')},
+      {"a character of two units at the limit", std::string(32765, 'x') + "\xf0\x9f\x98\x80y",
+       std::string(32765, 'x') + "\xf0\x9f\x98\x80"},
   };
   test::TempDir dir;
   const std::string out = dir.Dir() + "out.xlsx";
@@ -78,7 +85,7 @@ TEST(WorkbookFillerTest, AwkwardTextsReadBackAsTheyWereWritten) {
   }
   EXPECT_THROW(workbook.SetCell(3, 2, "back"), std::logic_error)
       << "below the template's rows, cells come in order";
-  workbook.SaveAs(out);
+  workbook.SaveAs(out, {});
 
   const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
   row = 2;
@@ -146,7 +153,7 @@ TEST(WorkbookFillerTest, ASheetFoundThroughTheRelationshipsIsMergedInOrder) {
   workbook.SetCell(2, 1, "before row 4");
   workbook.SetCell(9, 2, "after");
   const std::string out = dir.Dir() + "out.xlsx";
-  workbook.SaveAs(out);
+  workbook.SaveAs(out, {});
 
   const test::SheetContents sheet = test::ReadSheet(out, "Sheet1");
   EXPECT_EQ(sheet.At(1, 1)->value, "title");
@@ -198,19 +205,37 @@ TEST(WorkbookFillerTest, ASaveReplacesAFileWholeOrNotAtAll) {
   WorkbookFiller workbook(kTemplate);
   workbook.ActivateSheet("Sheet1");
   workbook.SetCell(2, 1, "new");
-  workbook.SaveAs(out.string());
+  workbook.SaveAs(out.string(), {});
   EXPECT_EQ(test::ReadSheet(out.string(), "Sheet1").At(2, 1)->value, "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1)
       << "nothing left beside it";
 
   try {
-    workbook.SaveAs(dir.Dir() + "missing/out.xlsx");
+    workbook.SaveAs(dir.Dir() + "missing/out.xlsx", {});
     ADD_FAILURE() << "a folder that is not there";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()).rfind("Unable to write to " + dir.Dir() + "missing/", 0),
               0u)
         << error.what();
   }
+}
+
+// The rows are spooled where the user keeps temporary files, and a failure names the place.
+TEST(WorkbookFillerTest, TheRowsAreSpooledInTmpdir) {
+  test::TempDir dir;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  const std::string missing = dir.Dir() + "no such folder";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  WorkbookFiller workbook(kTemplate);
+  try {
+    workbook.ActivateSheet("Sheet1");
+    ADD_FAILURE() << "spooled without a folder";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot write the workbook's temporary file in " +
+                                             missing + ": No such file or directory");
+  }
+  before.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", before.c_str(), 1);
 }
 
 TEST(WorkbookFillerTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
@@ -224,7 +249,7 @@ TEST(WorkbookFillerTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
       for (int column = 2; column <= 10; ++column)
         workbook.SetCell(row, column, "5.17mmol/L");
     }
-    workbook.SaveAs(out);
+    workbook.SaveAs(out, {});
   };
   Save("old", 1);
   constexpr int kRows = 10000;

@@ -1,6 +1,8 @@
 #include "shell/AppPaths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -101,14 +103,19 @@ TEST(InstalledLayout, TheUsersFilesLiveInTheUsersDataFolder) {
   EXPECT_TRUE(paths.Installed());
   EXPECT_FALSE(ComputeAppPaths("/opt/tessel/TesselHB", PathStyle::Posix).Installed());
 
+  // Without HOME (cron, services) the password database's home folder.
+  const std::string ownHome = ::getpwuid(::geteuid())->pw_dir;
+  const std::string fromPasswd = ownHome + "/.local/share/TesselHB/";
   const struct {
-    const char *dataHome, *home, *folder;
+    const char *dataHome, *home;
+    std::string folder;
   } cases[] = {
       {"/data", "/home/ann", "/data/TesselHB/"},
       {"/data/", "/home/ann", "/data/TesselHB/"},
       {nullptr, "/home/ann", "/home/ann/.local/share/TesselHB/"},
       {"relative", "/home/ann", "/home/ann/.local/share/TesselHB/"},  // not absolute: unset
-      {nullptr, nullptr, ""},
+      {nullptr, nullptr, fromPasswd},
+      {nullptr, "", fromPasswd},
   };
   const std::string dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";

@@ -39,27 +39,38 @@ TEST_F(DebugLogTest, EntriesEndInLineFeedCarriageReturnAndALineEnd) {
   EXPECT_TRUE(box.shown.empty());
 }
 
-TEST_F(DebugLogTest, UnopenableLogIsReportedTranslatedAndWritesNothing) {
-  translator.texts = {{"Can't open the file ", "Datei nicht zu öffnen: "}, {"Error", "Fehler"}};
-  const std::string missing = (dir.Path() / "Data" / "CHOL.dbg").string();
+TEST_F(DebugLogTest, AMissingFolderIsMadeTheOwnersOnly) {
+  const std::filesystem::path folder = dir.Path() / "Data";
   DebugLog log(texts);
-  EXPECT_FALSE(log.DebugLogOpen(missing));
+  EXPECT_TRUE(log.DebugLogOpen((folder / "CHOL.dbg").string()));
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(DebugLogTest, UnopenableLogIsReportedWithItsReasonAndWritesNothing) {
+  translator.texts = {{"Can't open the file ", "Datei nicht zu öffnen: "}, {"Error", "Fehler"}};
+  const std::string taken = (dir.Path() / "CHOL.dbg").string();
+  std::filesystem::create_directory(taken);
+  DebugLog log(texts);
+  EXPECT_FALSE(log.DebugLogOpen(taken));
   EXPECT_FALSE(log.DebugLogOpened());
   log.Write("lost");
   ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Can't open the file " + missing)
+  EXPECT_EQ(box.shown[0].text, "Can't open the file " + taken + ": Is a directory")
       << "the whole text is the key, so the translation of its first words does not apply";
   EXPECT_EQ(box.shown[0].caption, "Fehler");
   EXPECT_EQ(box.shown[0].icon, BoxIcon::Error);
 }
 
-TEST_F(DebugLogTest, FailedWriteIsReportedAndTheLogStaysOpen) {
+TEST_F(DebugLogTest, AFailedWriteIsSaidOnceWithItsReasonAndTheLogStaysOpen) {
+  translator.texts = {{"Error in BugMessage", "Fehler beim Schreiben des Diagnoseprotokolls"}};
   DebugLog log(texts);
   ASSERT_TRUE(log.DebugLogOpen("/dev/full"));
   log.Write("lost");
   log.Write("lost again");
-  ASSERT_EQ(box.shown.size(), 2u) << "each failed entry is reported";
-  EXPECT_EQ(box.shown[0].text, "Error in BugMessage");
+  ASSERT_EQ(box.shown.size(), 1u) << "a full disk is said once, not for every entry";
+  EXPECT_EQ(box.shown[0].text,
+            "Fehler beim Schreiben des Diagnoseprotokolls: /dev/full: No space left on device");
   EXPECT_TRUE(log.DebugLogOpened());
 }
 

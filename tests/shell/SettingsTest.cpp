@@ -73,6 +73,15 @@ TEST(Settings, BandsAreReadWhenTheyFitAndKeepTheirDefaultsOtherwise) {
   EXPECT_EQ(option.Bands.limits[1], (std::vector<double>{40})) << "no number";
   EXPECT_EQ(option.Bands.limits[2], (std::vector<double>{150, 200, 500})) << "not ascending";
   EXPECT_EQ(option.Bands.limits[3], (std::vector<double>{100, 130, 160, 190})) << "one too few";
+
+  // Limits no chart can show keep the defaults too.
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[BANDS]\nCHOL=200,inf\nHDL=nan\nTRIG=150,200,1e308\nLDL=100,130,160,10000\n");
+  LoadAppSettings(dir.Dir(), option);
+  EXPECT_EQ(option.Bands.limits[0], (std::vector<double>{200, 240})) << "infinite";
+  EXPECT_EQ(option.Bands.limits[1], (std::vector<double>{40})) << "not a number";
+  EXPECT_EQ(option.Bands.limits[2], (std::vector<double>{150, 200, 500})) << "absurd";
+  EXPECT_EQ(option.Bands.limits[3], (std::vector<double>{100, 130, 160, 10000})) << "the highest";
 }
 
 }  // namespace

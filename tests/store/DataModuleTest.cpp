@@ -81,7 +81,9 @@ TEST_F(DataModuleTest, MissingFileIsReportedTranslatedWithoutConnecting) {
   auto dm = Connect();
   EXPECT_FALSE(connected);
   ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "数据库文件 " + DbPath() + " 不存在！");
+  EXPECT_EQ(box.shown[0].text, "数据库文件 " + DbPath() +
+                                   " 不存在！\r\nThe set-up tool creates it: " + paths.AppDir +
+                                   "tessel-dbsetup");
   EXPECT_EQ(box.shown[0].caption, "错误");
   EXPECT_EQ(box.shown[0].icon, BoxIcon::Warning);
   EXPECT_FALSE(std::filesystem::exists(DbPath())) << "the program never makes the database";

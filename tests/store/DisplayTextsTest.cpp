@@ -70,6 +70,10 @@ TEST_F(DisplayTextsTest, AnalyteTexts) {
       {"fTRIG", "fTrig_Cal", ">", 500.0, "mg/dL", ">500mg/dL"},
       {"fLDL", "fLdl_Cal", "na", 120.0, "mg/dL", "NA"},
       {"fLDL", "fLdl_Cal", " NA ", 120.0, "mg/dL", "NA"},
+      // A line without a number keeps its unit in the flag as well: shown once.
+      {"fCHOL", "fChol_cal", "nan mg/dL", 0.0, " nan mg/dL", "nan mg/dL"},
+      {"fTRIG", "fTrig_Cal", "HI mg/dL", 0.0, " HI mg/dL", "HI mg/dL"},
+      {"fTRIG", "fTrig_Cal", "HI", 0.0, " mg/dL", "HImg/dL"},
       {"fCHOL", "fChol_cal", "", 0.0, "mg/dL", "mg/dL"},
       {"fCHOL", "fChol_cal", "", -4.0, "mg/dL", "mg/dL"},
       {"fCHOL", "fChol_cal", "", FieldValue(), "mg/dL", "mg/dL"},

@@ -88,7 +88,13 @@ int main(int argc, char* argv[]) {
               << "\n";
     return 1;
   }
-  const AppPaths paths = LocateAppPaths(exe.string());
+  AppPaths paths;
+  try {
+    paths = LocateAppPaths(exe.string());
+  } catch (const std::exception& failure) {
+    std::cerr << "tessel-dbsetup: " << failure.what() << "\n";
+    return 1;
+  }
   const fs::path folder = ResolveCaseInsensitive(paths.DataRoot, {"Data"});
   const fs::path file = paths.DatabaseFile();
   try {

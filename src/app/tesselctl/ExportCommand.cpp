@@ -74,11 +74,11 @@ void Write(const Options& options, GridRows& rows, Workspace& workspace) {
                                std::to_string(failure->row + kFirstResultRow) + ": " +
                                failure->reason + ". Nothing was saved.");
     }
-    workbook.SaveAs(options.output);
+    workbook.SaveAs(options.output, workspace.paths.OwnFiles());
     return;
   }
   SaveRows(options.format == Format::Csv ? FileExport::Format::Csv : FileExport::Format::Fhir, rows,
-           ResultColumns::Make(workspace.texts), options.output);
+           ResultColumns::Make(workspace.texts), options.output, workspace.paths.OwnFiles());
 }
 
 int Export(const Options& options) {
