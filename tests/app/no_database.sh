@@ -28,15 +28,19 @@ wait_for() {
 "$work/TesselHB" >"$work/program.log" 2>&1 &
 program=$!
 pids+=($program)
+# Each box is answered as a user does, with the Return key; 20 s at most in all.
 boxes=0
-while kill -0 "$program" 2>/dev/null && [ "$boxes" -lt 5 ]; do
-  if box=$(xdotool search --sync --onlyvisible --name '^(Error|Warning)$' 2>/dev/null | head -1); then
+for _ in $(seq 200); do
+  kill -0 "$program" 2>/dev/null || break
+  box=$(xdotool search --onlyvisible --name '^(Error|Warning)$' 2>/dev/null | head -1) || true
+  if [ -n "$box" ]; then
     title=$(xdotool getwindowname "$box")
     [ "$title" = Error ] || { echo "the program asked: $title"; exit 1; }
     boxes=$((boxes + 1))
     xdotool windowactivate --sync "$box" key Return
     sleep 0.3
   fi
+  sleep 0.1
 done
 wait_for '! kill -0 $program 2>/dev/null' || { echo "the program did not end by itself"; exit 1; }
 status=0
