@@ -5,28 +5,11 @@
 # - while a process that does not answer (not a copy with a window) holds the database, a copy
 #   says "The program is being run by another user" (caption "warning") and opens no main window.
 set -euo pipefail
-stage="$1"
-work=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-cp -r "$stage"/. "$work"/
-rm -rf "$work/VEXADATA"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/x_program.sh" "$1"
 "$work/tessel-dbsetup" >/dev/null
 lock="$work/VEXADATA/Data/CHOLData1.ldb"
 
-windows() { xwininfo -root -tree 2>/dev/null; }
 main_windows() { windows | grep -c '"VEXA Diabetes Management System"' || true; }
-wait_for() {
-  for _ in $(seq 200); do
-    if eval "$1"; then return 0; fi
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"
-  windows
-  return 1
-}
 
 "$work/TesselHB" >"$work/first.log" 2>&1 &
 first=$!

@@ -101,6 +101,13 @@ class DownloadSessionTest : public ::testing::Test {
   }
 
   void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
+  // The database refuses every new result as a full disk does, until the trigger is dropped.
+  void RefuseInserts() {
+    Database db(DbPath(), folder.kKey);
+    db.Execute(
+        "CREATE TRIGGER full BEFORE INSERT ON Result_Log "
+        "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+  }
 
   std::vector<std::string> Column(const std::string& table, const std::string& column) {
     Database db(DbPath(), folder.kKey);
@@ -321,12 +328,7 @@ TEST_F(DownloadSessionTest, RefusedRowsTheRawLogCouldNotKeepAreCountedApart) {
   LinkPort();
   Open();
   ASSERT_TRUE(session->StartStop());
-  {
-    Database db(DbPath(), folder.kKey);
-    db.Execute(
-        "CREATE TRIGGER full BEFORE INSERT ON Result_Log "
-        "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
-  }
+  RefuseInserts();
   SendFromMeter(kRecord);
   ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
   ASSERT_EQ(box.shown.size(), 1u);
@@ -626,12 +628,7 @@ TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
   LinkPort();
   Open();
   ASSERT_TRUE(session->StartStop());
-  {
-    Database db(DbPath(), folder.kKey);
-    db.Execute(
-        "CREATE TRIGGER full BEFORE INSERT ON Result_Log "
-        "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
-  }
+  RefuseInserts();
   SendFromMeter(std::string(kRecord) + kRecord + kRecord);
   ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
   ASSERT_EQ(box.shown.size(), 1u);
