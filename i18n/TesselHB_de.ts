@@ -483,5 +483,9 @@
         <source>The set-up tool creates it:</source>
         <translation>Das Einrichtungsprogramm legt sie an:</translation>
     </message>
+    <message>
+        <source>Stop downloading</source>
+        <translation>Download beenden</translation>
+    </message>
 </context>
 </TS>

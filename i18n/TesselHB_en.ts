@@ -483,5 +483,9 @@
         <source>The set-up tool creates it:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Stop downloading</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

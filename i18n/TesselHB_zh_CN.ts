@@ -483,5 +483,9 @@
         <source>The set-up tool creates it:</source>
         <translation>可由设置工具创建：</translation>
     </message>
+    <message>
+        <source>Stop downloading</source>
+        <translation>停止下载</translation>
+    </message>
 </context>
 </TS>

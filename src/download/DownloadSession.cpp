@@ -69,6 +69,9 @@ void DownloadSession::Start() {
   SetMeterPort(option_.Comm.Port);
   if (!hasPort_) {
     receiving_ = false;
+    // The port panel follows the last attempt, not an earlier port's.
+    view_.SetStatusText(DownloadView::kPortPanel,
+                        "Cannot open COM " + std::to_string(option_.Comm.Port));
     return;
   }
   meter_.SetOwnerHandle(&owner_);

@@ -401,6 +401,10 @@ void TFrmMain::ShowReceiving(bool receiving) {
   btnAutoReadHB_->setChecked(receiving);
   btnAutoReadHB_->setIcon(PictureIcon(receiving ? kStop : kStart));
   btnAutoReadHB_->setText(caption);
+  // The hint says what the button does now.
+  btnAutoReadHB_->setToolTip(
+      Text(texts_.LangText(receiving ? USER_TEXT("Stop downloading") : "Start downloading")));
+  btnAutoReadHB_->setStatusTip(btnAutoReadHB_->toolTip());
   mniStartCom_->setIcon(PictureIcon(receiving ? kStop : kStart));
   // The menu keeps a keyboard accelerator in both states, as menus that assign them do.
   mniStartCom_->setText(receiving ? QStringLiteral("&") + caption
@@ -409,6 +413,9 @@ void TFrmMain::ShowReceiving(bool receiving) {
 }
 
 void TFrmMain::EnableTransferLockedCommands(bool enabled) {
+  // A transfer's rows are shown as they come, whichever page was shown when it began.
+  if (!enabled && isShowingHistory_) ToggleHistory();
+  if (!enabled && isShowingTrends_) ToggleTrends();
   const bool results = !isShowingHistory_ && !isShowingTrends_;
   btnClearData_->setEnabled(enabled && results);
   btnExpExcel_->setEnabled(enabled && results);

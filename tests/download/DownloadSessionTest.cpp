@@ -350,6 +350,7 @@ TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].text,
             "The meter's port number in APP.INI must lie between 1 and 255: 257");
+  EXPECT_EQ(view.panels[1], "Cannot open COM 257") << "the port panel follows the last attempt";
   EXPECT_FALSE(meter->Comm().PortOpen()) << "257 does not become COM1";
 
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");

@@ -174,6 +174,8 @@ TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
   Button("btnAutoReadHB")->click();
   EXPECT_TRUE(window->Session().IsReceiving());
   EXPECT_EQ(Button("btnAutoReadHB")->text(), "Stop");
+  EXPECT_EQ(Button("btnAutoReadHB")->toolTip(), "Stop downloading") << "the hint follows";
+  EXPECT_EQ(Button("btnAutoReadHB")->statusTip(), "Stop downloading");
   EXPECT_TRUE(Button("btnAutoReadHB")->isChecked());
   EXPECT_EQ(Panel(0), "Start downloading...");
   EXPECT_EQ(Panel(1), "Listening COM 5");
@@ -192,9 +194,20 @@ TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
   EXPECT_EQ(grid->model()->data(grid->model()->index(1, 1)).toString(), "05-03-26 (D-M-Y)");
   window->grab().save(QString::fromLatin1(APP_DIR) + "/../FrmMain-after-download.png");
 
+  // A transfer that begins while History is shown brings the result list back, its rows coming.
+  Button("btnHis")->click();
+  ASSERT_FALSE(grid->isVisible());
+  SendFromMeter(test::ReadFile(samples + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return !Button("btnHis")->isEnabled(); }));
+  EXPECT_TRUE(grid->isVisible());
+  EXPECT_FALSE(Button("btnHis")->isChecked());
+  EXPECT_FALSE(Button("btnClearData")->isEnabled()) << "still locked by the transfer";
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 6"; }));
+
   Button("btnAutoReadHB")->click();
   EXPECT_FALSE(window->Session().IsReceiving());
   EXPECT_EQ(Button("btnAutoReadHB")->text(), "Start");
+  EXPECT_EQ(Button("btnAutoReadHB")->toolTip(), "Start downloading");
   EXPECT_EQ(Panel(0), "Stoped");
 }
 
