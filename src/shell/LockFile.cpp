@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 // An open file can always be unlinked here, so "cannot be removed" becomes "is locked": the lock is
 // an flock held for as long as the database is open. A lock file is only ever unlinked by a process
@@ -30,23 +33,65 @@ bool StillAtPath(int fd, const std::string& path) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Whether any process holds a lock on the file, as the kernel lists them in /proc/locks
-// ("1: FLOCK  ADVISORY  WRITE 4242 08:01:131090 0 EOF"). Used for a file this user may not even
-// open, such as one root left behind: whoever made it, a file nobody holds is stale.
-bool LockedByAnyProcess(const struct stat& file) {
+// The locks the kernel lists in /proc/locks on the file ("1: FLOCK  ADVISORY  WRITE 4242
+// 08:01:131090 0 EOF"): the holders' process ids, and whether the list could be read at all.
+struct Holders {
+  bool listed = false;
+  std::vector<pid_t> pids;
+};
+
+Holders LockHolders(const struct stat& file) {
   std::ifstream locks("/proc/locks");
   char id[64];
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
                 static_cast<unsigned long long>(file.st_ino));
+  Holders holders;
   for (std::string line; std::getline(locks, line);) {
     std::istringstream words(line);
-    for (std::string word; words >> word;) {
-      if (word == id) return true;
+    std::string previous;
+    for (std::string word; words >> word; previous = word) {
+      // A waiter's line has "->": it holds nothing.
+      if (word == "->") break;
+      if (word == id) holders.pids.push_back(static_cast<pid_t>(std::atol(previous.c_str())));
     }
   }
-  // Without the list nothing can be known: the file counts as held.
-  return !locks.eof();
+  holders.listed = locks.eof();
+  return holders;
 }
+
+// Whether any process holds a lock on the file. Used for a file this user may not even open, such
+// as one root left behind: whoever made it, a file nobody holds is stale. Without the kernel's
+// list nothing can be known: the file counts as held.
+bool LockedByAnyProcess(const struct stat& file) {
+  const Holders holders = LockHolders(file);
+  return !holders.listed || !holders.pids.empty();
+}
+
+// The first line of a /proc/<pid> file's text, or of the field that begins with key.
+std::string ProcessField(pid_t pid, const char* file, std::string_view key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<LockHolder> DatabaseLockHolder(const std::string& lockPath) {
+  struct stat file {};
+  if (::stat(lockPath.c_str(), &file) != 0) return std::nullopt;
+  for (const pid_t pid : LockHolders(file).pids) {
+    // The real user id, the first of the four the status lists.
+    const std::string uid = ProcessField(pid, "status", "Uid:");
+    if (uid.empty()) continue;
+    return LockHolder{pid, static_cast<uid_t>(std::atol(uid.c_str())),
+                      ProcessField(pid, "comm", "")};
+  }
+  return std::nullopt;
+}
+
+namespace {
 
 void RemoveStale(const std::string& lockPath) {
   if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) throw StaleLockFile(lockPath, errno);

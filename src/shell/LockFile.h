@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +12,16 @@ namespace tessel {
 // over from a run that ended abnormally, whichever user made it: it is removed and the test
 // reports false. Throws StaleLockFile when such a file cannot be removed.
 bool DatabaseLockExists(const std::string& lockPath);
+
+// Who holds a lock file, as the system tells it: the process, its user and its program's name.
+struct LockHolder {
+  pid_t pid;
+  uid_t uid;
+  std::string program;
+};
+
+// The holder of the lock file; nothing when no process holds it or the system does not tell.
+std::optional<LockHolder> DatabaseLockHolder(const std::string& lockPath);
 
 // A lock file that no process holds cannot be removed; the message says why and what to do.
 class StaleLockFile : public std::runtime_error {

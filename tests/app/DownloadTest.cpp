@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -261,8 +265,48 @@ TEST_F(DownloadTest, SaysWhyItCannotDownload) {
   EXPECT_EQ(quiet, 3);
   EXPECT_NE(quietReason.find("No transfer within 1 seconds."), std::string::npos) << quietReason;
 
-  const DatabaseLock running((dir.Path() / "VEXADATA" / "Data" / "CHOLData1.ldb").string());
+  // Who holds the database is said: another tesselctl, a program of the user's, or another
+  // user's, which is not looked into.
+  const std::string lock = (dir.Path() / "VEXADATA" / "Data" / "CHOLData1.ldb").string();
+  {
+    QProcess first;
+    StartDownload(first, {"download", "--port", "5", "--idle-seconds", "5"});
+    const auto [busy, busyReason] = run({"download", "--port", "5", "--idle-seconds", "1"});
+    EXPECT_EQ(busy, 1);
+    EXPECT_EQ(busyReason, "tesselctl: Another tesselctl (process " +
+                              std::to_string(first.processId()) +
+                              ") has the database open: wait until it ends.\n");
+    first.waitForFinished(10000);
+  }
+  {
+    const DatabaseLock running(lock);
+    const auto [busy, busyReason] = run({"download", "--port", "5", "--idle-seconds", "1"});
+    EXPECT_EQ(busy, 1);
+    EXPECT_EQ(busyReason, "tesselctl: Your qt_tests (process " + std::to_string(::getpid()) +
+                              ") has the database open: close it first. export, and recover "
+                              "without --import, work beside it.\n");
+  }
+  if (::geteuid() != 0) return;
+  // A process of nobody's holds the file root opened for it.
+  test::WriteFile(lock, "");
+  const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0 && ::flock(fd, LOCK_EX) == 0)
+      (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   const auto [busy, busyReason] = run({"download", "--port", "5", "--idle-seconds", "1"});
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::close(fd);
+  ::close(ready[0]);
+  ::close(ready[1]);
   EXPECT_EQ(busy, 1);
   EXPECT_EQ(busyReason, "tesselctl: The program is being run by another user, please check it!\n");
 }

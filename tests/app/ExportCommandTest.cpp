@@ -243,7 +243,9 @@ TEST_F(ExportCommandTest, ReadsBesideTheRunningProgramAndSaysWhyItCannotWrite) {
   const auto held =
       Run({"recover", "--raw", QString::fromStdString(Path("CHOLRaw.txt")), "--import"});
   EXPECT_EQ(held.exitCode, 1);
-  EXPECT_EQ(held.err, "tesselctl: The program is being run by another user, please check it!\n");
+  EXPECT_EQ(held.err, "tesselctl: Your qt_tests (process " + std::to_string(::getpid()) +
+                          ") has the database open: close it first. export, and recover without "
+                          "--import, work beside it.\n");
 }
 
 // Another user's link in a shared folder at the destination: never followed, whatever it points

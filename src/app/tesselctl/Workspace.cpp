@@ -1,5 +1,7 @@
 #include "tesselctl/Workspace.h"
 
+#include <unistd.h>
+
 #include <QLocale>
 
 #include "shell/LockFile.h"
@@ -13,9 +15,21 @@ Workspace::Workspace(const std::string& exeFile)
       dm(paths, texts, option, op) {}
 
 bool Workspace::HeldByProgram() {
-  if (!DatabaseLockExists(LockFilePath(paths))) return false;
-  box.Show("The program is being run by another user, please check it!", "warning", BoxIcon::Error,
-           BoxButtons::Ok);
+  const std::string lock = LockFilePath(paths);
+  if (!DatabaseLockExists(lock)) return false;
+  const auto holder = DatabaseLockHolder(lock);
+  // The user's own program is named, with what to do; another user's is not looked into.
+  std::string text = "The program is being run by another user, please check it!";
+  if (holder && holder->uid == ::getuid()) {
+    const std::string process = " (process " + std::to_string(holder->pid) + ")";
+    text = holder->program == "tesselctl"
+               ? "Another tesselctl" + process + " has the database open: wait until it ends."
+               : (holder->program == "TesselHB" ? "TesselHB's window" : "Your " + holder->program) +
+                     process +
+                     " has the database open: close it first. export, and recover without "
+                     "--import, work beside it.";
+  }
+  box.Show(text, "warning", BoxIcon::Error, BoxButtons::Ok);
   return true;
 }
 
