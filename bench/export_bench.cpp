@@ -112,13 +112,14 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
     NoView view;
     ExcelExport workbook(dm.qryCheckDataEntry, texts, dm.Log(),
                          std::string(APP_DIR) + "/data/template.xlsx", {}, dialog, view);
-    FileExport file(dm.qryCheckDataEntry, ResultColumns::Make(texts), {}, texts, dialog, view);
+    FileExport file(ResultColumns::Make(texts), {}, texts, dialog, view);
     const long before = ResidentKiB();
     const auto start = Clock::now();
     if (format == "xlsx") {
       workbook.Run(false);
     } else {
-      file.Run(format == "csv" ? FileExport::Format::Csv : FileExport::Format::Fhir, false);
+      file.Run(format == "csv" ? FileExport::Format::Csv : FileExport::Format::Fhir,
+               dm.qryCheckDataEntry, false);
     }
     Figures figures{std::chrono::duration<double>(Clock::now() - start).count(), 0};
     rusage usage{};

@@ -11,18 +11,17 @@
 
 namespace tessel {
 
-FileExport::FileExport(ResultSet& results, std::vector<GridColumn> columns,
-                       std::vector<std::string> programFiles, const UserTexts& texts,
-                       SaveDialog& dialog, ExportView& view, std::function<TDateTime()> now)
-    : results_(results),
-      columns_(std::move(columns)),
+FileExport::FileExport(std::vector<GridColumn> columns, std::vector<std::string> programFiles,
+                       const UserTexts& texts, SaveDialog& dialog, ExportView& view,
+                       std::function<TDateTime()> now)
+    : columns_(std::move(columns)),
       programFiles_(std::move(programFiles)),
       texts_(texts),
       dialog_(dialog),
       view_(view),
       now_(std::move(now)) {}
 
-void FileExport::Run(Format format, bool receiving) {
+void FileExport::Run(Format format, GridRows& rows, bool receiving) {
   struct FormatTexts {
     const char* filter;
     const char* pattern;
@@ -39,7 +38,7 @@ void FileExport::Run(Format format, bool receiving) {
     texts_.InfoBox("Please stop receiving first before you export the data!");
     return;
   }
-  if (results_.RecordCount() == 0) {
+  if (rows.ShownCount() == 0 && !rows.CanFetchMore()) {
     texts_.InfoBox("No Records!");
     return;
   }
@@ -50,7 +49,7 @@ void FileExport::Run(Format format, bool receiving) {
                                 words.extension);
   const bool saved = path && texts_.Reported([&] {
     ExportView::Busy busy(view_);
-    SaveRows(format, results_, columns_, *path, programFiles_);
+    SaveRows(format, rows, columns_, *path, programFiles_);
   });
   if (saved) texts_.InfoBox(words.finished);
 }

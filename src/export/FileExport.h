@@ -15,9 +15,9 @@ class GridRows;
 class ResultSet;
 class UserTexts;
 
-// Export as CSV and Export as FHIR: every row of the result query into a CSV file of the grid's
-// columns or into a FHIR R4 bundle, saved under a name the user picks. GUI thread only; it asks
-// and tells through the boxes of texts and never throws.
+// Export as CSV and Export as FHIR: every row of the page shown (the result query or the history)
+// into a CSV file of the grid's columns or into a FHIR R4 bundle, saved under a name the user
+// picks. GUI thread only; it asks and tells through the boxes of texts and never throws.
 class FileExport {
   TESSEL_USER_TEXTS(TesselHB)
 
@@ -26,19 +26,18 @@ class FileExport {
 
   // columns: the grid's, whose visible ones the CSV file holds. programFiles: the files an export
   // never replaces (AppPaths::OwnFiles). now gives the local time of the default file names.
-  FileExport(ResultSet& results, std::vector<GridColumn> columns,
-             std::vector<std::string> programFiles, const UserTexts& texts, SaveDialog& dialog,
-             ExportView& view, std::function<TDateTime()> now = Now);
+  FileExport(std::vector<GridColumn> columns, std::vector<std::string> programFiles,
+             const UserTexts& texts, SaveDialog& dialog, ExportView& view,
+             std::function<TDateTime()> now = Now);
 
   // Refused, in Export Excel's words, while a download runs and without rows. Otherwise asks for
   // the file as Export Excel does (".csv" or ".json" added to a name without an extension) and
   // writes it whole: the file is replaced in one step, or left as it was when anything fails,
   // and the failure is said ("Unable to write to <path>: <reason>"). Says "Export to CSV
   // finished!" or "Export to FHIR finished!" only when the file was saved.
-  void Run(Format format, bool receiving);
+  void Run(Format format, GridRows& rows, bool receiving);
 
  private:
-  ResultSet& results_;
   std::vector<GridColumn> columns_;
   std::vector<std::string> programFiles_;
   const UserTexts& texts_;

@@ -104,8 +104,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
       export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), paths.OwnFiles(),
               saveDialog_, *this),
-      fileExport_(dm.qryCheckDataEntry, ResultColumns::Make(texts), paths.OwnFiles(), texts,
-                  saveDialog_, *this) {
+      fileExport_(ResultColumns::Make(texts), paths.OwnFiles(), texts, saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -130,10 +129,10 @@ void TFrmMain::CreateMenus() {
   mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")),
                                     [this] { export_.Run(station_.Session().IsReceiving()); });
   mnuExportCsv_ = file->addAction(Text(texts_.LangText("Export as &CSV...")), [this] {
-    fileExport_.Run(FileExport::Format::Csv, station_.Session().IsReceiving());
+    fileExport_.Run(FileExport::Format::Csv, ShownRows(), station_.Session().IsReceiving());
   });
   mnuExportFhir_ = file->addAction(Text(texts_.LangText("Export as &FHIR...")), [this] {
-    fileExport_.Run(FileExport::Format::Fhir, station_.Session().IsReceiving());
+    fileExport_.Run(FileExport::Format::Fhir, ShownRows(), station_.Session().IsReceiving());
   });
   mnuSaveTrends_ =
       file->addAction(Text(texts_.LangText("Save &Trends...")), [this] { SaveTrends(); });
@@ -329,10 +328,8 @@ void TFrmMain::ToggleTrends() {
 }
 
 void TFrmMain::ShowChosenPage() {
-  const bool results = !isShowingHistory_ && !isShowingTrends_;
   pgDataList_->setCurrentIndex(isShowingHistory_ ? 1 : isShowingTrends_ ? 2 : 0);
-  btnClearData_->setEnabled(results);
-  btnExpExcel_->setEnabled(results);
+  EnableCommands();
   btnHis_->setChecked(isShowingHistory_);
   btnTrends_->setChecked(isShowingTrends_);
   mnuTrends_->setChecked(isShowingTrends_);
@@ -416,18 +413,29 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
   // A transfer's rows are shown as they come, whichever page was shown when it began.
   if (!enabled && isShowingHistory_) ToggleHistory();
   if (!enabled && isShowingTrends_) ToggleTrends();
+  transferOver_ = enabled;
+  EnableCommands();
+}
+
+void TFrmMain::EnableCommands() {
   const bool results = !isShowingHistory_ && !isShowingTrends_;
-  btnClearData_->setEnabled(enabled && results);
-  btnExpExcel_->setEnabled(enabled && results);
-  btnExit_->setEnabled(enabled);
-  btnHis_->setEnabled(enabled);
-  btnTrends_->setEnabled(enabled);
-  mnuTrends_->setEnabled(enabled);
-  mnuClearData_->setEnabled(enabled);
-  mnuExportExcel_->setEnabled(enabled);
-  mnuExportCsv_->setEnabled(enabled);
-  mnuExportFhir_->setEnabled(enabled);
-  mniExit_->setEnabled(enabled);
+  // Clear Data and Export Excel act on the result list, menu or toolbar alike; CSV and FHIR
+  // export the list shown, the history too.
+  for (QToolButton* button : {btnClearData_, btnExpExcel_})
+    button->setEnabled(transferOver_ && results);
+  mnuClearData_->setEnabled(transferOver_ && results);
+  mnuExportExcel_->setEnabled(transferOver_ && results);
+  mnuExportCsv_->setEnabled(transferOver_ && !isShowingTrends_);
+  mnuExportFhir_->setEnabled(transferOver_ && !isShowingTrends_);
+  for (QToolButton* button : {btnExit_, btnHis_, btnTrends_})
+    button->setEnabled(transferOver_);
+  mnuTrends_->setEnabled(transferOver_);
+  mniExit_->setEnabled(transferOver_);
+}
+
+GridRows& TFrmMain::ShownRows() {
+  if (isShowingHistory_) return dm_.qryCheckDataEntryHis;
+  return dm_.qryCheckDataEntry;
 }
 
 void TFrmMain::ShowBusy(bool busy) {

@@ -77,6 +77,10 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   // Shows the page the History and Trends commands chose; the commands on the result list only
   // while it is shown.
   void ShowChosenPage();
+  // The commands a transfer locks, and those of the result list while another page is shown.
+  void EnableCommands();
+  // The rows of the list shown: the result list's, or the history's.
+  GridRows& ShownRows();
   void SaveTrends();
   void ApplyAppearance();
   void ExitProgram();
@@ -99,6 +103,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QString status_;  // the last status text of panel 0, shown again when a hint clears
   bool isShowingHistory_ = false;
   bool isShowingTrends_ = false;
+  bool transferOver_ = true;  // no transfer locks the commands
   bool exiting_ = false;
   bool shown_ = false;
 

@@ -561,6 +561,27 @@ TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
   ASSERT_EQ(box.shown.size(), 3u);
   EXPECT_EQ(box.shown[2].text, "Please stop receiving first before you export the data!");
+
+  // On the History page the exports hold the rows shown there, the 40 that Start put aside;
+  // the menu's commands of the result list are locked, as the toolbar's are.
+  Button("btnAutoReadHB")->click();
+  Button("btnHis")->click();
+  const auto action = [&](const char* name) {
+    return window->findChild<QAction*>(QLatin1String(name));
+  };
+  EXPECT_FALSE(action("mnuClearData")->isEnabled());
+  EXPECT_FALSE(action("mnuExportExcel")->isEnabled());
+  EXPECT_TRUE(action("mnuExportCsv")->isEnabled());
+  ExportThroughTheDialog(dir.Dir() + "history", "mnuExportCsv");
+  ASSERT_EQ(box.shown.size(), 4u);
+  EXPECT_EQ(box.shown[3].text, "Export to CSV finished!");
+  const std::string history = test::ReadFile(dir.Dir() + "history.csv");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 41) << "a title line and 40 rows";
+  Button("btnTrends")->click();
+  EXPECT_FALSE(action("mnuExportCsv")->isEnabled()) << "Trends shows no rows to export";
+  EXPECT_FALSE(action("mnuExportFhir")->isEnabled());
+  Button("btnTrends")->click();
+  EXPECT_TRUE(action("mnuClearData")->isEnabled()) << "back on the result list";
 }
 
 // The points a chart of the Trends page draws in a series of that name, in time order.
