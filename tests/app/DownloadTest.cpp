@@ -177,14 +177,15 @@ TEST_F(DownloadTest, ARawLogOnTheFullDiskIsNotSaidToHoldWhatItLacks) {
   MountDataDisk();
   const fs::path rawLog = data_ / "CHOLRaw.txt";
   fs::create_symlink(rawLog, dir.Path() / "CHOLRaw.txt");
-  test::WriteFile(dir.Path() / "transfer.txt", ManyRecords(300, 8));
+  test::WriteFile(dir.Path() / "transfer.txt", ManyRecords(300, 20));
   tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
   fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
   QProcess ctl;
   StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
-  // Once Start has moved the rows aside: room for a few dumps and no batch of the database. The
-  // records parsed before the download stops are refused, and the raw log fills among them.
-  FillDataDisk(12);
+  // Once Start has moved the rows aside: 4 KiB, less than a record's dump and than the
+  // database's first batch. The records parsed before the download stops are refused, and none
+  // of them is in the raw log, which holds whole records only.
+  FillDataDisk(4);
   QProcess sim;
   sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair.B()),
                              QString::fromStdString((dir.Path() / "transfer.txt").string())});
@@ -203,7 +204,7 @@ TEST_F(DownloadTest, ARawLogOnTheFullDiskIsNotSaidToHoldWhatItLacks) {
   ASSERT_TRUE(match.hasMatch()) << stderrText.toStdString();
   const int refused = match.captured(1).toInt(), kept = match.captured(2).toInt();
   EXPECT_EQ(kept + match.captured(3).toInt(), refused);
-  EXPECT_GT(match.captured(3).toInt(), 0) << "the raw log filled too";
+  EXPECT_GT(match.captured(3).toInt(), 0) << "the raw log is full too";
 
   const auto [recoverExit, missing, recoverSaid] =
       Run({"recover", "--raw", QString::fromStdString(rawLog.string())});
