@@ -37,8 +37,7 @@ std::optional<ObservationFacts> ReadObservation(Analyte analyte, std::string_vie
                                                 std::optional<double> value);
 
 // A FHIR dateTime of a local date and time, with the offset of this computer's time zone at that
-// moment: "2026-11-20T08:05:00+01:00". The date alone when the offset is unknown. A row whose
-// meter time could not be read gives the date alone.
+// moment: "2026-11-20T08:05:00+01:00". The date alone when the offset is unknown.
 std::string FhirDateTime(TDateTime local);
 
 // "urn:uuid:" and a random version 4 UUID.
@@ -46,8 +45,8 @@ std::string RandomUuidUrn();
 
 // The rows as one FHIR R4 Bundle of type "collection" (JSON): for each row a DiagnosticReport
 // "Lipid panel" (LOINC 24331-1) whose results are one Observation per analyte the row has, each
-// tied to a Device that carries the meter ID. newUrn names each entry. Throws what reading the
-// rows or writing throws.
+// tied to a Device that carries the meter ID; a row whose meter time could not be read is dated
+// by its date alone. newUrn names each entry. Throws what reading the rows or writing throws.
 void WriteFhirBundle(GridRows& rows, FdWriter& out,
                      const std::function<std::string()>& newUrn = RandomUuidUrn);
 

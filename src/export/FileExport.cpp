@@ -7,7 +7,7 @@
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
 #include "shell/Translation.h"
-#include "store/ResultSet.h"
+#include "store/GridRows.h"
 
 namespace tessel {
 

@@ -12,7 +12,6 @@
 namespace tessel {
 
 class GridRows;
-class ResultSet;
 class UserTexts;
 
 // Export as CSV and Export as FHIR: every row of the page shown (the result query or the history)

@@ -17,6 +17,7 @@
 #include "export/ZipWriter.h"
 #include "shell/FileRead.h"
 #include "shell/FileReplace.h"
+#include "shell/TemporaryFile.h"
 #include "shell/Utf8.h"
 
 namespace tessel {

@@ -50,11 +50,6 @@ std::filesystem::path FinalTarget(std::filesystem::path path) {
   Fail(ELOOP);
 }
 
-struct Rules {
-  bool exporting;
-  const std::vector<std::string>* programFiles;
-};
-
 void RefuseProgramFile(const struct stat& existing, const std::vector<std::string>& programFiles) {
   for (const std::string& file : programFiles) {
     struct stat own {};
@@ -65,19 +60,20 @@ void RefuseProgramFile(const struct stat& existing, const std::vector<std::strin
   }
 }
 
-// Throws std::system_error or Refused with the reason.
-void Replace(const std::string& path, const Rules& rules,
+// programFiles: an export's, which never replaces them nor hands a file to another user; null for
+// the program's own files. Throws std::system_error or Refused with the reason.
+void Replace(const std::string& path, const std::vector<std::string>* programFiles,
              const std::function<void(int fd)>& write) {
   const std::filesystem::path target = FinalTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) Fail(EISDIR);
   if (exists && !S_ISREG(existing.st_mode)) throw Refused("Not a regular file");
-  if (exists && rules.programFiles) RefuseProgramFile(existing, *rules.programFiles);
+  if (exists && programFiles) RefuseProgramFile(existing, *programFiles);
   // Renaming would replace a file the user made read-only; the system refuses writing it.
   if (exists && ::access(target.c_str(), W_OK) != 0) Fail();
   // An export over another user's file (root's, say) must not hand the results to that user.
-  const bool keepOwner = exists && !(rules.exporting && existing.st_uid != ::geteuid());
+  const bool keepOwner = exists && !(programFiles && existing.st_uid != ::geteuid());
 
   // Made 0600, the copy is never readable by more users than the final mode allows.
   TemporaryFile copy(target.string());
@@ -99,10 +95,10 @@ void Replace(const std::string& path, const Rules& rules,
   }
 }
 
-void ReplaceWithRules(const std::string& path, const Rules& rules,
+void ReplaceWithRules(const std::string& path, const std::vector<std::string>* programFiles,
                       const std::function<void(int fd)>& write) {
   try {
-    Replace(path, rules, write);
+    Replace(path, programFiles, write);
   } catch (const std::system_error& error) {
     throw std::runtime_error("Unable to write to " + path + ": " +
                              std::strerror(error.code().value()));
@@ -118,12 +114,12 @@ void ReplaceFileContents(const std::string& path, const std::string& bytes) {
 }
 
 void ReplaceFile(const std::string& path, const std::function<void(int fd)>& write) {
-  ReplaceWithRules(path, {false, nullptr}, write);
+  ReplaceWithRules(path, nullptr, write);
 }
 
 void ReplaceExportFile(const std::string& path, const std::vector<std::string>& programFiles,
                        const std::function<void(int fd)>& write) {
-  ReplaceWithRules(path, {true, &programFiles}, write);
+  ReplaceWithRules(path, &programFiles, write);
 }
 
 }  // namespace tessel

@@ -76,6 +76,10 @@ std::string ProcessField(pid_t pid, const char* file, std::string_view key) {
   return {};
 }
 
+void RemoveStale(const std::string& lockPath) {
+  if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) throw StaleLockFile(lockPath, errno);
+}
+
 }  // namespace
 
 std::optional<LockHolder> DatabaseLockHolder(const std::string& lockPath) {
@@ -90,14 +94,6 @@ std::optional<LockHolder> DatabaseLockHolder(const std::string& lockPath) {
   }
   return std::nullopt;
 }
-
-namespace {
-
-void RemoveStale(const std::string& lockPath) {
-  if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) throw StaleLockFile(lockPath, errno);
-}
-
-}  // namespace
 
 StaleLockFile::StaleLockFile(const std::string& lockPath, int error)
     : std::runtime_error("The lock file " + lockPath +

@@ -1,10 +1,12 @@
 #include "shell/TemporaryFile.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +55,20 @@ void TemporaryFile::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (fd >= 0 && ::close(fd) != 0) throw std::system_error(errno, std::generic_category(), path_);
+}
+
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && folder[0] == '/' ? folder : "/tmp";
+}
+
+int AnonymousFile() {
+  const std::string folder = TemporaryFolder();
+  std::string name = folder + "/tesselhb-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), folder);
+  ::unlink(name.c_str());
+  return fd;
 }
 
 }  // namespace tessel

@@ -30,4 +30,12 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
+// The folder for temporary files: $TMPDIR when it names one, else /tmp.
+std::string TemporaryFolder();
+
+// An open file without a name in TemporaryFolder(), readable by its owner only, gone with its
+// last descriptor: for spooling what is too large to hold. The caller owns the descriptor.
+// Throws std::system_error naming the folder.
+int AnonymousFile();
+
 }  // namespace tessel

@@ -21,7 +21,7 @@
 #include "meter/RecordFramer.h"
 #include "meter/RecordText.h"
 #include "shell/FdWriter.h"
-#include "shell/FileRead.h"
+#include "shell/TemporaryFile.h"
 #include "shell/Translation.h"
 #include "store/ResultColumns.h"
 
