@@ -487,5 +487,17 @@
         <source>Stop downloading</source>
         <translation>Download beenden</translation>
     </message>
+    <message>
+        <source>Newest measurement first</source>
+        <translation>Neueste Messung zuerst</translation>
+    </message>
+    <message>
+        <source>&amp;Go to date:</source>
+        <translation>&amp;Gehe zu Datum:</translation>
+    </message>
+    <message>
+        <source>Go</source>
+        <translation>Los</translation>
+    </message>
 </context>
 </TS>

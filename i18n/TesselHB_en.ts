@@ -487,5 +487,17 @@
         <source>Stop downloading</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Newest measurement first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go to date:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -487,5 +487,17 @@
         <source>Stop downloading</source>
         <translation>停止下载</translation>
     </message>
+    <message>
+        <source>Newest measurement first</source>
+        <translation>最新测量在前</translation>
+    </message>
+    <message>
+        <source>&amp;Go to date:</source>
+        <translation>转到日期(&amp;G):</translation>
+    </message>
+    <message>
+        <source>Go</source>
+        <translation>转到</translation>
+    </message>
 </context>
 </TS>

@@ -19,8 +19,12 @@ FieldValue RawValue(const Statement& row, int column) {
   return row.Float(column);
 }
 
-void BindRaw(Statement& statement, const std::string& name, const FieldValue& value) {
-  BindField(statement, statement.ParameterIndex(name), value, FieldType::Text);
+// Whether a stored date sorts below a date text as the database sorts them: numbers below texts,
+// texts byte by byte. Null is no date and never before one.
+bool StoredBefore(const FieldValue& stored, const std::string& text) {
+  if (IsNull(stored)) return false;
+  const auto* storedText = std::get_if<std::string>(&stored);
+  return storedText == nullptr || *storedText < text;
 }
 
 }  // namespace
@@ -41,95 +45,93 @@ void HistoryPages::Open(Database& db) {
     } catch (const DatabaseError&) {
       // Without it the pages are slower to read, not wrong: a full disk must not hide the history.
     }
+    // One pass over the order in the index: the count, and where each page begins.
+    const std::string from = " FROM " + layout_.Table().name + " WHERE (" + filter_ + ") AND ";
+    Statement dated(
+        db, "SELECT fDate, rowid" + from + "fDate IS NOT NULL ORDER BY fDate DESC, rowid DESC");
+    Statement undated(db, "SELECT NULL, rowid" + from + "fDate IS NULL ORDER BY rowid DESC");
+    int rows = 0;
+    for (Statement* part : {&dated, &undated}) {
+      parameters_.BindTo(*part);
+      for (; part->Step(); ++rows) {
+        if (rows % kPageRows == 0) pageStarts_.push_back({RawValue(*part, 0), part->Integer(1)});
+      }
+    }
+    rows_ = rows;
     db_ = &db;
-    FetchMore();
   } catch (const DatabaseError& error) {
     Close();
     throw WithQueryName(Name(), error);
   }
+  if (observer_) observer_->Reset();
 }
 
 void HistoryPages::Close() {
   db_ = nullptr;
   rows_ = 0;
-  exhausted_ = false;
   pageStarts_.clear();
   cache_.clear();
   if (observer_) observer_->Reset();
 }
 
-void HistoryPages::FetchMore() {
-  if (!CanFetchMore()) return;
-  const Position after = next_;
-  Position first;
-  std::vector<PackedRow> rows;
-  try {
-    rows = Read(rows_ == 0 ? nullptr : &after, false, first, next_);
-  } catch (const DatabaseError& error) {
-    // Asked again at every scroll, it would fail again: the rest waits for the next opening.
-    exhausted_ = true;
-    throw WithQueryName(Name(), error);
+int HistoryPages::FirstRowBefore(TDateTime moment) const {
+  const std::string bound = DateTimeToDbText(moment);
+  // The first page that begins before the moment, or with the undated rows; the row sought is in
+  // the page above it or is its first.
+  const auto page =
+      std::partition_point(pageStarts_.begin(), pageStarts_.end(), [&bound](const Position& start) {
+        return !IsNull(start.date) && !StoredBefore(start.date, bound);
+      });
+  const int number = static_cast<int>(page - pageStarts_.begin());
+  int row = number * kPageRows;
+  if (number > 0) {
+    int at = (number - 1) * kPageRows;
+    bool found = false;
+    ForEachRow(number - 1, false, [&](const Statement& statement) {
+      if (!found && StoredBefore(RawValue(statement, 1), bound)) {
+        found = true;
+        row = at;
+      }
+      ++at;
+    });
   }
-  exhausted_ = rows.size() < static_cast<std::size_t>(kPageRows);
-  if (rows.empty()) return;
-  const int count = static_cast<int>(rows.size());
-  pageStarts_.push_back(first);
-  Keep(static_cast<int>(pageStarts_.size()) - 1, std::move(rows));
-  rows_ += count;
-  if (observer_) observer_->RowsAppended(rows_ - count, count);
+  const bool dated =
+      row < rows_ && !IsNull(pageStarts_[static_cast<std::size_t>(row / kPageRows)].date);
+  return row % kPageRows != 0 || dated ? row : rows_;
 }
 
-std::vector<PackedRow> HistoryPages::Read(const Position* from, bool inclusive, Position& first,
-                                          Position& last) const {
-  std::vector<PackedRow> rows;
-  if (!from || from->placed) ReadPart(true, from, inclusive, kPageRows, rows, first, last);
-  // The unplaced rows follow the placed ones, from their first.
-  if (rows.size() < static_cast<std::size_t>(kPageRows)) {
-    const bool within = from && !from->placed;
-    Position unplacedFirst;
-    const bool none = rows.empty();
-    ReadPart(false, within ? from : nullptr, within && inclusive,
-             kPageRows - static_cast<int>(rows.size()), rows, unplacedFirst, last);
-    if (none) first = unplacedFirst;
+void HistoryPages::ForEachRow(int page, bool whole,
+                              const std::function<void(const Statement&)>& visit) const {
+  const Position& start = pageStarts_[static_cast<std::size_t>(page)];
+  const int wanted = std::min(kPageRows, rows_ - page * kPageRows);
+  if (IsNull(start.date)) {
+    ReadWhere("fDate IS NULL AND rowid <= :FromRow", "rowid DESC", start, wanted, whole, visit);
+    return;
   }
-  return rows;
+  // As three seeks: the rest of the page's first date, the older dates, the undated rows.
+  int read = ReadWhere("fDate = :FromDate AND rowid <= :FromRow", "rowid DESC", start, wanted,
+                       whole, visit);
+  if (read < wanted) {
+    read += ReadWhere("fDate < :FromDate", "fDate DESC, rowid DESC", start, wanted - read, whole,
+                      visit);
+  }
+  if (read < wanted) ReadWhere("fDate IS NULL", "rowid DESC", start, wanted - read, whole, visit);
 }
 
-void HistoryPages::ReadPart(bool placed, const Position* from, bool inclusive, int limit,
-                            std::vector<PackedRow>& rows, Position& first, Position& last) const {
-  const std::string order = placed ? "fDateTime DESC, fMeterType DESC, rowid DESC" : "rowid DESC";
-  std::string sql = "SELECT rowid, * FROM " + layout_.Table().name + " WHERE (" + filter_ +
-                    ") AND " +
-                    (placed ? "fDateTime IS NOT NULL AND fMeterType IS NOT NULL"
-                            : "(fDateTime IS NULL OR fMeterType IS NULL)");
-  const char* compare = inclusive ? " <= " : " < ";
-  if (from) {
-    sql += placed ? std::string(" AND (fDateTime, fMeterType, rowid)") + compare +
-                        "(:FromDateTime, :FromMeterType, :FromRow)"
-                  : std::string(" AND rowid") + compare + ":FromRow";
-  }
-  sql += " ORDER BY " + order + " LIMIT " + std::to_string(limit);
-
-  Statement select(*db_, sql);
+int HistoryPages::ReadWhere(const std::string& condition, const char* order, const Position& from,
+                            int limit, bool whole,
+                            const std::function<void(const Statement&)>& visit) const {
+  Statement select(*db_, "SELECT rowid, fDate" + std::string(whole ? ", *" : "") + " FROM " +
+                             layout_.Table().name + " WHERE (" + filter_ + ") AND " + condition +
+                             " ORDER BY " + order + " LIMIT " + std::to_string(limit));
   parameters_.BindTo(select);
-  if (from) {
-    if (placed) {
-      BindRaw(select, ":FromDateTime", from->dateTime);
-      BindRaw(select, ":FromMeterType", from->meterType);
-    }
-    select.Bind(select.ParameterIndex(":FromRow"), from->rowId);
-  }
-  const std::vector<int> columns = layout_.StatementColumns(select);
-  const int dateTime = columns[static_cast<std::size_t>(layout_.CheckedIndex("fDateTime"))];
-  const int meterType = columns[static_cast<std::size_t>(layout_.CheckedIndex("fMeterType"))];
-  std::vector<FieldValue> stored;
-  const std::size_t before = rows.size();
-  while (select.Step()) {
-    layout_.ReadStored(select, columns, stored);
-    rows.push_back(layout_.Pack(stored));
-    last = {placed, RawValue(select, dateTime), RawValue(select, meterType), select.Integer(0)};
-    if (rows.size() == before + 1) first = last;
-  }
+  if (const int date = select.ParameterIndex(":FromDate"))
+    BindField(select, date, from.date, FieldType::Text);
+  if (const int row = select.ParameterIndex(":FromRow")) select.Bind(row, from.rowId);
+  int read = 0;
+  for (; select.Step(); ++read)
+    visit(select);
+  return read;
 }
 
 const PackedRow* HistoryPages::Row(int row) const {
@@ -140,23 +142,27 @@ const PackedRow* HistoryPages::Row(int row) const {
                            [number](const Page& p) { return p.number == number; });
   if (page == cache_.end()) {
     if (!db_) return nullptr;
-    Position first, last;
+    std::vector<PackedRow> rows;
+    std::vector<int> columns;
+    std::vector<FieldValue> stored;
     try {
-      Keep(number, Read(&pageStarts_[static_cast<std::size_t>(number)], true, first, last));
+      ForEachRow(number, true, [&](const Statement& select) {
+        // Every statement selects the same columns.
+        if (columns.empty()) columns = layout_.StatementColumns(select);
+        layout_.ReadStored(select, columns, stored);
+        rows.push_back(layout_.Pack(stored));
+      });
     } catch (const DatabaseError&) {
       return nullptr;  // shown empty; the next showing of the page reads it again
     }
+    cache_.push_front({number, std::move(rows)});
+    if (cache_.size() > kPagesKept) cache_.pop_back();
     page = cache_.begin();
   } else if (page != cache_.begin()) {
     cache_.splice(cache_.begin(), cache_, page);
     page = cache_.begin();
   }
   return at < page->rows.size() ? &page->rows[at] : nullptr;
-}
-
-void HistoryPages::Keep(int number, std::vector<PackedRow> rows) const {
-  cache_.push_front({number, std::move(rows)});
-  if (cache_.size() > kPagesKept) cache_.pop_back();
 }
 
 FieldValue HistoryPages::Value(int row, int field) const {

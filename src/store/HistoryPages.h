@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -14,13 +15,15 @@ namespace tessel {
 class Database;
 class Statement;
 
-// A read-only window over a table that only grows: its rows newest first (by date-time, then
-// meter type, then the order they were written), read a page at a time as they are scrolled to.
-// Only the position of each page and a few pages of rows are held, so memory stays flat however
-// long the table is; a page dropped from memory is read again by its position. Rows missing
-// their date-time or meter type cannot be placed by them and come last, newest written first.
+// A read-only window over a table that only grows: its rows newest measurement first (by the
+// measurement date, then the order they were written, last first), every row counted at opening
+// and read a page at a time where it is looked at. Opening reads the order once, keeping where
+// each page begins, so any page is one seek away however long the table is; only those positions
+// and a few pages of rows are held. Rows without a measurement date come last, newest written
+// first.
 //
-// GUI thread only. Open and FetchMore throw DatabaseError naming the query.
+// GUI thread only. Open throws DatabaseError naming the query; a page that cannot be read shows
+// as empty rows and is read again when next looked at.
 class HistoryPages : public GridRows {
  public:
   static constexpr int kPageRows = 256;
@@ -32,25 +35,24 @@ class HistoryPages : public GridRows {
   RowLayout& Layout() { return layout_; }
   void SetParameter(const std::string& name, FieldType type, FieldValue value);
 
-  // Checks the table, makes the index that serves the order if it is missing, and reads the first
-  // page.
+  // Checks the table, makes the index that serves the order if it is missing, and counts the rows.
   void Open(Database& db);
   void Close();
   bool Active() const { return db_ != nullptr; }
+
+  // The first row measured before the moment: the newest of them. ShownCount() when none is.
+  int FirstRowBefore(TDateTime moment) const;
 
   int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
   int ShownCount() const override { return rows_; }
   FieldValue Value(int row, int field) const override;
   std::string DisplayText(int row, int field) const override;
-  bool CanFetchMore() const override { return db_ != nullptr && !exhausted_; }
-  void FetchMore() override;
   void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
 
  private:
-  // Where a row stands in the order; pages start at one.
+  // Where a row stands in the order: its measurement date as stored (null: none) and its rowid.
   struct Position {
-    bool placed = true;  // false: its date-time or meter type is missing
-    FieldValue dateTime, meterType;
+    FieldValue date;
     std::int64_t rowId = 0;
   };
   struct Page {
@@ -58,15 +60,13 @@ class HistoryPages : public GridRows {
     std::vector<PackedRow> rows;
   };
 
-  // Up to kPageRows rows in the order: from the first, or from a position, itself included or
-  // not. Sets the positions of the first and the last row read.
-  std::vector<PackedRow> Read(const Position* from, bool inclusive, Position& first,
-                              Position& last) const;
-  // The same within the placed or the unplaced rows alone.
-  void ReadPart(bool placed, const Position* from, bool inclusive, int limit,
-                std::vector<PackedRow>& rows, Position& first, Position& last) const;
+  // Runs visit on each row of a page, in order, with the statement on it; the statement selects
+  // rowid and fDate first, then, when whole, every column.
+  void ForEachRow(int page, bool whole, const std::function<void(const Statement&)>& visit) const;
+  // Up to limit rows meeting the condition besides the filter, from a position; returns how many.
+  int ReadWhere(const std::string& condition, const char* order, const Position& from, int limit,
+                bool whole, const std::function<void(const Statement&)>& visit) const;
   const PackedRow* Row(int row) const;
-  void Keep(int number, std::vector<PackedRow> rows) const;
 
   RowLayout layout_;
   std::string filter_;
@@ -75,10 +75,8 @@ class HistoryPages : public GridRows {
   ResultSetObserver* observer_ = nullptr;
 
   int rows_ = 0;
-  bool exhausted_ = false;
-  std::vector<Position> pageStarts_;
-  Position next_;                  // the last row read; the next page follows it
-  mutable std::list<Page> cache_;  // most recently used first
+  std::vector<Position> pageStarts_;  // the first row of each page
+  mutable std::list<Page> cache_;     // most recently used first
 };
 
 }  // namespace tessel

@@ -221,8 +221,9 @@ std::string CreateTableSql(const TableDef& table) {
 
 void CreateHistoryOrderIndex(Database& db) {
   db.Execute(
-      "CREATE INDEX IF NOT EXISTS Result_Log_His_Newest ON Result_Log_His "
-      "(fPatientID, fDateTime, fMeterType)");
+      "CREATE INDEX IF NOT EXISTS Result_Log_His_Measured ON Result_Log_His (fPatientID, fDate)");
+  // The order by date of transfer it served before is no longer shown.
+  db.Execute("DROP INDEX IF EXISTS Result_Log_His_Newest");
 }
 
 void CreateHistoryMeterIndex(Database& db) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <numeric>
@@ -10,8 +11,8 @@
 
 namespace tessel {
 
-ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed)
-    : QObject(&view), view_(view), designed_(std::move(designed)) {
+ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed, Measured measured)
+    : QObject(&view), view_(view), designed_(std::move(designed)), measured_(measured) {
   QAbstractItemModel* model = view_.model();
   const auto measureAll = [this] {
     MeasureAll();
@@ -29,6 +30,11 @@ ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed)
             MeasureRows(topLeft.row(), bottomRight.row());
             Fit();
           });
+  if (measured_ == Measured::RowsInView) {
+    connect(view_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+      if (MeasureRowsInView()) Fit();
+    });
+  }
   view_.viewport()->installEventFilter(this);
   MeasureAll();
 }
@@ -40,18 +46,35 @@ int ColumnFitter::TextWidth(const QString& text) const {
 
 void ColumnFitter::MeasureAll() {
   widest_.assign(static_cast<std::size_t>(view_.model()->columnCount()), 0);
-  MeasureRows(0, view_.model()->rowCount() - 1);
+  if (measured_ == Measured::EveryRow) {
+    MeasureRows(0, view_.model()->rowCount() - 1);
+  } else {
+    MeasureRowsInView();
+  }
 }
 
-void ColumnFitter::MeasureRows(int first, int last) {
+bool ColumnFitter::MeasureRows(int first, int last) {
   const QAbstractItemModel* model = view_.model();
   widest_.resize(static_cast<std::size_t>(model->columnCount()), 0);
+  bool grew = false;
   for (int column = 0; column < model->columnCount(); ++column) {
     if (view_.isColumnHidden(column)) continue;
     int& widest = widest_[static_cast<std::size_t>(column)];
-    for (int row = first; row <= last; ++row)
-      widest = std::max(widest, TextWidth(model->data(model->index(row, column)).toString()));
+    for (int row = first; row <= last; ++row) {
+      const int width = TextWidth(model->data(model->index(row, column)).toString());
+      grew = grew || width > widest;
+      widest = std::max(widest, width);
+    }
   }
+  return grew;
+}
+
+bool ColumnFitter::MeasureRowsInView() {
+  const int rows = view_.model()->rowCount();
+  if (rows == 0) return false;
+  const int first = std::max(0, view_.rowAt(0));
+  const int bottom = view_.rowAt(view_.viewport()->height() - 1);
+  return MeasureRows(first, bottom < 0 ? std::min(rows - 1, first + 100) : bottom);
 }
 
 int ColumnFitter::Needed(int column) const {
@@ -105,6 +128,7 @@ void ColumnFitter::Fit() {
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_.viewport() &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    if (measured_ == Measured::RowsInView) MeasureRowsInView();
     Fit();
   }
   return QObject::eventFilter(watched, event);

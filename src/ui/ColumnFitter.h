@@ -14,11 +14,14 @@ namespace tessel {
 // elided (ElidedTextTip shows them whole).
 //
 // Follows the model's rows as they come: inserted rows are measured once, a reset measures every
-// row. GUI thread only; lives as a child of the view.
+// row. Over rows read on demand, only the rows in view are measured, as they come into view, and
+// a column only grows until the next reset. GUI thread only; lives as a child of the view.
 class ColumnFitter : public QObject {
  public:
+  enum class Measured { EveryRow, RowsInView };
+
   // designed: each column's designed width (0: no wish beyond its texts), by model column.
-  ColumnFitter(QTableView& view, std::vector<int> designed);
+  ColumnFitter(QTableView& view, std::vector<int> designed, Measured measured);
 
   // Applies the widths for the grid's current width; a hidden grid is fitted when shown.
   void Fit();
@@ -30,11 +33,14 @@ class ColumnFitter : public QObject {
   // The width the texts of a column need, its title included.
   int Needed(int column) const;
   void MeasureAll();
-  void MeasureRows(int first, int last);
+  // Whether a column grew.
+  bool MeasureRows(int first, int last);
+  bool MeasureRowsInView();
   int TextWidth(const QString& text) const;
 
   QTableView& view_;
   std::vector<int> designed_;
+  Measured measured_;
   std::vector<int> widest_;  // the widest cell text of each column, margins included
 };
 

@@ -30,6 +30,7 @@
 #include "ui/ColumnFitter.h"
 #include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
+#include "ui/HistoryPage.h"
 #include "ui/ResultGridView.h"
 #include "ui/TrendsPage.h"
 
@@ -247,10 +248,16 @@ void TFrmMain::CreatePages() {
   palette.setColor(QPalette::Base, QColor(215, 228, 242));
   gridDataList_->setPalette(palette);
   pgDataList_->addWidget(gridDataList_);
-  dbGridEh1_ = new QTableView(pgDataList_);
+  historyPage_ = new HistoryPage(texts_, historyModel_, dm_.qryCheckDataEntryHis, pgDataList_);
+  dbGridEh1_ = &historyPage_->Grid();
   dbGridEh1_->setObjectName(QStringLiteral("DBGridEh1"));
   dbGridEh1_->setAccessibleName(Text(texts_.LangText("History Data List")));
-  dbGridEh1_->setModel(&historyModel_);
+  // Said where the user looks for it: the order is the measurement date's, newest first.
+  dbGridEh1_->horizontalHeader()->setSortIndicatorShown(true);
+  dbGridEh1_->horizontalHeader()->setSortIndicator(ResultGridModel::kDateColumn,
+                                                   Qt::DescendingOrder);
+  historyModel_.SetHeaderTip(ResultGridModel::kDateColumn,
+                             Text(texts_.LangText("Newest measurement first")));
   historyModel_.SetFetchFailedHandler([this](const std::string& reason) {
     // Shown after the grid's scroll has been handled, not inside it.
     QMetaObject::invokeMethod(
@@ -270,7 +277,7 @@ void TFrmMain::CreatePages() {
   QPalette historyPalette = dbGridEh1_->palette();
   historyPalette.setColor(QPalette::Base, QColor(240, 251, 255));
   dbGridEh1_->setPalette(historyPalette);
-  pgDataList_->addWidget(dbGridEh1_);
+  pgDataList_->addWidget(historyPage_);
   trendsPage_ = new TrendsPage(texts_, option_.Bands, pgDataList_);
   pgDataList_->addWidget(trendsPage_);
   pgDataList_->setCurrentIndex(0);
@@ -302,7 +309,10 @@ void TFrmMain::SetupGridColumns() {
       if (setting.width > 0) grid->setColumnWidth(column, setting.width);
       designed.push_back(setting.width);
     }
-    new ColumnFitter(*grid, std::move(designed));
+    // The history's rows are read where they are looked at, and only those are measured.
+    new ColumnFitter(
+        *grid, std::move(designed),
+        grid == dbGridEh1_ ? ColumnFitter::Measured::RowsInView : ColumnFitter::Measured::EveryRow);
   }
 }
 

@@ -25,6 +25,7 @@ namespace tessel {
 
 class TDM;
 class TFrmAbout;
+class HistoryPage;
 class TonePlayer;
 class TrendsPage;
 class UserTexts;
@@ -124,7 +125,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QToolButton* btnTestWrite_ = nullptr;
   QStackedWidget* pgDataList_ = nullptr;
   QTableView* gridDataList_ = nullptr;
-  QTableView* dbGridEh1_ = nullptr;
+  HistoryPage* historyPage_ = nullptr;
+  QTableView* dbGridEh1_ = nullptr;  // the history page's grid
   TrendsPage* trendsPage_ = nullptr;
   QLabel* panels_[3] = {};
 };

@@ -58,7 +58,17 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+void ResultGridModel::SetHeaderTip(int column, QString tip) {
+  headerTips_.resize(columns_.size());
+  headerTips_.at(static_cast<std::size_t>(column)) = std::move(tip);
+}
+
 QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::ToolTipRole &&
+      section < static_cast<int>(headerTips_.size()) && section >= 0 &&
+      !headerTips_[static_cast<std::size_t>(section)].isEmpty()) {
+    return headerTips_[static_cast<std::size_t>(section)];
+  }
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return QString();  // the indicator column carries no numbers
   if (section < 0 || section >= columnCount()) return {};

@@ -16,6 +16,7 @@ namespace tessel {
 class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
  public:
   using Column = GridColumn;
+  static constexpr int kDateColumn = 1;
   static constexpr int kCholColumn = 4;  // its text turns white for an empty CHOL value
 
   // whiteWhenEmpty is the result grid's colouring rule on column 4.
@@ -24,6 +25,8 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
   ~ResultGridModel() override;
 
   const std::vector<Column>& Columns() const { return columns_; }
+  // A column title's tooltip.
+  void SetHeaderTip(int column, QString tip);
   // Told the reason when more rows cannot be read.
   void SetFetchFailedHandler(std::function<void(const std::string&)> handler) {
     fetchFailed_ = std::move(handler);
@@ -48,6 +51,7 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
   std::vector<Column> columns_;
   std::vector<int> fields_;  // the rows' field of each column
   int cholValue_;            // -1: no colouring rule
+  std::vector<QString> headerTips_;
   std::function<void(const std::string&)> fetchFailed_;
   int rows_ = 0;  // the rows this model has announced
 };

@@ -15,32 +15,30 @@
 namespace tessel {
 namespace {
 
-class AppendCounter : public ResultSetObserver {
+class ResetCounter : public ResultSetObserver {
  public:
-  void RowsAppended(int first, int count) override {
-    EXPECT_EQ(first, told) << "each page follows the one before";
-    told += count;
-  }
+  explicit ResetCounter(const GridRows& rows) : rows_(rows) {}
+  void RowsAppended(int, int) override { ADD_FAILURE() << "every row is counted at opening"; }
   void RowChanged(int) override { ADD_FAILURE() << "the history is read only"; }
-  void Reset() override { told = 0; }
+  void Reset() override { told = rows_.ShownCount(); }
   int told = 0;
+
+ private:
+  const GridRows& rows_;
 };
 
-// A history row as the test expects it ordered: newest date-time first, then the higher meter type,
-// then the row written last; rows missing either come after all others, written last first.
+// A history row as the test expects it ordered: newest measurement first, then the row written
+// last; rows without a measurement date come after all others, written last first.
 struct Written {
-  std::optional<std::string> dateTime;
-  std::optional<int> meterType;
+  std::optional<std::string> date;
   std::int64_t rowId;
   std::string meterId;
 };
 
 bool NewerFirst(const Written& a, const Written& b) {
-  const bool placedA = a.dateTime && a.meterType, placedB = b.dateTime && b.meterType;
-  if (placedA != placedB) return placedA;
-  if (!placedA) return a.rowId > b.rowId;
-  return std::tie(*a.dateTime, *a.meterType, a.rowId) >
-         std::tie(*b.dateTime, *b.meterType, b.rowId);
+  if (a.date.has_value() != b.date.has_value()) return a.date.has_value();
+  if (!a.date) return a.rowId > b.rowId;
+  return std::tie(*a.date, a.rowId) > std::tie(*b.date, b.rowId);
 }
 
 class HistoryPagesTest : public ::testing::Test {
@@ -51,24 +49,25 @@ class HistoryPagesTest : public ::testing::Test {
     history.SetObserver(&counter);
   }
 
-  // Thousands of rows in an order unlike the one shown: dates going back and forth, many equal,
-  // some rows missing their date-time or meter type, and another patient's rows between them.
+  // Rows in an order unlike the one shown: measurement dates going back and forth, runs of equal
+  // ones longer than a page, transfer times that disagree with them, some rows without a date,
+  // and another patient's rows between them.
   void Fill(int count) {
     Transaction transaction(db);
     Statement insert(db,
-                     "INSERT INTO Result_Log_His (fPatientID, fDateTime, fMeterType, fMeterID) "
+                     "INSERT INTO Result_Log_His (fPatientID, fDate, fDateTime, fMeterID) "
                      "VALUES (?, ?, ?, ?)");
     for (int i = 0; i < count; ++i) {
-      Written row{"2026-0" + std::to_string(1 + (i * 7) % 9) + "-1" + std::to_string(i % 10) +
-                      " 08:00:00.000",
-                  i % 3, 0, "LP-" + std::to_string(i)};
-      if (i % 501 == 7) row.dateTime.reset();
-      if (i % 499 == 11) row.meterType.reset();
+      Written row{i % 5 == 0 ? "2026-02-01 08:00:00.000"
+                             : "2026-0" + std::to_string(1 + (i * 7) % 9) + "-1" +
+                                   std::to_string(i % 10) + " 08:00:00.000",
+                  0, "LP-" + std::to_string(i)};
+      if (i % 501 == 7) row.date.reset();
       const bool otherPatient = i % 97 == 5;
       insert.Reset();
       insert.Bind(1, std::int64_t{otherPatient ? 7 : -1000});
-      row.dateTime ? insert.Bind(2, *row.dateTime) : insert.BindNull(2);
-      row.meterType ? insert.Bind(3, std::int64_t{*row.meterType}) : insert.BindNull(3);
+      row.date ? insert.Bind(2, *row.date) : insert.BindNull(2);
+      insert.Bind(3, "2027-01-0" + std::to_string(1 + i % 9) + " 00:00:00.000");
       insert.Bind(4, row.meterId);
       insert.Step();
       row.rowId = db.LastInsertRowId();
@@ -82,53 +81,82 @@ class HistoryPagesTest : public ::testing::Test {
     return AsString(history.Value(row, history.CheckedIndex("fMeterID")));
   }
 
+  TDateTime Day(int year, int month, int day) { return *TryEncodeDate(year, month, day); }
+
   test::TempDir dir;
   Database db;
   HistoryPages history{"qryCheckDataEntryHis", ResultLogHisTable(), "FPatientID = :PatientID"};
-  AppendCounter counter;
+  ResetCounter counter{history};
   std::vector<Written> expected;
 };
 
-TEST_F(HistoryPagesTest, ShowsNewestFirstAndScrollingReadsEveryRowOnce) {
+TEST_F(HistoryPagesTest, CountsEveryRowAtOpeningAndReadsAnyOfThemNewestMeasurementFirst) {
   Fill(3000);
   history.Open(db);
-  EXPECT_EQ(history.ShownCount(), HistoryPages::kPageRows) << "only the first page at opening";
-  EXPECT_EQ(counter.told, history.ShownCount());
-  while (history.CanFetchMore())
-    history.FetchMore();
   ASSERT_EQ(history.ShownCount(), static_cast<int>(expected.size()));
-  EXPECT_EQ(counter.told, history.ShownCount());
-  history.FetchMore();
-  EXPECT_EQ(history.ShownCount(), static_cast<int>(expected.size())) << "nothing after the end";
+  EXPECT_EQ(counter.told, history.ShownCount()) << "the grid learns the count at once";
 
-  // From the end back to the start: pages long dropped from memory are read again by position.
+  // Jumps first, as a dragged scroll bar asks, then every row from the end back to the start:
+  // pages dropped from memory are read again where they begin.
+  for (const int row : {2900, 0, 1500, 2000, 257, 255, 256}) {
+    ASSERT_EQ(MeterId(row), expected[static_cast<std::size_t>(row)].meterId) << "row " << row;
+  }
   for (int row = history.ShownCount() - 1; row >= 0; --row) {
     ASSERT_EQ(MeterId(row), expected[static_cast<std::size_t>(row)].meterId) << "row " << row;
   }
   EXPECT_TRUE(IsNull(history.Value(history.ShownCount(), 0))) << "past the end reads as empty";
 }
 
+TEST_F(HistoryPagesTest, GoesToTheNewestRowMeasuredBeforeADay) {
+  Fill(3000);
+  history.Open(db);
+  const auto firstBefore = [&](const std::string& bound) {
+    const auto at = std::find_if(expected.begin(), expected.end(),
+                                 [&](const Written& row) { return row.date && *row.date < bound; });
+    return at == expected.end() || !at->date ? static_cast<int>(expected.size())
+                                             : static_cast<int>(at - expected.begin());
+  };
+  const struct {
+    TDateTime moment;
+    std::string bound;
+  } cases[] = {
+      {Day(2026, 2, 2), "2026-02-02"},  // below the long run of equal dates
+      {Day(2026, 2, 1), "2026-02-01"},  // the run itself is not before its own day
+      {Day(2026, 5, 16), "2026-05-16"},
+      {Day(2030, 1, 1), "2030"},        // before every dated row: the first
+      {Day(2026, 1, 1), "2026-01-01"},  // none: the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(history.FirstRowBefore(c.moment), firstBefore(c.bound)) << c.bound;
+  }
+  EXPECT_EQ(history.FirstRowBefore(Day(2030, 1, 1)), 0);
+  EXPECT_EQ(history.FirstRowBefore(Day(2026, 1, 1)), history.ShownCount());
+}
+
 TEST_F(HistoryPagesTest, AnEmptyHistoryAndAPageExactlyFull) {
   history.Open(db);
   EXPECT_EQ(history.ShownCount(), 0);
-  EXPECT_FALSE(history.CanFetchMore());
+  EXPECT_EQ(history.FirstRowBefore(Day(2030, 1, 1)), 0);
 
   Fill(HistoryPages::kPageRows + HistoryPages::kPageRows / 97 + 1);
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(HistoryPages::kPageRows));
   history.Open(db);
   EXPECT_EQ(history.ShownCount(), HistoryPages::kPageRows);
-  history.FetchMore();
-  EXPECT_EQ(history.ShownCount(), HistoryPages::kPageRows);
-  EXPECT_FALSE(history.CanFetchMore());
+  EXPECT_EQ(MeterId(HistoryPages::kPageRows - 1), expected.back().meterId);
+  EXPECT_TRUE(IsNull(history.Value(HistoryPages::kPageRows, 0)));
 }
 
-TEST_F(HistoryPagesTest, ADatabaseWithoutTheOrderIndexGetsItAtOpening) {
-  db.Execute("DROP INDEX Result_Log_His_Newest");
+TEST_F(HistoryPagesTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneAtOpening) {
+  db.Execute("DROP INDEX Result_Log_His_Measured");
+  db.Execute(
+      "CREATE INDEX Result_Log_His_Newest ON Result_Log_His (fPatientID, fDateTime, fMeterType)");
   Fill(10);
   history.Open(db);
-  Statement index(db, "SELECT count(*) FROM sqlite_master WHERE name = 'Result_Log_His_Newest'");
+  Statement index(db,
+                  "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE name "
+                  "LIKE 'Result_Log_His_%' ORDER BY name)");
   index.Step();
-  EXPECT_EQ(index.Integer(0), 1);
+  EXPECT_EQ(index.Text(0), "Result_Log_His_Measured,Result_Log_His_Meter_Time");
   EXPECT_EQ(MeterId(0), expected[0].meterId);
 }
 

@@ -14,6 +14,7 @@
 #include <QAreaSeries>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -690,28 +691,74 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
   EXPECT_TRUE(grid->isVisible());
 }
 
-TEST_F(FrmMainTest, TheHistoryIsReadPageByPageAsTheUserScrollsToItsEnd) {
-  constexpr int kRows = 3000;
-  Open([](Database& db) { FillResults(db, kRows); });
-  const std::vector<QStringList> shownInGrid = Cells(*grid);
-  ASSERT_EQ(shownInGrid.size(), static_cast<std::size_t>(kRows));
-  Button("btnClearData")->click();
-  ASSERT_EQ(grid->model()->rowCount(), 0);
+// History rows put aside in an order unlike their measurement days, several on one day.
+std::vector<std::pair<int, int>> FillHistory(Database& db, int rows) {
+  Transaction transaction(db);
+  Statement insert(db,
+                   "INSERT INTO Result_Log_His (fPatientID, fMeterType, fMeterID, fDateTime, "
+                   "fDate, fDateTime_String, fTime_String) VALUES (-1000, 1, ?, "
+                   "'2026-12-01 10:00:00.000', ?, 'Y-M-D', '08:00')");
+  std::vector<std::pair<int, int>> dayAndRow;  // in the order shown: newest day, last written
+  for (int i = 0; i < rows; ++i) {
+    const int day = i * 7919 % 300;
+    insert.Reset();
+    insert.Bind(1, "LP-" + std::to_string(i));
+    const QDate date = QDate(2026, 1, 1).addDays(day);
+    insert.Bind(2, date.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 08:00:00.000");
+    insert.Step();
+    dayAndRow.emplace_back(day, i);
+  }
+  transaction.Commit();
+  std::sort(dayAndRow.rbegin(), dayAndRow.rend());
+  return dayAndRow;
+}
 
+TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesToADate) {
+  constexpr int kRows = 3000;
+  std::vector<std::pair<int, int>> expected;
+  Open([&](Database& db) { expected = FillHistory(db, kRows); });
   Button("btnHis")->click();
   auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
-  EXPECT_LT(history->model()->rowCount(), kRows) << "a first page, not the whole history";
+  ASSERT_EQ(history->model()->rowCount(), kRows) << "the whole history before any scrolling";
+  const QHeaderView* header = history->horizontalHeader();
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), ResultGridModel::kDateColumn);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(
+      history->model()->headerData(ResultGridModel::kDateColumn, Qt::Horizontal, Qt::ToolTipRole),
+      "Newest measurement first");
+  const auto meterAt = [&](int row) {
+    return history->model()->data(history->model()->index(row, 0)).toString().toStdString();
+  };
+
+  // The oldest row is one key away.
   history->setFocus();
-  for (int presses = 0; presses < 100 && history->model()->rowCount() < kRows; ++presses) {
-    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-    QApplication::sendEvent(history, &end);
-    QApplication::processEvents();
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QApplication::sendEvent(history, &end);
+  ASSERT_EQ(history->currentIndex().row(), kRows - 1);
+  EXPECT_EQ(meterAt(kRows - 1), "LP-" + std::to_string(expected.back().second));
+  for (const int row : {0, 1, 1499, 2500}) {
+    EXPECT_EQ(meterAt(row), "LP-" + std::to_string(expected[row].second)) << "row " << row;
   }
-  std::vector<QStringList> shown = Cells(*history);
-  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kRows)) << "every row once, and no more";
-  std::reverse(shown.begin(), shown.end());
-  EXPECT_EQ(shown, shownInGrid) << "newest first, each with the texts the grid showed";
-  EXPECT_TRUE(box.shown.size() == 1) << "only Clear Data's question";
+
+  // A date typed and Enter: the newest row of that day, at the top of the grid.
+  auto* date = window->findChild<QDateEdit*>(QStringLiteral("edtGoToDate"));
+  date->setFocus();
+  date->setDate(QDate(2026, 6, 15));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(date, &enter);
+  const int june15 = QDate(2026, 1, 1).daysTo(QDate(2026, 6, 15));
+  const auto first = std::find_if(expected.begin(), expected.end(),
+                                  [&](const auto& row) { return row.first <= june15; });
+  const int row = static_cast<int>(first - expected.begin());
+  EXPECT_EQ(first->first, june15) << "the fill has rows on that day";
+  EXPECT_EQ(history->currentIndex().row(), row);
+  EXPECT_EQ(history->rowAt(0), row) << "shown at the top";
+
+  // A day before the first result goes to the oldest row.
+  date->setDate(QDate(2025, 1, 1));
+  QApplication::sendEvent(date, &enter);
+  EXPECT_EQ(history->currentIndex().row(), kRows - 1);
 }
 
 TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {

@@ -1,0 +1,13 @@
+#include "ui/LocaleDates.h"
+
+#include <QRegularExpression>
+
+namespace tessel {
+
+QString FullYearDateFormat(const QLocale& locale) {
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  static const QRegularExpression kYear(QStringLiteral("y+"));
+  return format.replace(kYear, QStringLiteral("yyyy"));
+}
+
+}  // namespace tessel
