@@ -1,9 +1,11 @@
 // The main window's speed, offscreen, as a user meets it:
 //  - start-up: from the process start (QApplication, fonts, translator, database, window) to the
 //    result grid painted, with 1,000 rows in view and a history of 0, 100,000 and 1,000,000
-//    rows; each start a process of its own, several times, median and p99 and resident memory;
-//  - the History page over that history: its first page painted after the click, and the memory
-//    after scrolling to its end;
+//    rows, each in a database of its own; each start a process of its own, the sizes taken in
+//    turn so that warming up favours none, median and p99 and resident memory;
+//  - the History page over that history: its first page painted after the click, the oldest page
+//    painted after the scroll bar's thumb is dragged to the bottom, the slowest of twenty jumps to
+//    places spread over the history, and the memory after dragging through all of it;
 //  - a live download: the last byte of a record written to the meter's pseudo-terminal to its row
 //    painted, median and p99, quiet and with two processes spinning on the CPU beside it.
 // A row that never paints ends the bench with an error at once.
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,35 +151,58 @@ struct Program {
   QTableView* grid = nullptr;
 };
 
+// Microseconds from a change of the grid to its next paint.
+long PaintedAfter(QTableView* grid, const std::function<void()>& change, const char* what) {
+  const auto start = Clock::now();
+  change();
+  WaitForPaint(grid, what);
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// What a start reports besides its first paint.
+struct HistoryFigures {
+  long firstMicroseconds, oldestMicroseconds, slowestJumpMicroseconds, scrolledKiB, rows;
+};
+
 // A start in a process of its own; it writes its figures to fd: resident memory at first paint,
-// and with history, the History page's first paint and the memory after scrolling to its end.
+// and with history, the History page's figures.
 int Child(int argc, char* argv[], const fs::path& root, bool history, int fd) {
   QApplication application(argc, argv);
   Program program(root);
   const long painted = ResidentKiB();
   if (::write(fd, &painted, sizeof painted) != sizeof painted) return 1;
-  long figures[3] = {0, 0, 0};
+  HistoryFigures figures{};
   if (history) {
     auto* page = program.window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
-    const auto clicked = Clock::now();
-    program.window->findChild<QToolButton*>(QStringLiteral("btnHis"))->click();
-    WaitForPaint(page, "the first paint of the History page");
-    figures[0] =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - clicked).count();
-    QAbstractItemModel* model = page->model();
-    while (model->canFetchMore({})) {
-      page->scrollToBottom();
+    figures.firstMicroseconds = PaintedAfter(
+        page, [&] { program.window->findChild<QToolButton*>(QStringLiteral("btnHis"))->click(); },
+        "the first paint of the History page");
+    QScrollBar* bar = page->verticalScrollBar();
+    figures.oldestMicroseconds = PaintedAfter(
+        page, [&] { bar->setValue(bar->maximum()); }, "the oldest page painted");
+    for (int jump = 0; jump < 20; ++jump) {
+      const int to =
+          static_cast<int>(static_cast<long long>(bar->maximum()) * (jump * 7 % 20) / 19);
+      if (to == bar->value()) continue;
+      figures.slowestJumpMicroseconds =
+          std::max(figures.slowestJumpMicroseconds,
+                   PaintedAfter(
+                       page, [&] { bar->setValue(to); }, "a page jumped to painted"));
+    }
+    for (int step = 0; step <= 200; ++step) {
+      bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * step / 200));
       QApplication::processEvents();
     }
-    figures[1] = ResidentKiB();
-    figures[2] = model->rowCount();
+    figures.scrolledKiB = ResidentKiB();
+    figures.rows = page->model()->rowCount();
   }
-  return ::write(fd, figures, sizeof figures) == sizeof figures ? 0 : 1;
+  return ::write(fd, &figures, sizeof figures) == sizeof figures ? 0 : 1;
 }
 
 struct Start {
   double seconds;
-  long residentKiB, historyMicroseconds, scrolledKiB, historyRows;
+  long residentKiB;
+  HistoryFigures history;
 };
 
 Start StartOnce(const char* self, const fs::path& root, bool history) {
@@ -193,10 +219,10 @@ Start StartOnce(const char* self, const fs::path& root, bool history) {
   ::close(report[1]);
   // The first figure is written at the first paint, the others after the History page.
   long resident = 0;
-  long figures[3] = {};
+  HistoryFigures figures{};
   bool read = ::read(report[0], &resident, sizeof resident) == sizeof resident;
   const auto painted = Clock::now();
-  read = read && ::read(report[0], figures, sizeof figures) == sizeof figures;
+  read = read && ::read(report[0], &figures, sizeof figures) == sizeof figures;
   ::close(report[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -204,8 +230,7 @@ Start StartOnce(const char* self, const fs::path& root, bool history) {
     std::fprintf(stderr, "window_bench: a start failed\n");
     std::exit(2);
   }
-  return {std::chrono::duration<double>(painted - start).count(), resident, figures[0], figures[1],
-          figures[2]};
+  return {std::chrono::duration<double>(painted - start).count(), resident, figures};
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -214,7 +239,8 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(at, values.size() - 1)];
 }
 
-void AddRows(const std::string& dbPath, const char* table, int rows, int from) {
+// Rows put aside in an order unlike their measurement dates, as several meters' downloads are.
+void AddRows(const std::string& dbPath, const char* table, int rows) {
   Database db(dbPath, kKey);
   Transaction transaction(db);
   Statement insert(db, std::string("INSERT INTO ") + table +
@@ -223,56 +249,83 @@ void AddRows(const std::string& dbPath, const char* table, int rows, int from) {
                            "fCHOL_Flag, fHDL_s, fHDL_v, fHDL_Unit, fHDL_Flag, fTRIG_s, fTRIG_v, "
                            "fTRIG_Unit, fTRIG_Flag, fCHOL_HDL_s, fCHOL_HDL_v, fCHOL_HDL_Unit, "
                            "fCHOL_HDL_Flag, fLDL_s, fLDL_v, fLDL_Unit, fLDL_Flag, fCHD_s, fCHD_v) "
-                           "VALUES (-1000, 1, ?, 'D-M-Y', ?, '2026-03-05 09:41:00.000', "
-                           "'2026-03-05 09:41:00.000', '09:41', 'CHOL: 5.17 mmol/L', 5.17, "
-                           "' mmol/L', '', 'HDL: 1.32 mmol/L', 1.32, ' mmol/L', '', "
+                           "VALUES (-1000, 1, ?, 'D-M-Y', ?, ?, ?, '09:41', 'CHOL: 5.17 mmol/L', "
+                           "5.17, ' mmol/L', '', 'HDL: 1.32 mmol/L', 1.32, ' mmol/L', '', "
                            "'TRIG: >7.35 mmol/L', 7.35, ' mmol/L', '>', 'CHOL/HDL: 3.9', 3.9, '', "
                            "'', 'LDL: 3.19 mmol/L', 3.19, ' mmol/L', '', ' 2.1', 2.1)");
-  char when[32];
-  for (int i = from; i < from + rows; ++i) {
+  const auto when = [](int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "20%02d-%02d-%02d %02d:%02d:00.000", 10 + i / 400000,
+                  1 + i / 30000 % 12, 1 + i / 1000 % 28, i / 60 % 24, i % 60);
+    return std::string(text);
+  };
+  for (int i = 0; i < rows; ++i) {
     insert.Reset();
     insert.Bind(1, " LPX-2026-" + std::to_string(10000000 + i));
-    std::snprintf(when, sizeof when, "20%02d-%02d-%02d %02d:%02d:00.000", 10 + i / 400000,
-                  1 + i / 30000 % 12, 1 + i / 1000 % 28, i / 60 % 24, i % 60);
-    insert.Bind(2, std::string(when));
+    insert.Bind(2, when(i));
+    const std::string measured = when(static_cast<int>(i * 7919LL % rows));
+    insert.Bind(3, measured);
+    insert.Bind(4, measured);
     insert.Step();
   }
   transaction.Commit();
 }
 
-void StartUps(const char* self, const fs::path& root, const std::string& dbPath, int starts) {
+// A program folder whose database holds 1,000 results and a history of the size given.
+fs::path MakeRoot(const fs::path& base, int historyRows) {
+  const fs::path root = base / std::to_string(historyRows);
+  fs::create_directories(root / "VEXADATA" / "Data");
+  fs::create_directories(root / "VEXADATA" / "ports");
+  for (const char* part : {"Image", "1031", "2052", "PORTABLE"})
+    fs::copy(fs::path(APP_DIR) / part, root / part, fs::copy_options::recursive);
+  const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
+  CreateDatabaseFile(dbPath, kKey);
+  AddRows(dbPath, "Result_Log", 1000);
+  if (historyRows > 0) AddRows(dbPath, "Result_Log_His", historyRows);
+  return root;
+}
+
+void StartUps(const char* self, const fs::path& base, int starts) {
   std::printf("start-up to the result grid painted (1,000 rows in view), %d starts each:\n",
               starts);
+  const int sizes[] = {0, 100000, 1000000};
+  std::vector<fs::path> roots;
+  for (const int size : sizes)
+    roots.push_back(MakeRoot(base, size));
+  std::vector<std::vector<Start>> all(std::size(sizes));
+  for (int run = 0; run < starts; ++run) {
+    for (std::size_t size = 0; size < std::size(sizes); ++size)
+      all[size].push_back(StartOnce(self, roots[size], sizes[size] > 0));
+  }
   double emptyMedian = 0;
   long emptyResident = 0;
-  int historyRows = 0;
-  for (const int target : {0, 100000, 1000000}) {
-    AddRows(dbPath, "Result_Log_His", target - historyRows, historyRows);
-    historyRows = target;
-    std::vector<double> seconds, history;
-    std::vector<Start> all;
-    for (int run = 0; run < starts; ++run) {
-      all.push_back(StartOnce(self, root, target > 0));
-      seconds.push_back(all.back().seconds);
-      history.push_back(all.back().historyMicroseconds / 1e6);
+  for (std::size_t size = 0; size < std::size(sizes); ++size) {
+    std::vector<double> seconds, first, oldest, jump;
+    for (const Start& start : all[size]) {
+      seconds.push_back(start.seconds);
+      first.push_back(start.history.firstMicroseconds / 1e6);
+      oldest.push_back(start.history.oldestMicroseconds / 1e6);
+      jump.push_back(start.history.slowestJumpMicroseconds / 1e6);
     }
     const double median = Percentile(seconds, 0.5);
-    const long resident = all.back().residentKiB;
-    if (target == 0) {
+    const Start& last = all[size].back();
+    if (size == 0) {
       emptyMedian = median;
-      emptyResident = resident;
+      emptyResident = last.residentKiB;
     }
     std::printf(
         "  history %7d rows: median %.3f s, p99 %.3f s (%.2fx empty), resident %.1f MB "
         "(%+.1f MB)\n",
-        target, median, Percentile(seconds, 0.99), median / emptyMedian, resident / 1024.0,
-        (resident - emptyResident) / 1024.0);
-    if (target > 0) {
+        sizes[size], median, Percentile(seconds, 0.99), median / emptyMedian,
+        last.residentKiB / 1024.0, (last.residentKiB - emptyResident) / 1024.0);
+    if (sizes[size] > 0) {
       std::printf(
-          "    History page: first page painted after the click: median %.3f s, p99 %.3f "
-          "s; scrolled to its end (%ld rows): resident %.1f MB\n",
-          Percentile(history, 0.5), Percentile(history, 0.99), all.back().historyRows,
-          all.back().scrolledKiB / 1024.0);
+          "    History page (%ld rows), median and p99: first page painted after the click "
+          "%.3f s, %.3f s; oldest page painted after dragging to the bottom %.3f s, %.3f s; "
+          "slowest of 20 jumps %.3f s, %.3f s; dragged through: resident %.1f MB\n",
+          last.history.rows, Percentile(first, 0.5), Percentile(first, 0.99),
+          Percentile(oldest, 0.5), Percentile(oldest, 0.99), Percentile(jump, 0.5),
+          Percentile(jump, 0.99), last.history.scrolledKiB / 1024.0);
     }
   }
 }
@@ -319,16 +372,10 @@ int main(int argc, char* argv[]) {
 
   const int starts = argc > 1 ? std::atoi(argv[1]) : 7;
   const int records = argc > 2 ? std::atoi(argv[2]) : 200;
-  const fs::path root = fs::temp_directory_path() / "window_bench";
-  fs::remove_all(root);
-  fs::create_directories(root / "VEXADATA" / "Data");
-  fs::create_directories(root / "VEXADATA" / "ports");
-  for (const char* part : {"Image", "1031", "2052", "PORTABLE"})
-    fs::copy(fs::path(APP_DIR) / part, root / part, fs::copy_options::recursive);
-  const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
-  CreateDatabaseFile(dbPath, kKey);
-  AddRows(dbPath, "Result_Log", 1000, 0);
-  if (starts > 0) StartUps(argv[0], root, dbPath, starts);
+  const fs::path base = fs::temp_directory_path() / "window_bench";
+  fs::remove_all(base);
+  if (starts > 0) StartUps(argv[0], base, starts);
+  const fs::path root = MakeRoot(base / "download", 0);
 
   QApplication application(argc, argv);
   tessel::tools::SocatPair pair(SOCAT_PATH, root.string());
@@ -345,6 +392,6 @@ int main(int argc, char* argv[]) {
                 Percentile(latencies, 0.99), Percentile(latencies, 1.0));
   }
   program.window->Session().StartStop();
-  fs::remove_all(root);
+  fs::remove_all(base);
   return 0;
 }

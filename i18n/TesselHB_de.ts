@@ -499,5 +499,9 @@
         <source>Go</source>
         <translation>Los</translation>
     </message>
+    <message>
+        <source>Receiving</source>
+        <translation>Empfang läuft</translation>
+    </message>
 </context>
 </TS>

@@ -499,5 +499,9 @@
         <source>Go</source>
         <translation>转到</translation>
     </message>
+    <message>
+        <source>Receiving</source>
+        <translation>正在接收</translation>
+    </message>
 </context>
 </TS>

@@ -5,10 +5,8 @@
 namespace tessel {
 
 void ForEachRow(GridRows& rows, const std::function<void(int row)>& visit) {
-  for (int row = 0;; ++row) {
-    while (row >= rows.ShownCount() && rows.CanFetchMore())
-      rows.FetchMore();
-    if (row >= rows.ShownCount()) return;
+  for (int row = 0; row < rows.ShownCount(); ++row) {
+    rows.EnsureRead(row);
     visit(row);
   }
 }

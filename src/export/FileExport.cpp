@@ -38,7 +38,7 @@ void FileExport::Run(Format format, GridRows& rows, bool receiving) {
     texts_.InfoBox("Please stop receiving first before you export the data!");
     return;
   }
-  if (rows.ShownCount() == 0 && !rows.CanFetchMore()) {
+  if (rows.ShownCount() == 0) {
     texts_.InfoBox("No Records!");
     return;
   }

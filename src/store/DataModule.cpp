@@ -191,7 +191,10 @@ void TDM::qryCheckDataAfterPost() {
 void TDM::ReadHistory() {
   if (!db_)
     throw DatabaseError("qryCheckDataEntryHis: Cannot perform this operation on a closed database");
+  // Counting a long history takes a while: only rows put aside since make it worth doing again.
+  if (historyCurrent_ && qryCheckDataEntryHis.Active()) return;
   qryCheckDataEntryHis.Open(*db_);
+  historyCurrent_ = true;
 }
 
 std::uint64_t TDM::CommitCount() const {
@@ -200,6 +203,7 @@ std::uint64_t TDM::CommitCount() const {
 
 void TDM::MoveResultsToHistory() {
   if (!db_) throw DatabaseError("qryUpdate: Cannot perform this operation on a closed database");
+  historyCurrent_ = false;
   try {
     Transaction transaction(*db_);
     const std::string columns = HistoryColumns();

@@ -57,8 +57,9 @@ class TDM {
   void qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
                                    std::vector<FieldValue>& texts) const;
 
-  // Reads the history's first page afresh: it is not read at connection, only when it is to be
-  // shown. Throws DatabaseError naming the query.
+  // Opens the history, or again when rows were put aside since: it is not read at connection,
+  // only when it is to be shown, and no other program writes it while this one holds the
+  // database. Throws DatabaseError naming the query.
   void ReadHistory();
   // Transactions committed since the connection was made.
   std::uint64_t CommitCount() const;
@@ -72,7 +73,7 @@ class TDM {
 
   ResultSet qryCheckData;             // patients of provider -1000
   ResultSet qryCheckDataEntry;        // results: appended rows are written as one batch
-  HistoryPages qryCheckDataEntryHis;  // history, newest first, read as scrolled to, with the
+  HistoryPages qryCheckDataEntryHis;  // history, newest first, read where looked at, with the
                                       // result query's display texts; closed until ReadHistory
 
  private:
@@ -87,6 +88,7 @@ class TDM {
   ResultDisplay historyDisplay_;  // and the history's
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
+  bool historyCurrent_ = false;  // the history was opened after the last rows were put aside
 };
 
 }  // namespace tessel

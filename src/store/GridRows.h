@@ -31,10 +31,9 @@ class GridRows {
   virtual int ShownCount() const = 0;
   virtual FieldValue Value(int row, int field) const = 0;
   virtual std::string DisplayText(int row, int field) const = 0;
-  // Whether more rows wait to be read, and reading the next of them; they are told of as
-  // appended. Throws DatabaseError naming the query.
-  virtual bool CanFetchMore() const { return false; }
-  virtual void FetchMore() {}
+  // Reads a row now if it is read on demand, so that an export learns of a failure instead of
+  // writing the row empty. Throws DatabaseError naming the query.
+  virtual void EnsureRead(int /*row*/) const {}
   virtual void SetObserver(ResultSetObserver* observer) = 0;
 };
 

@@ -134,35 +134,46 @@ int HistoryPages::ReadWhere(const std::string& condition, const char* order, con
   return read;
 }
 
-const PackedRow* HistoryPages::Row(int row) const {
-  if (row < 0 || row >= rows_) return nullptr;
+const std::vector<PackedRow>* HistoryPages::Page(int row) const {
+  if (row < 0 || row >= rows_ || !db_) return nullptr;
   const int number = row / kPageRows;
-  const auto at = static_cast<std::size_t>(row % kPageRows);
-  auto page = std::find_if(cache_.begin(), cache_.end(),
-                           [number](const Page& p) { return p.number == number; });
-  if (page == cache_.end()) {
-    if (!db_) return nullptr;
-    std::vector<PackedRow> rows;
-    std::vector<int> columns;
-    std::vector<FieldValue> stored;
-    try {
-      ForEachRow(number, true, [&](const Statement& select) {
-        // Every statement selects the same columns.
-        if (columns.empty()) columns = layout_.StatementColumns(select);
-        layout_.ReadStored(select, columns, stored);
-        rows.push_back(layout_.Pack(stored));
-      });
-    } catch (const DatabaseError&) {
-      return nullptr;  // shown empty; the next showing of the page reads it again
-    }
-    cache_.push_front({number, std::move(rows)});
-    if (cache_.size() > kPagesKept) cache_.pop_back();
-    page = cache_.begin();
-  } else if (page != cache_.begin()) {
+  const auto page = std::find_if(cache_.begin(), cache_.end(),
+                                 [number](const HeldPage& p) { return p.number == number; });
+  if (page != cache_.end()) {
     cache_.splice(cache_.begin(), cache_, page);
-    page = cache_.begin();
+    return &cache_.front().rows;
   }
-  return at < page->rows.size() ? &page->rows[at] : nullptr;
+  std::vector<PackedRow> rows;
+  std::vector<int> columns;
+  std::vector<FieldValue> stored;
+  try {
+    ForEachRow(number, true, [&](const Statement& select) {
+      // Every statement selects the same columns.
+      if (columns.empty()) columns = layout_.StatementColumns(select);
+      layout_.ReadStored(select, columns, stored);
+      rows.push_back(layout_.Pack(stored));
+    });
+  } catch (const DatabaseError& error) {
+    throw WithQueryName(Name(), error);
+  }
+  cache_.push_front({number, std::move(rows)});
+  if (cache_.size() > kPagesKept) cache_.pop_back();
+  return &cache_.front().rows;
+}
+
+void HistoryPages::EnsureRead(int row) const {
+  Page(row);
+}
+
+const PackedRow* HistoryPages::Row(int row) const {
+  const std::vector<PackedRow>* page;
+  try {
+    page = Page(row);
+  } catch (const DatabaseError&) {
+    return nullptr;  // shown empty; the next showing of the page reads it again
+  }
+  const auto at = static_cast<std::size_t>(row % kPageRows);
+  return page && at < page->size() ? &(*page)[at] : nullptr;
 }
 
 FieldValue HistoryPages::Value(int row, int field) const {

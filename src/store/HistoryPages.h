@@ -22,8 +22,8 @@ class Statement;
 // and a few pages of rows are held. Rows without a measurement date come last, newest written
 // first.
 //
-// GUI thread only. Open throws DatabaseError naming the query; a page that cannot be read shows
-// as empty rows and is read again when next looked at.
+// GUI thread only. Open and EnsureRead throw DatabaseError naming the query; in a grid, a page
+// that cannot be read shows as empty rows and is read again when next looked at.
 class HistoryPages : public GridRows {
  public:
   static constexpr int kPageRows = 256;
@@ -47,6 +47,7 @@ class HistoryPages : public GridRows {
   int ShownCount() const override { return rows_; }
   FieldValue Value(int row, int field) const override;
   std::string DisplayText(int row, int field) const override;
+  void EnsureRead(int row) const override;
   void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
 
  private:
@@ -55,7 +56,7 @@ class HistoryPages : public GridRows {
     FieldValue date;
     std::int64_t rowId = 0;
   };
-  struct Page {
+  struct HeldPage {
     int number;
     std::vector<PackedRow> rows;
   };
@@ -66,6 +67,8 @@ class HistoryPages : public GridRows {
   // Up to limit rows meeting the condition besides the filter, from a position; returns how many.
   int ReadWhere(const std::string& condition, const char* order, const Position& from, int limit,
                 bool whole, const std::function<void(const Statement&)>& visit) const;
+  // The row's page, read when not held; null past the end. Throws DatabaseError.
+  const std::vector<PackedRow>* Page(int row) const;
   const PackedRow* Row(int row) const;
 
   RowLayout layout_;
@@ -75,8 +78,8 @@ class HistoryPages : public GridRows {
   ResultSetObserver* observer_ = nullptr;
 
   int rows_ = 0;
-  std::vector<Position> pageStarts_;  // the first row of each page
-  mutable std::list<Page> cache_;     // most recently used first
+  std::vector<Position> pageStarts_;   // the first row of each page
+  mutable std::list<HeldPage> cache_;  // most recently used first
 };
 
 }  // namespace tessel

@@ -27,6 +27,7 @@
 #include "shell/Translation.h"
 #include "shell/Version.h"
 #include "store/DataModule.h"
+#include "ui/AccessibleToolBar.h"
 #include "ui/ColumnFitter.h"
 #include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
@@ -162,6 +163,7 @@ void TFrmMain::CreateMenus() {
 }
 
 void TFrmMain::CreateToolBar() {
+  InstallAccessibleToolBars();
   QToolBar* bar = addToolBar(QStringLiteral("MainToolBar"));
   bar->setMovable(false);
   bar->setFloatable(false);
@@ -221,12 +223,19 @@ void TFrmMain::CreateToolBar() {
   });
   btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), USER_TEXT("Exit the program")).first;
   connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
-  for (const char* name : {"btn1", "btn2", "btn3"})
-    button(name, kCross, name == std::string("btn1") ? "   " : "  ", "").first->setEnabled(false);
+  for (const char* name : {"btn1", "btn2", "btn3"}) {
+    QToolButton* spacer =
+        button(name, kCross, name == std::string("btn1") ? "   " : "  ", "").first;
+    spacer->setEnabled(false);
+    HideFromAssistiveTechnology(*spacer);
+  }
+  // A lamp, always drawn pressed; to assistive technology a named state that follows the
+  // download.
   btnTestWrite_ = button("btnTestWrite", kLampOff, "", "").first;
+  btnTestWrite_->setAccessibleName(Text(texts_.LangText("Receiving")));
   btnTestWrite_->setCheckable(true);
-  btnTestWrite_->setChecked(true);
   btnTestWrite_->setEnabled(false);
+  btnTestWrite_->setDown(true);  // after disabling, which lets a button up
 }
 
 void TFrmMain::CreatePages() {
@@ -253,16 +262,10 @@ void TFrmMain::CreatePages() {
   dbGridEh1_->setObjectName(QStringLiteral("DBGridEh1"));
   dbGridEh1_->setAccessibleName(Text(texts_.LangText("History Data List")));
   // Said where the user looks for it: the order is the measurement date's, newest first.
+  const int date = historyModel_.ColumnOf("fDate_cal");
   dbGridEh1_->horizontalHeader()->setSortIndicatorShown(true);
-  dbGridEh1_->horizontalHeader()->setSortIndicator(ResultGridModel::kDateColumn,
-                                                   Qt::DescendingOrder);
-  historyModel_.SetHeaderTip(ResultGridModel::kDateColumn,
-                             Text(texts_.LangText("Newest measurement first")));
-  historyModel_.SetFetchFailedHandler([this](const std::string& reason) {
-    // Shown after the grid's scroll has been handled, not inside it.
-    QMetaObject::invokeMethod(
-        this, [this, reason] { texts_.ErrorBox(reason); }, Qt::QueuedConnection);
-  });
+  dbGridEh1_->horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
+  historyModel_.SetHeaderTip(date, Text(texts_.LangText("Newest measurement first")));
   for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -305,7 +308,6 @@ void TFrmMain::SetupGridColumns() {
     std::vector<int> designed;
     for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
       const auto& setting = columns[static_cast<std::size_t>(column)];
-      grid->setColumnHidden(column, !setting.visible);
       if (setting.width > 0) grid->setColumnWidth(column, setting.width);
       designed.push_back(setting.width);
     }
@@ -417,6 +419,7 @@ void TFrmMain::ShowReceiving(bool receiving) {
   mniStartCom_->setText(receiving ? QStringLiteral("&") + caption
                                   : Text(texts_.LangText("&Start")));
   btnTestWrite_->setIcon(PictureIcon(receiving ? kLampOn : kLampOff));
+  btnTestWrite_->setChecked(receiving);
 }
 
 void TFrmMain::EnableTransferLockedCommands(bool enabled) {

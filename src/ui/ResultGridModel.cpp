@@ -7,14 +7,17 @@
 
 namespace tessel {
 
-ResultGridModel::ResultGridModel(GridRows& rows, std::vector<Column> columns, bool whiteWhenEmpty,
-                                 QObject* parent)
+ResultGridModel::ResultGridModel(GridRows& rows, const std::vector<Column>& columns,
+                                 bool whiteWhenEmpty, QObject* parent)
     : QAbstractTableModel(parent),
       results_(rows),
-      columns_(std::move(columns)),
       cholValue_(whiteWhenEmpty ? rows.CheckedIndex("fCHOL_v") : -1) {
-  for (const Column& column : columns_)
-    fields_.push_back(rows.CheckedIndex(column.field));
+  for (std::size_t designed = 0; designed < columns.size(); ++designed) {
+    if (!columns[designed].visible) continue;
+    if (designed == kCholColumn) cholColumn_ = static_cast<int>(columns_.size());
+    columns_.push_back(columns[designed]);
+    fields_.push_back(rows.CheckedIndex(columns[designed].field));
+  }
   rows_ = results_.ShownCount();
   results_.SetObserver(this);
 }
@@ -51,11 +54,18 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue(columns_[column].centred ? Qt::AlignCenter
                                                           : Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-      if (index.column() == kCholColumn && CholIsEmpty(row)) return QColor(Qt::white);
+      if (index.column() == cholColumn_ && CholIsEmpty(row)) return QColor(Qt::white);
       return {};
     default:
       return {};
   }
+}
+
+int ResultGridModel::ColumnOf(std::string_view field) const {
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    if (field == columns_[column].field) return static_cast<int>(column);
+  }
+  return -1;
 }
 
 void ResultGridModel::SetHeaderTip(int column, QString tip) {
@@ -78,19 +88,6 @@ QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags ResultGridModel::flags(const QModelIndex& index) const {
   return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-bool ResultGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && results_.CanFetchMore();
-}
-
-void ResultGridModel::fetchMore(const QModelIndex& parent) {
-  if (parent.isValid()) return;
-  try {
-    results_.FetchMore();  // told back as appended rows
-  } catch (const std::exception& error) {
-    if (fetchFailed_) fetchFailed_(error.what());
-  }
 }
 
 void ResultGridModel::RowsAppended(int first, int count) {

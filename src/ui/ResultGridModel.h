@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/GridRows.h"
@@ -10,35 +11,32 @@
 
 namespace tessel {
 
-// A grid's columns over rows. It follows them through their change notices: rows are told of once
-// posted, and more are read when the grid is scrolled to its end and they have more. GUI thread
-// only.
+// A grid's visible columns over rows; the hidden ones are left out, so that assistive technology
+// does not read them. It follows the rows through their change notices: rows are told of once
+// posted. GUI thread only.
 class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
  public:
   using Column = GridColumn;
-  static constexpr int kDateColumn = 1;
   static constexpr int kCholColumn = 4;  // its text turns white for an empty CHOL value
 
-  // whiteWhenEmpty is the result grid's colouring rule on column 4.
-  ResultGridModel(GridRows& rows, std::vector<Column> columns, bool whiteWhenEmpty,
+  // columns: as designed, the hidden ones included; whiteWhenEmpty is the result grid's colouring
+  // rule on the designed column 4.
+  ResultGridModel(GridRows& rows, const std::vector<Column>& columns, bool whiteWhenEmpty,
                   QObject* parent = nullptr);
   ~ResultGridModel() override;
 
+  // The columns shown, in order.
   const std::vector<Column>& Columns() const { return columns_; }
+  // The column showing a field; -1 when none does.
+  int ColumnOf(std::string_view field) const;
   // A column title's tooltip.
   void SetHeaderTip(int column, QString tip);
-  // Told the reason when more rows cannot be read.
-  void SetFetchFailedHandler(std::function<void(const std::string&)> handler) {
-    fetchFailed_ = std::move(handler);
-  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
 
   void RowsAppended(int first, int count) override;
   void RowChanged(int row) override;
@@ -50,9 +48,9 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
   GridRows& results_;
   std::vector<Column> columns_;
   std::vector<int> fields_;  // the rows' field of each column
+  int cholColumn_ = -1;      // the designed column 4 among those shown
   int cholValue_;            // -1: no colouring rule
   std::vector<QString> headerTips_;
-  std::function<void(const std::string&)> fetchFailed_;
   int rows_ = 0;  // the rows this model has announced
 };
 

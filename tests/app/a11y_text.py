@@ -11,6 +11,9 @@ import pyatspi
 def names(accessible):
     try:
         yield accessible.name
+        # A table's cells are no texts of the program's own, and a long history has millions.
+        if accessible.getRole() == pyatspi.ROLE_TABLE:
+            return
         for i in range(accessible.childCount):
             yield from names(accessible.getChildAtIndex(i))
     except Exception:  # a widget that went away while it was read

@@ -2,7 +2,8 @@
 # Whole-program test under a real X server: the staged program with a database and a COM3 link to
 # a socat pseudo-terminal; Start through the File menu's keyboard accelerator; meter-sim sends a
 # sample transfer; the database holds the rows while the window shows "Transfer done. Received 3",
-# read through the accessibility tree. Then Stop, and Export Excel through the menu to a name typed
+# read through the accessibility tree, as are the lamp, the Start button's description, the
+# grid's columns and the History's row count. Then Stop, and Export Excel through the menu to a name typed
 # into the save dialog, twice, the second time answering the overwrite question; the workbook holds
 # the three rows. Then two more downloads, the second started from the History page, whose rows
 # are read back through the accessibility tree against what the result grid showed. Screenshots of
@@ -40,6 +41,15 @@ xdotool key --window "$window" alt+f
 sleep 0.3
 xdotool key --window "$window" s
 a11y "Listening COM 3"
+grid() { /usr/bin/python3 "$here/a11y_grid.py" "$@"; }
+# What assistive technology reads: the lamp and the Start button follow the download, the
+# toolbar's spacers are not there, and the grid has its visible columns only.
+[ "$(grid state Receiving)" = checked ] || { echo "the lamp is not on"; exit 1; }
+[ "$(grid description Stop)" = "Stop downloading" ] || { echo "Stop says: $(grid description Stop)"; exit 1; }
+[ "$(grid blank)" = 0 ] || { echo "$(grid blank) buttons named with blanks"; exit 1; }
+columns=$(grid columns "Data List")
+[ "$columns" = "$(printf 'ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD')" ] ||
+  { echo "the grid's columns: $columns"; exit 1; }
 
 "$meter_sim" --device "$work/meter-b" --chunk 1-128 --pace-ms 1 "$samples/transfer-3.txt"
 a11y "Transfer done. Received 3" 15
@@ -57,6 +67,8 @@ menu() {
 }
 menu s
 a11y "Stoped"
+[ "$(grid state Receiving)" = unchecked ] || { echo "the lamp stays on"; exit 1; }
+[ "$(grid description Start)" = "Start downloading" ] || { echo "Start says: $(grid description Start)"; exit 1; }
 out="$work/clinic results.xlsx"
 for round in first second; do
   menu e
@@ -87,8 +99,8 @@ print("exported:", rows[0])
 PYTHON
 
 # Two more downloads, the second started from the History page. History shows each row with the
-# texts the result grid showed for it, newest first.
-grid() { /usr/bin/python3 "$here/a11y_grid.py" "$@"; }
+# texts the result grid showed for it, newest measurement first, above 100,000 older rows that it
+# counts before any scrolling.
 download() {
   a11y "Start downloading..."
   "$meter_sim" --device "$work/meter-b" --chunk 1-128 --pace-ms 1 "$samples/$1"
@@ -99,6 +111,11 @@ download two-meters-flags.txt
 grid cells "Data List" >"$work/shown.tsv"
 grid press Stop
 a11y "Stoped"
+printf "PRAGMA key='Rk4Tq8Wz2Pm';\nPRAGMA cipher_page_size = 4096;\n%s\n" \
+  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+   INSERT INTO Result_Log_His (fPatientID, fMeterType, fMeterID, fDate, fDateTime_String,
+   fTime_String) SELECT -1000, 1, 'OLD-' || i, '2020-01-01 08:00:00.000', 'Y-M-D', '08:00'
+   FROM n;" | sqlcipher "$work/VEXADATA/Data/CHOLdata1.dat" >/dev/null
 grid press History
 grid showing "History Data List"
 grid press Start
@@ -107,12 +124,14 @@ download transfer-3.txt
 grid press History
 grid showing "History Data List"
 import -window root "$build/TesselHB-history.png"
-grid cells "History Data List" >"$work/history.tsv"
+[ "$(grid rows "History Data List")" = 100006 ] || { echo "History reports $(grid rows "History Data List") rows"; exit 1; }
+grid cells "History Data List" 7 >"$work/history.tsv"
 /usr/bin/python3 - "$work/shown.tsv" "$work/history.tsv" <<'PYTHON'
 import sys
 shown = open(sys.argv[1], encoding="utf-8").read().splitlines()
 history = open(sys.argv[2], encoding="utf-8").read().splitlines()
-assert len(shown) == 3 and len(history) == 6, (shown, history)
+assert len(shown) == 3 and len(history) == 7, (shown, history)
+assert history[6].startswith("OLD-100000\t"), history[6]
 assert history[:3] == shown[::-1], (history[:3], shown)
 assert " LPX-2026-00000000432" in shown[1].split("\t"), shown[1]
 print("history:", history[0])

@@ -135,31 +135,28 @@ TEST_F(FrmMainTest, TheGridShowsTheDesignedColumnsReadOnly) {
         "(-1000, 'empty', NULL, 'mg/dL', ''), (-1000, 'zero', 0, 'mg/dL', ''), "
         "(-1000, 'some', 0.1, 'mmol/L', '')");
   });
+  // Only the visible columns: the hidden ones would reach assistive technology.
   const QAbstractItemModel* model = grid->model();
-  ASSERT_EQ(model->columnCount(), 16);
-  QStringList visible;
-  for (int column = 0; column < 16; ++column) {
-    if (!grid->isColumnHidden(column))
-      visible << model->headerData(column, Qt::Horizontal).toString();
-  }
-  EXPECT_EQ(visible,
+  QStringList titles;
+  for (int column = 0; column < model->columnCount(); ++column)
+    titles << model->headerData(column, Qt::Horizontal).toString();
+  EXPECT_EQ(titles,
             (QStringList{"编号", "日期", "Time", "CHOL", "HDL", "TRIG", "LDL", "CHOL/HDL", "CHD"}))
       << "only ID, Date and Time are translated";
-  EXPECT_EQ(model->headerData(14, Qt::Horizontal).toString(), "Comment\nNumbers");
   EXPECT_EQ(grid->columnWidth(1), 140);
-  EXPECT_EQ(grid->columnWidth(4), 120);
-  EXPECT_EQ(grid->columnWidth(15), 79);
+  EXPECT_EQ(grid->columnWidth(3), 120);
+  EXPECT_EQ(grid->columnWidth(8), 79);
 
   ASSERT_EQ(model->rowCount(), 3);
   const auto cholColour = [&](int row) {
-    return model->data(model->index(row, 4), Qt::ForegroundRole);
+    return model->data(model->index(row, 3), Qt::ForegroundRole);
   };
   EXPECT_EQ(cholColour(0).value<QColor>(), QColor(Qt::white)) << "empty CHOL";
   EXPECT_EQ(cholColour(1).value<QColor>(), QColor(Qt::white)) << "CHOL 0";
   EXPECT_FALSE(cholColour(2).isValid()) << "CHOL 0.1 is drawn normally";
   EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid())
-      << "only column 4 changes colour";
-  EXPECT_EQ(model->data(model->index(2, 4)).toString(), "0.10mmol/L");
+      << "only the CHOL column changes colour";
+  EXPECT_EQ(model->data(model->index(2, 3)).toString(), "0.10mmol/L");
 
   EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
@@ -261,7 +258,7 @@ void ExpectSheetShowsGrid(const std::string& out, const QAbstractItemModel& mode
   const auto Grid = [&](int row, int column) {
     return model.data(model.index(row, column)).toString().toStdString();
   };
-  const int gridColumns[] = {0, -1, -1, 2, 4, 6, 8, 10, 12, 15};
+  const int gridColumns[] = {0, -1, -1, 2, 3, 4, 5, 6, 7, 8};
   for (int row = 0; row < model.rowCount(); ++row) {
     const std::string date = Grid(row, 1);  // "05-03-26 (D-M-Y)"
     const auto open = date.find(" (");
@@ -722,11 +719,10 @@ TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesTo
   ASSERT_EQ(history->model()->rowCount(), kRows) << "the whole history before any scrolling";
   const QHeaderView* header = history->horizontalHeader();
   EXPECT_TRUE(header->isSortIndicatorShown());
-  EXPECT_EQ(header->sortIndicatorSection(), ResultGridModel::kDateColumn);
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-  EXPECT_EQ(
-      history->model()->headerData(ResultGridModel::kDateColumn, Qt::Horizontal, Qt::ToolTipRole),
-      "Newest measurement first");
+  EXPECT_EQ(history->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole),
+            "Newest measurement first");
   const auto meterAt = [&](int row) {
     return history->model()->data(history->model()->index(row, 0)).toString().toStdString();
   };
