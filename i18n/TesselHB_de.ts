@@ -503,5 +503,9 @@
         <source>Receiving</source>
         <translation>Empfang läuft</translation>
     </message>
+    <message>
+        <source>Only your user account can open this file, as it holds patients&apos; results. Saved in a shared folder, it stays closed to others until you give them access.</source>
+        <translation>Nur Ihr Benutzerkonto kann diese Datei öffnen, da sie Ergebnisse von Patienten enthält. In einem gemeinsamen Ordner bleibt sie für andere verschlossen, bis Sie ihnen Zugriff geben.</translation>
+    </message>
 </context>
 </TS>

@@ -68,7 +68,7 @@ void ExcelExport::ExportToExcel() {
       }
       workbook->SaveAs(*name, programFiles_);
     }
-    texts_.InfoBox("Export to Excel finished!");
+    texts_.InfoBox("Export to Excel finished!", ExportNotes::kOwnerOnly);
   });
 }
 

@@ -4,8 +4,19 @@
 #include <string_view>
 
 #include "shell/DateTime.h"
+#include "shell/UserTextMarks.h"
 
 namespace tessel {
+
+// Said under every export's "finished": an export is created for its maker alone (mode 0600),
+// whatever the folder, since it holds patients' results.
+struct ExportNotes {
+  TESSEL_USER_TEXTS(TesselHB)
+
+  static constexpr const char* kOwnerOnly = USER_TEXT(
+      "Only your user account can open this file, as it holds patients' results. "
+      "Saved in a shared folder, it stays closed to others until you give them access.");
+};
 
 // The text between the first "(" and the first ")", or "" when either is missing or ")" comes
 // first: "07-01-14 (D-M-Y)" gives "D-M-Y".

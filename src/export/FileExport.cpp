@@ -51,7 +51,7 @@ void FileExport::Run(Format format, GridRows& rows, bool receiving) {
     ExportView::Busy busy(view_);
     SaveRows(format, rows, columns_, *path, programFiles_);
   });
-  if (saved) texts_.InfoBox(words.finished);
+  if (saved) texts_.InfoBox(words.finished, ExportNotes::kOwnerOnly);
 }
 
 void SaveRows(FileExport::Format format, GridRows& rows, const std::vector<GridColumn>& columns,

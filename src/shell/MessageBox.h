@@ -14,6 +14,11 @@ class MessageBox {
   virtual ~MessageBox() = default;
   virtual BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
                          BoxButtons buttons) = 0;
+  // The same with a second paragraph, shown smaller where the box can; else under the text.
+  virtual BoxAnswer ShowWithDetail(const std::string& text, const std::string& detail,
+                                   const std::string& caption, BoxIcon icon, BoxButtons buttons) {
+    return Show(text + "\n\n" + detail, caption, icon, buttons);
+  }
 };
 
 }  // namespace tessel

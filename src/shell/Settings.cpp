@@ -20,12 +20,17 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
   option.Comm.StopBit = ini.ReadString("COMM", "StopBit", "_1");
   option.DatabasePassword = ini.ReadString("DATABASE", "Password", "Rk4Tq8Wz2Pm");
   option.Bands = ReadTrendBands(ini);
+  option.ExportFolder = ini.ReadString("EXPORT", "Folder", "");
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {
   IniFile ini(appDir + kSettingsFileName);
   ini.WriteInteger("LANGUAGE", "LanguageID", option.LanguageID);
   ini.WriteInteger("COMM", "Port", option.Comm.Port);
+}
+
+void SaveExportFolder(const std::string& appDir, const std::string& folder) {
+  IniFile(appDir + kSettingsFileName).WriteString("EXPORT", "Folder", folder);
 }
 
 }  // namespace tessel

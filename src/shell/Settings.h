@@ -49,6 +49,7 @@ struct TGlobalOption {
   // The key of the database: [DATABASE] Password. Held in memory only: never written, logged or
   // shown by the program.
   std::string DatabasePassword;
+  std::string ExportFolder;  // [EXPORT] Folder: where the last export went; the next starts there
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";
@@ -60,5 +61,7 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option);
 
 // Writes the language number and the port back. Throws "Unable to write to <path>: <reason>".
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option);
+// Writes the export folder back, and nothing else. Throws as SaveAppSettings.
+void SaveExportFolder(const std::string& appDir, const std::string& folder);
 
 }  // namespace tessel

@@ -42,6 +42,11 @@ int UserTexts::InfoBox(const std::string& text) const {
   return Show(text, USER_TEXT("Message"), BoxIcon::Information, BoxButtons::Ok);
 }
 
+void UserTexts::InfoBox(const std::string& text, const std::string& detail) const {
+  box_.ShowWithDetail(LangText(text), LangText(detail), LangText("Message"), BoxIcon::Information,
+                      BoxButtons::Ok);
+}
+
 int UserTexts::ErrorBox(const std::string& text) const {
   return Show(text, USER_TEXT("Error"), BoxIcon::Error, BoxButtons::Ok);
 }

@@ -32,7 +32,9 @@ class UserTexts {
   std::string LangText(const std::string& text) const;
   int ConfirmBox(const std::string& text) const;  // Yes and No, caption "Warning"
   int InfoBox(const std::string& text) const;     // OK, caption "Message"
-  int ErrorBox(const std::string& text) const;    // OK, caption "Error"
+  // With a second paragraph under the text, translated too.
+  void InfoBox(const std::string& text, const std::string& detail) const;
+  int ErrorBox(const std::string& text) const;  // OK, caption "Error"
   MessageBox& Box() const { return box_; }
   // Runs command; an exception it throws is shown in its own words in an "Error" box, as a
   // standard error report. Returns false then.

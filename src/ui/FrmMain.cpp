@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyleOptionToolButton>
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QToolBar>
@@ -81,6 +82,19 @@ QString Text(const std::string& text) {
   return QString::fromLocal8Bit(text);
 }
 
+// The receive lamp: drawn pressed whether it is on or off, as designed, while its checked state,
+// which assistive technology reads, follows the download.
+class LampButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void initStyleOption(QStyleOptionToolButton* option) const override {
+    QToolButton::initStyleOption(option);
+    option->state |= QStyle::State_On;
+  }
+};
+
 // A toolbar button as designed, 66 × 68, or wider where a caption in the user's language needs it.
 void FitCaption(QToolButton& tool, std::initializer_list<std::string> captions) {
   int width = 66;
@@ -104,6 +118,8 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       dm_(dm),
       model_(dm.qryCheckDataEntry, ResultColumns::Make(texts), true),
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
+      saveDialog_(this, option.ExportFolder,
+                  [this](const std::string& folder) { RememberExportFolder(folder); }),
       export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), paths.OwnFiles(),
               saveDialog_, *this),
       fileExport_(ResultColumns::Make(texts), paths.OwnFiles(), texts, saveDialog_, *this) {
@@ -171,7 +187,7 @@ void TFrmMain::CreateToolBar() {
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   const auto button = [&](const char* name, Picture picture, const std::string& caption,
                           const std::string& hint) {
-    auto* tool = new QToolButton(bar);
+    auto* tool = picture == kLampOff ? new LampButton(bar) : new QToolButton(bar);
     tool->setObjectName(QLatin1String(name));
     tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tool->setAutoRaise(true);
@@ -229,13 +245,10 @@ void TFrmMain::CreateToolBar() {
     spacer->setEnabled(false);
     HideFromAssistiveTechnology(*spacer);
   }
-  // A lamp, always drawn pressed; to assistive technology a named state that follows the
-  // download.
   btnTestWrite_ = button("btnTestWrite", kLampOff, "", "").first;
   btnTestWrite_->setAccessibleName(Text(texts_.LangText("Receiving")));
   btnTestWrite_->setCheckable(true);
   btnTestWrite_->setEnabled(false);
-  btnTestWrite_->setDown(true);  // after disabling, which lets a button up
 }
 
 void TFrmMain::CreatePages() {
@@ -358,6 +371,16 @@ void TFrmMain::SaveTrends() {
               ".png");
   if (path && texts_.Reported([&] { trendsPage_->Save(*path, paths_.OwnFiles()); }))
     SetStatusText(kStatusPanel, "Trends saved: " + *path);
+}
+
+void TFrmMain::RememberExportFolder(const std::string& folder) {
+  option_.ExportFolder = folder;
+  try {
+    SaveExportFolder(paths_.UserDir, folder);
+  } catch (const std::exception& error) {
+    // A settings file that cannot be written costs the next dialog its folder, not the export.
+    dm_.Log().Write(std::string("Export folder not kept: ") + error.what());
+  }
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {

@@ -83,6 +83,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   // The rows of the list shown: the result list's, or the history's.
   GridRows& ShownRows();
   void SaveTrends();
+  // Keeps the folder of the last export in the settings, for the next save dialog.
+  void RememberExportFolder(const std::string& folder);
   void ApplyAppearance();
   void ExitProgram();
   void OnDeviceChange(DeviceChange change);
@@ -97,7 +99,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   TDM& dm_;
   ResultGridModel model_;
   ResultGridModel historyModel_;
-  QtSaveDialog saveDialog_{this};
+  QtSaveDialog saveDialog_;
   ExcelExport export_;
   FileExport fileExport_;
   TFrmAbout* about_ = nullptr;

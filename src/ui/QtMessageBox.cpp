@@ -26,11 +26,18 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
 
 BoxAnswer QtMessageBox::Show(const std::string& text, const std::string& caption, BoxIcon icon,
                              BoxButtons buttons) {
+  return ShowWithDetail(text, {}, caption, icon, buttons);
+}
+
+BoxAnswer QtMessageBox::ShowWithDetail(const std::string& text, const std::string& detail,
+                                       const std::string& caption, BoxIcon icon,
+                                       BoxButtons buttons) {
   QMessageBox::StandardButtons shown = QMessageBox::Ok;
   if (buttons == BoxButtons::YesNo) shown = QMessageBox::Yes | QMessageBox::No;
   if (buttons == BoxButtons::YesNoCancel)
     shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   QMessageBox box(ToQt(icon), QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text), shown);
+  box.setInformativeText(QString::fromLocal8Bit(detail));
   const int answer = box.exec();
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
   if (answer == QMessageBox::Yes) return BoxAnswer::Yes;

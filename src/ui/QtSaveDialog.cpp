@@ -1,15 +1,32 @@
 #include "ui/QtSaveDialog.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace tessel {
 
-QtSaveDialog::QtSaveDialog(QWidget* parent) : dialog_(parent) {
+QtSaveDialog::QtSaveDialog(QWidget* parent, const std::string& folder,
+                           std::function<void(const std::string& folder)> remember)
+    : dialog_(parent), remember_(std::move(remember)) {
   dialog_.setObjectName(QStringLiteral("SaveDialog"));
   dialog_.setAcceptMode(QFileDialog::AcceptSave);
   dialog_.setFileMode(QFileDialog::AnyFile);
   dialog_.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog_.setDirectory(QDir::home());
+  const QString last = QString::fromLocal8Bit(folder);
+  dialog_.setDirectory(!last.isEmpty() && QDir(last).exists() ? QDir(last) : QDir::home());
+  // Room for the places and the file types in longer languages ("Verzeichnis"), which the
+  // dialog's own size cuts short.
+  dialog_.resize(880, 520);
+  if (auto* splitter = dialog_.findChild<QSplitter*>(QStringLiteral("splitter")))
+    splitter->setSizes({180, 700});
+  if (auto* files = dialog_.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    const int widths[] = {260, 80, 190, 130};  // name, size, type, date modified
+    for (int column = 0; column < 4; ++column)
+      files->header()->resizeSection(column, widths[column]);
+  }
 }
 
 std::optional<std::string> QtSaveDialog::Execute(const SaveDialogSetup& setup) {
@@ -18,7 +35,12 @@ std::optional<std::string> QtSaveDialog::Execute(const SaveDialogSetup& setup) {
   dialog_.setWindowTitle(QString::fromLocal8Bit(setup.title));
   dialog_.selectFile(QString::fromLocal8Bit(setup.fileName));
   if (dialog_.exec() != QDialog::Accepted || dialog_.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog_.selectedFiles().constFirst().toLocal8Bit().toStdString();
+  const QString chosen = dialog_.selectedFiles().constFirst();
+  // A name typed with its folder is where the next dialog starts, as a folder browsed to is.
+  const QString folder = QFileInfo(chosen).absolutePath();
+  dialog_.setDirectory(folder);
+  remember_(folder.toLocal8Bit().toStdString());
+  return chosen.toLocal8Bit().toStdString();
 }
 
 }  // namespace tessel

@@ -19,11 +19,16 @@ class RecordingBox : public MessageBox {
     std::string text, caption;
     BoxIcon icon;
     BoxButtons buttons;
+    std::string detail;
   };
 
   BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
                  BoxButtons buttons) override {
-    shown.push_back({text, caption, icon, buttons});
+    return ShowWithDetail(text, {}, caption, icon, buttons);
+  }
+  BoxAnswer ShowWithDetail(const std::string& text, const std::string& detail,
+                           const std::string& caption, BoxIcon icon, BoxButtons buttons) override {
+    shown.push_back({text, caption, icon, buttons, detail});
     // What the user's event loop may do while the box is open.
     if (whileShown) whileShown();
     return buttons == BoxButtons::Ok ? BoxAnswer::Ok : answer;

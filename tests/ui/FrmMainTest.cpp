@@ -15,6 +15,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -103,6 +104,7 @@ class FrmMainTest : public ::testing::Test {
       ASSERT_NE(dialog, nullptr);
       ASSERT_TRUE(RunUntil([&] { return dialog->isVisible(); }));
       offered = dialog->findChild<QLineEdit*>()->text();
+      startedIn = dialog->directory().absolutePath().toStdString();
       dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(out));
       QMetaObject::invokeMethod(dialog, "accept");
     });
@@ -110,6 +112,7 @@ class FrmMainTest : public ::testing::Test {
     return offered;
   }
 
+  std::string startedIn;  // the folder the last save dialog opened in
   test::ProgramFolder folder{fs::path(APP_DIR) / "TesselHB"};
   test::TempDir& dir = folder.dir;
   tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
@@ -535,12 +538,37 @@ TEST_F(FrmMainTest, AnExportOfThousandsOfRowsHoldsEveryCellTheGridShows) {
   EXPECT_EQ(grid->currentIndex().row(), 2999);
 }
 
+TEST_F(FrmMainTest, TheSaveDialogStartsWhereTheLastExportWentFromOneRunToTheNext) {
+  Open([](Database& db) { FillResults(db, 3); });
+  ExportThroughTheDialog(dir.Dir() + "first", "mnuExportCsv");
+  EXPECT_EQ(startedIn, QDir::homePath().toStdString()) << "the home folder the first time";
+  const fs::path clinic = dir.Path() / "clinic exports";
+  fs::create_directories(clinic);
+  ExportThroughTheDialog((clinic / "results").string(), "mnuExportCsv");
+  ASSERT_TRUE(fs::exists(clinic / "results.csv"));
+  TGlobalOption reread;
+  LoadAppSettings(paths.UserDir, reread);
+  EXPECT_EQ(reread.ExportFolder, clinic.string()) << "kept in the user's settings";
+
+  // The next run starts there.
+  window.reset();
+  dm.reset();
+  Open();
+  box.shown.clear();
+  ExportThroughTheDialog((clinic / "again").string(), "mnuExportCsv");
+  EXPECT_EQ(startedIn, clinic.string());
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, "Export to CSV finished!");
+}
+
 TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   Open([](Database& db) { FillResults(db, 40); });
   const std::string csv = dir.Dir() + "results";
   EXPECT_EQ(ExportThroughTheDialog(csv, "mnuExportCsv").left(6), "OCHOL_");
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].text, "Export to CSV finished!");
+  EXPECT_TRUE(box.shown[0].detail.starts_with("Only your user account can open this file"))
+      << "the file is the exporter's alone, and the box says so";
   std::vector<QStringList> lines;
   for (const QString& line : QString::fromStdString(test::ReadFile(csv + ".csv")).split("\r\n"))
     if (!line.isEmpty()) lines.push_back(line.split(','));
