@@ -507,5 +507,9 @@
         <source>Only your user account can open this file, as it holds patients&apos; results. Saved in a shared folder, it stays closed to others until you give them access.</source>
         <translation>Nur Ihr Benutzerkonto kann diese Datei öffnen, da sie Ergebnisse von Patienten enthält. In einem gemeinsamen Ordner bleibt sie für andere verschlossen, bis Sie ihnen Zugriff geben.</translation>
     </message>
+    <message>
+        <source>Saved:</source>
+        <translation>Gespeichert:</translation>
+    </message>
 </context>
 </TS>

@@ -507,5 +507,9 @@
         <source>Only your user account can open this file, as it holds patients&apos; results. Saved in a shared folder, it stays closed to others until you give them access.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Saved:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -507,5 +507,9 @@
         <source>Only your user account can open this file, as it holds patients&apos; results. Saved in a shared folder, it stays closed to others until you give them access.</source>
         <translation>只有您的用户帐户可以打开此文件，因为其中含有患者的结果。保存在共享文件夹中时，在您授予访问权限之前，其他人无法打开它。</translation>
     </message>
+    <message>
+        <source>Saved:</source>
+        <translation>保存时间:</translation>
+    </message>
 </context>
 </TS>

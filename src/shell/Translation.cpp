@@ -29,7 +29,7 @@ bool UserTexts::Reported(const std::function<void()>& command) const {
     command();
     return true;
   } catch (const std::exception& error) {
-    box_.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
+    box_.Show(error.what(), LangText("Error"), BoxIcon::Error, BoxButtons::Ok);
     return false;
   }
 }

@@ -394,7 +394,8 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::ApplyAppearance() {
-  setWindowTitle(QString::fromLocal8Bit(option_.Title));
+  // Translated as the About window's title is; a clinic's own title has no translation and stays.
+  setWindowTitle(Text(texts_.LangText(option_.Title)));
   // The settings name the icon with Windows separators, relative to the program folder.
   const QString iconFile =
       QString::fromLocal8Bit(paths_.AppDir) +
@@ -404,7 +405,7 @@ void TFrmMain::ApplyAppearance() {
     // The window is shown all the same, with its caption.
     texts_.Box().Show(texts_.LangText("Cannot open file") + " \"" + iconFile.toStdString() +
                           "\". " + file.errorString().toStdString(),
-                      "Error", BoxIcon::Error, BoxButtons::Ok);
+                      texts_.LangText("Error"), BoxIcon::Error, BoxButtons::Ok);
     return;
   }
   setWindowIcon(QIcon(iconFile));

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,11 +21,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
 #include "shell/Translation.h"
+#include "ui/LocaleDates.h"
+#include "ui/TimeTicks.h"
 
 namespace tessel {
 
@@ -131,6 +133,7 @@ TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent
     views_[a]->setObjectName(QLatin1String(kChartNames[a]));
     views_[a]->setRenderHint(QPainter::Antialiasing);
     views_[a]->setFrameShape(QFrame::NoFrame);
+    views_[a]->installEventFilter(this);
     stack->addWidget(views_[a]);
   }
   layout->addWidget(charts_, 1);
@@ -218,8 +221,48 @@ void TrendsPage::Draw() {
     scales[a] = ScaleOf(a);
     width = std::max(width, Label(scales[a].top).size());
   }
+  const std::vector<TimeTick> ticks = TimeTicks(from - margin, to + margin, QLocale(), 6);
   for (std::size_t a = 0; a < kTrendAnalytes; ++a)
-    DrawChart(a, from - margin, to + margin, scales[a], width);
+    DrawChart(a, from - margin, to + margin, ticks, scales[a], width);
+  AlignPlots();
+}
+
+void TrendsPage::AlignPlots() {
+  // Each chart lays its plot out beside its own labels and title, which differ by a few pixels:
+  // one moment must lie at one place in all four.
+  // Margins, not a fixed plot area, so that the plots keep following the views' size.
+  if (!charts_->isVisible()) return;  // laid out when shown
+  qreal left = 0, right = std::numeric_limits<qreal>::max();
+  for (QChartView* view : views_) {
+    QChart* chart = view->chart();
+    chart->setMargins(QMargins());
+    chart->layout()->activate();
+    left = std::max(left, chart->plotArea().left());
+    right = std::min(right, chart->plotArea().right());
+  }
+  for (QChartView* view : views_) {
+    QChart* chart = view->chart();
+    const QRectF own = chart->plotArea();
+    chart->setMargins(QMargins(static_cast<int>(std::lround(left - own.left())), 0,
+                               static_cast<int>(std::lround(own.right() - right)), 0));
+    chart->layout()->activate();
+  }
+}
+
+bool TrendsPage::eventFilter(QObject* watched, QEvent* event) {
+  // The chart takes its view's new size after the view has seen the event.
+  const bool laidOut = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+  if (laidOut && !alignQueued_) {
+    alignQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          alignQueued_ = false;
+          AlignPlots();
+        },
+        Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TrendsPage::Scale TrendsPage::ScaleOf(std::size_t analyte) const {
@@ -242,7 +285,8 @@ QString TrendsPage::Label(double value) const {
   return QString::number(value, 'f', unit_ == Unit::MgPerDl ? 0 : 1);
 }
 
-void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Scale& scale,
+void TrendsPage::DrawChart(std::size_t analyte, double from, double to,
+                           const std::vector<TimeTick>& ticks, const Scale& scale,
                            qsizetype labelWidth) {
   drawn_[analyte].clear();
   const bool mg = unit_ == Unit::MgPerDl;
@@ -267,7 +311,6 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Sc
   beyond->setMarkerSize(10);
   beyond->setColor(Qt::white);
   beyond->setBorderColor(kPointColour);
-  const QLocale locale;
   // Given to the series at once: each point appended alone is a change the chart follows.
   QList<QPointF> shown, beyondShown;
   for (const TrendPoint& point : trend_.points[analyte]) {
@@ -310,11 +353,12 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Sc
     area->setBorderColor(Qt::transparent);
     chart->addSeries(area);
   }
-  auto* time = new QDateTimeAxis(chart);
-  time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
-                 QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
-  time->setFormat(locale.dateFormat(QLocale::ShortFormat));
-  time->setTickCount(7);
+  auto* time = new QCategoryAxis(chart);
+  time->setRange(from, to);
+  time->setStartValue(from);
+  time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  for (const TimeTick& tick : ticks)
+    time->append(tick.label, tick.at);
   level->setLabelsFont(small);
   // Two short lines fit beside the small plot, where one long one is cut.
   level->setTitleText(QStringLiteral("%1<br>%2")
@@ -337,12 +381,10 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Sc
     series->attachAxis(level);
   }
   for (QXYSeries* series : {static_cast<QXYSeries*>(values), static_cast<QXYSeries*>(beyond)}) {
+    // Leaving the series is not leaving the point (the line is thinner than its marker): the tip
+    // goes when the pointer leaves the point's marker.
     connect(series, &QXYSeries::hovered, this, [this, analyte](const QPointF& point, bool on) {
-      if (on) {
-        ShowTip(analyte, point.x(), point.y());
-      } else {
-        QToolTip::hideText();
-      }
+      if (on) ShowTip(analyte, point);
     });
   }
   QChart* old = views_[analyte]->chart();
@@ -350,23 +392,39 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to, const Sc
   delete old;
 }
 
-void TrendsPage::ShowTip(std::size_t analyte, double x, double y) {
+void TrendsPage::ShowTip(std::size_t analyte, QPointF at) {
   const auto& points = drawn_[analyte];
-  if (points.empty()) return;
+  QChart* chart = views_[analyte]->chart();
+  const auto pixel = [&](double x, double y) {
+    return views_[analyte]->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(x, y))));
+  };
+  const QPoint pointer = pixel(at.x(), at.y());
   const auto nearest =
       std::min_element(points.begin(), points.end(), [&](const Drawn& a, const Drawn& b) {
-        return std::hypot(a.x - x, a.y - y) < std::hypot(b.x - x, b.y - y);
+        return (pixel(a.x, a.y) - pointer).manhattanLength() <
+               (pixel(b.x, b.y) - pointer).manhattanLength();
       });
+  constexpr int kReach = 7;  // the larger marker's radius, and a pixel
+  const QRect marker = nearest == points.end()
+                           ? QRect()
+                           : QRect(pixel(nearest->x, nearest->y) - QPoint(kReach, kReach),
+                                   QSize(2 * kReach + 1, 2 * kReach + 1));
+  if (!marker.contains(pointer)) {
+    QToolTip::hideText();
+    return;
+  }
   const TrendPoint& point = *nearest->point;
-  QString tip = QLocale().toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(nearest->x)),
-                                   QLocale::ShortFormat) +
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(nearest->x));
+  const QLocale locale;
+  QString tip = locale.toString(when, FullYearDateFormat(locale) + QLatin1Char(' ') +
+                                          locale.timeFormat(QLocale::ShortFormat)) +
                 QLatin1Char('\n') + Text(point.received);
   if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<')) {
     tip += QLatin1Char('\n') +
            Text(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
                                                      : USER_TEXT("below the meter's range")));
   }
-  QToolTip::showText(QCursor::pos(), tip, views_[analyte]);
+  QToolTip::showText(views_[analyte]->mapToGlobal(marker.center()), tip, views_[analyte], marker);
 }
 
 std::pair<std::string, int> TrendsPage::Band(std::size_t analyte, std::size_t band) const {
@@ -390,7 +448,50 @@ std::pair<std::string, int> TrendsPage::Band(std::size_t analyte, std::size_t ba
   return {named.name ? texts_.LangText(named.name) : std::string(), named.severity};
 }
 
+QString TrendsPage::PictureNote() const {
+  const QLocale locale;
+  const QString dateFormat = FullYearDateFormat(locale);
+  double first = std::numeric_limits<double>::max(), last = 0;
+  for (const auto& points : drawn_) {
+    for (const Drawn& point : points) {
+      first = std::min(first, point.x);
+      last = std::max(last, point.x);
+    }
+  }
+  const auto date = [&](double at) {
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)), dateFormat);
+  };
+  QString what =
+      Text(texts_.LangText("Meter:")) + QLatin1Char(' ') + Text(std::string(TrimmedAscii(meter_)));
+  if (last > 0) {
+    what += QStringLiteral("    ") + date(first);
+    if (date(last) != date(first)) what += QStringLiteral(" \u2013 ") + date(last);
+  }
+  what += QStringLiteral("    ") + units_->currentText();
+  const QDateTime now = QDateTime::currentDateTime();
+  return what + QLatin1Char('\n') + Text(texts_.LangText("Saved:")) + QLatin1Char(' ') +
+         locale.toString(now,
+                         dateFormat + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat)) +
+         QLatin1Char('\n') + note_->text();
+}
+
 void TrendsPage::Save(const std::string& path, const std::vector<std::string>& programFiles) {
+  // What the picture is, above the charts: meter, span, unit, when it was saved, and the note.
+  const QString note = PictureNote();
+  const QFontMetrics metrics(font());
+  constexpr int kMargin = 8;
+  const int width = charts_->width();
+  const int header =
+      metrics.boundingRect(QRect(0, 0, width - 2 * kMargin, 10000), Qt::TextWordWrap, note)
+          .height() +
+      2 * kMargin;
+  const QSize size(width, header + charts_->height());
+  const auto paintNote = [&](QPainter& painter) {
+    painter.fillRect(QRect(QPoint(), size), Qt::white);
+    painter.setFont(font());
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(kMargin, kMargin, width - 2 * kMargin, header), Qt::TextWordWrap, note);
+  };
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
@@ -398,14 +499,29 @@ void TrendsPage::Save(const std::string& path, const std::vector<std::string>& p
     QPdfWriter pdf(&buffer);
     constexpr int kDotsPerInch = 96;
     pdf.setResolution(kDotsPerInch);
-    pdf.setPageSize(QPageSize(QSizeF(charts_->width(), charts_->height()) * 72.0 / kDotsPerInch,
-                              QPageSize::Point));
+    pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / kDotsPerInch, QPageSize::Point));
     pdf.setPageMargins(QMarginsF());
     pdf.setTitle(QStringLiteral("TesselHB ") + Text(texts_.LangText("Trends")));
     QPainter painter(&pdf);
-    charts_->render(&painter);
-  } else if (!charts_->grab().save(&buffer, "PNG")) {
-    throw std::runtime_error("Unable to write to " + path + ": the picture could not be made");
+    paintNote(painter);
+    // The charts as the PNG shows them, at three times its resolution: drawn into the PDF as
+    // shapes, the charts' legends lose most of their colour keys.
+    constexpr int kScale = 3;
+    QImage charts(charts_->size() * kScale, QImage::Format_ARGB32);
+    charts.setDevicePixelRatio(kScale);
+    charts.fill(Qt::white);
+    QPainter chartsPainter(&charts);
+    charts_->render(&chartsPainter);
+    chartsPainter.end();
+    painter.drawImage(QRect(QPoint(0, header), charts_->size()), charts);
+  } else {
+    QImage picture(size, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    paintNote(painter);
+    charts_->render(&painter, QPoint(0, header));
+    painter.end();
+    if (!picture.save(&buffer, "PNG"))
+      throw std::runtime_error("Unable to write to " + path + ": the picture could not be made");
   }
   ReplaceExportFile(path, programFiles,
                     [&buffer](int fd) { WriteAll(fd, buffer.data().toStdString()); });

@@ -12,6 +12,7 @@
 #include "shell/TrendBands.h"
 #include "shell/UserTextMarks.h"
 #include "store/MeterTrend.h"
+#include "ui/TimeTicks.h"
 
 class QChartView;
 class QComboBox;
@@ -49,6 +50,9 @@ class TrendsPage : public QWidget {
   // ReplaceExportFile). Throws std::runtime_error "Unable to write to <path>: <reason>".
   void Save(const std::string& path, const std::vector<std::string>& programFiles);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Draw();
   // A chart's value axis: from 0 to top in steps, and the band limits, in the unit drawn.
@@ -58,9 +62,15 @@ class TrendsPage : public QWidget {
   };
   Scale ScaleOf(std::size_t analyte) const;
   QString Label(double value) const;
-  void DrawChart(std::size_t analyte, double from, double to, const Scale& scale,
-                 qsizetype labelWidth);
-  void ShowTip(std::size_t analyte, double x, double y);
+  void DrawChart(std::size_t analyte, double from, double to, const std::vector<TimeTick>& ticks,
+                 const Scale& scale, qsizetype labelWidth);
+  // What a saved picture says of itself: the meter, the span of its results, the unit, when it was
+  // saved, and the note on the bands.
+  QString PictureNote() const;
+  // Puts the four plots at one left and one right edge.
+  void AlignPlots();
+  // The tooltip of the point under the pointer at a place of the chart, while it is there.
+  void ShowTip(std::size_t analyte, QPointF at);
   // The charts' time of a moment: milliseconds since 1970 of its local time.
   double AxisX(TDateTime when);
   // A band's name in the user's language ("" for no band) and how far it lies from what is
@@ -86,6 +96,7 @@ class TrendsPage : public QWidget {
   QLabel* note_;
   QWidget* charts_;
   std::array<QChartView*, kTrendAnalytes> views_{};
+  bool alignQueued_ = false;
 };
 
 }  // namespace tessel

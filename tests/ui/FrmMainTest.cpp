@@ -691,16 +691,33 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
   units->setCurrentIndex(1);
   emit units->activated(1);
   EXPECT_NEAR(Values(Points(chart("chartCHOL"), "results"))[2], 187 / 38.67, 1e-9);
+  // One moment at one place in all four plots, whatever their labels and titles.
+  const QRectF plot = chart("chartCHOL")->chart()->plotArea();
+  for (const char* name : {"chartHDL", "chartTRIG", "chartLDL"}) {
+    EXPECT_EQ(chart(name)->chart()->plotArea().left(), plot.left()) << name;
+    EXPECT_EQ(chart(name)->chart()->plotArea().right(), plot.right()) << name;
+  }
   meters->setCurrentIndex(1);
   emit meters->activated(1);
   EXPECT_EQ(Values(Points(chart("chartCHOL"), "results")), (std::vector<double>{4.82, 4.82}));
   EXPECT_EQ(Values(Points(chart("chartTRIG"), "beyondRange")), (std::vector<double>{7.35, 7.35}));
 
   ExportThroughTheDialog(dir.Dir() + "trends", "mnuSaveTrends");
+  // The picture says what it is above the charts.
   QImage picture;
   ASSERT_TRUE(picture.load(QString::fromStdString(dir.Dir() + "trends.png")));
-  EXPECT_EQ(picture.size(), window->findChild<QWidget*>(QStringLiteral("Charts"))->size());
+  const QSize charts = window->findChild<QWidget*>(QStringLiteral("Charts"))->size();
+  EXPECT_EQ(picture.width(), charts.width());
+  EXPECT_GT(picture.height(), charts.height());
   ExportThroughTheDialog(dir.Dir() + "trends.pdf", "mnuSaveTrends");
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {QString::fromStdString(dir.Dir() + "trends.pdf"), "-"});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  for (const char* said :
+       {"Meter: LPX-2026-00000000432", "mmol/L", "Saved: ", "Bands for orientation only"}) {
+    EXPECT_TRUE(words.contains(QLatin1String(said))) << said << " in " << words.toStdString();
+  }
   QProcess pdfinfo;
   pdfinfo.start("pdfinfo", {QString::fromStdString(dir.Dir() + "trends.pdf")});
   ASSERT_TRUE(pdfinfo.waitForFinished(30000));
@@ -828,13 +845,16 @@ TEST_F(FrmMainTest, EveryCaptionFitsInTheUsersLanguage) {
 
 TEST_F(FrmMainTest, AMissingIconIsSaidAndTheWindowShownAllTheSame) {
   fs::remove_all(dir.Path() / "Image");
+  translator.texts = {{"VEXA Diabetes Management System", "VEXA Diabetes-Verwaltung"},
+                      {"Error", "Fehler"}};
   Open();
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(
       box.shown[0].text.rfind("Cannot open file \"" + dir.Dir() + "Image/VexaLogo.ico\". ", 0), 0u)
       << box.shown[0].text;
+  EXPECT_EQ(box.shown[0].caption, "Fehler");
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->windowTitle(), "VEXA Diabetes Management System");
+  EXPECT_EQ(window->windowTitle(), "VEXA Diabetes-Verwaltung") << "translated as About's title";
 }
 
 TEST_F(FrmMainTest, AHintShowsWhileTheMouseIsThereAndTheStatusComesBack) {
