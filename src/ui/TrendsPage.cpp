@@ -235,7 +235,7 @@ void TrendsPage::AlignPlots() {
   qreal left = 0, right = std::numeric_limits<qreal>::max();
   for (QChartView* view : views_) {
     QChart* chart = view->chart();
-    chart->setMargins(QMargins());
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->layout()->activate();
     left = std::max(left, chart->plotArea().left());
     right = std::min(right, chart->plotArea().right());
@@ -243,8 +243,7 @@ void TrendsPage::AlignPlots() {
   for (QChartView* view : views_) {
     QChart* chart = view->chart();
     const QRectF own = chart->plotArea();
-    chart->setMargins(QMargins(static_cast<int>(std::lround(left - own.left())), 0,
-                               static_cast<int>(std::lround(own.right() - right)), 0));
+    chart->layout()->setContentsMargins(left - own.left(), 0, own.right() - right, 0);
     chart->layout()->activate();
   }
 }

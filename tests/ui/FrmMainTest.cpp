@@ -666,14 +666,24 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
       << "NA draws no point";
   EXPECT_EQ(Values(Points(chart("chartLDL"), "results")), (std::vector<double>{118, 118}));
 
-  // A point's tooltip gives the line as the meter sent it.
-  for (QAbstractSeries* series : chart("chartCHOL")->chart()->series()) {
-    if (series->objectName() == QLatin1String("beyondRange"))
-      emit static_cast<QXYSeries*>(series)->hovered(Points(chart("chartCHOL"), "beyondRange")[0],
-                                                    true);
-  }
+  // A point's tooltip gives the line as the meter sent it, and stays while the pointer is on the
+  // point's marker, though it left the thin line through it.
+  const auto hover = [&](const char* name, QPointF at, bool on) {
+    for (QAbstractSeries* series : chart("chartCHOL")->chart()->series()) {
+      if (series->objectName() == QLatin1String(name))
+        emit static_cast<QXYSeries*>(series)->hovered(at, on);
+    }
+  };
+  const QPointF beyond = Points(chart("chartCHOL"), "beyondRange")[0];
+  hover("results", QPointF(beyond.x(), 300), true);
+  EXPECT_FALSE(QToolTip::isVisible()) << "on the line far from any point, no point's tip";
+  hover("beyondRange", beyond, true);
   EXPECT_TRUE(QToolTip::text().contains("CHOL: >500 mg/dL\nabove the meter's range"))
       << QToolTip::text().toStdString();
+  EXPECT_TRUE(QToolTip::text().contains("2026")) << "the date with its four-digit year";
+  hover("results", beyond, false);
+  EXPECT_FALSE(RunUntil([] { return !QToolTip::isVisible(); }, 600))
+      << "still there after a hidden tip would have faded";
 
   // The bands follow the settings: below 190, 190 to 230, from 230 up.
   std::vector<std::pair<QString, double>> bands;
@@ -694,8 +704,8 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
   // One moment at one place in all four plots, whatever their labels and titles.
   const QRectF plot = chart("chartCHOL")->chart()->plotArea();
   for (const char* name : {"chartHDL", "chartTRIG", "chartLDL"}) {
-    EXPECT_EQ(chart(name)->chart()->plotArea().left(), plot.left()) << name;
-    EXPECT_EQ(chart(name)->chart()->plotArea().right(), plot.right()) << name;
+    EXPECT_NEAR(chart(name)->chart()->plotArea().left(), plot.left(), 0.01) << name;
+    EXPECT_NEAR(chart(name)->chart()->plotArea().right(), plot.right(), 0.01) << name;
   }
   meters->setCurrentIndex(1);
   emit meters->activated(1);
