@@ -8,6 +8,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTextLayout>
+#include <QTextTable>
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -111,4 +112,14 @@ void KeepCodeWhole(QTextDocument& document, qreal width) {
   // Laid out afresh as a whole: the changes above were laid out block by block.
   document.markContentsDirty(0, document.characterCount());
   document.documentLayout()->documentSize();
+}
+
+void RepeatTableHeaders(QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentTable());
+    if (!table || table->firstPosition() != block.position()) continue;
+    QTextTableFormat format = table->format();
+    format.setHeaderRowCount(1);
+    table->setFormat(format);
+  }
 }

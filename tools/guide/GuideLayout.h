@@ -14,3 +14,6 @@ void FitImages(QTextDocument& document, qreal width);
 // one that does not); an inline code text that would be broken across two lines starts a line of
 // its own.
 void KeepCodeWhole(QTextDocument& document, qreal width);
+
+// A table's title row is repeated on every page it spans.
+void RepeatTableHeaders(QTextDocument& document);

@@ -89,11 +89,13 @@ void WhenShown(std::function<void(T&)> act) {
   poll->start(20);
 }
 
-// The program's own boxes. The question before a file is replaced is photographed and cancelled;
-// any other box is an error of the guide's run, said and answered No.
+// The program's own boxes. The question before a file is replaced is photographed and cancelled,
+// with the scratch folder shown as the home folder a user has; any other box is an error of the
+// guide's run, said and answered No.
 class PhotographedBoxes : public MessageBox {
  public:
-  explicit PhotographedBoxes(Pictures& pictures) : pictures_(pictures) {}
+  PhotographedBoxes(Pictures& pictures, std::string scratch)
+      : pictures_(pictures), scratch_(std::move(scratch)) {}
 
   BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
                  BoxButtons buttons) override {
@@ -106,12 +108,15 @@ class PhotographedBoxes : public MessageBox {
       pictures_.emplace_back(QStringLiteral("export-question.png"), box.grab().toImage());
       box.button(QMessageBox::Cancel)->click();
     });
-    return real_.Show(text, caption, icon, buttons);
+    std::string shown = text;
+    if (shown.starts_with(scratch_)) shown.replace(0, scratch_.size(), "/home/clinic");
+    return real_.Show(shown, caption, icon, buttons);
   }
   bool Failed() const { return failed_; }
 
  private:
   Pictures& pictures_;
+  std::string scratch_;
   QtMessageBox real_;
   bool failed_ = false;
 };
@@ -124,7 +129,7 @@ class Session {
       : work_(work),
         samples_(std::move(samples)),
         meterSim_(std::move(meterSim)),
-        boxes_(pictures),
+        boxes_(pictures, work.string()),
         texts_(quiet_, boxes_) {
     fs::create_directories(work / "VEXADATA" / "Data");
     fs::create_directories(work / "VEXADATA" / "ports");
@@ -274,6 +279,7 @@ int main(int argc, char* argv[]) {
     const qreal width = a4.width() - 2 * 56;
     FitImages(document, width);
     KeepCodeWhole(document, width);
+    RepeatTableHeaders(document);
 
     QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
     pdf.setPageSize(QPageSize(QPageSize::A4));
