@@ -14,45 +14,21 @@ import sys
 import time
 
 import pyatspi
-
-
-def find(accessible, name, roles):
-    try:
-        if accessible.name == name and accessible.getRole() in roles:
-            return accessible
-        if accessible.getRole() == pyatspi.ROLE_TABLE:  # its cells are read by row and column
-            return None
-        for i in range(accessible.childCount):
-            found = find(accessible.getChildAtIndex(i), name, roles)
-            if found is not None:
-                return found
-    except Exception:  # a widget that went away while it was read
-        return None
-    return None
+from a11y_tree import everything
 
 
 def wait_for(name, roles, seconds=10):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            found = app is not None and find(app, name, roles)
-            if found:
-                return found
+        for accessible in everything():
+            try:
+                if accessible.name == name and accessible.getRole() in roles:
+                    return accessible
+            except Exception:  # a widget that went away while it was read
+                pass
         time.sleep(0.2)
     print(f"not shown: {name!r}")
     sys.exit(1)
-
-
-def buttons(accessible):
-    try:
-        if accessible.getRole() in BUTTONS:
-            yield accessible
-        if accessible.getRole() == pyatspi.ROLE_TABLE:
-            return
-        for i in range(accessible.childCount):
-            yield from buttons(accessible.getChildAtIndex(i))
-    except Exception:  # a widget that went away while it was read
-        return
 
 
 BUTTONS = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)
@@ -65,8 +41,8 @@ elif command == "state":
 elif command == "description":
     print(wait_for(name, BUTTONS).description)
 elif command == "blank":
-    print(sum(1 for app in pyatspi.Registry.getDesktop(0) if app is not None
-              for button in buttons(app) if button.name and not button.name.strip()))
+    print(sum(1 for accessible in everything() if accessible.getRole() in BUTTONS
+              and accessible.name and not accessible.name.strip()))
 elif command == "cells":
     table = wait_for(name, (pyatspi.ROLE_TABLE,)).queryTable()
     rows = min(table.nRows, int(sys.argv[3])) if len(sys.argv) > 3 else table.nRows

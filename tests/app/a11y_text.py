@@ -5,25 +5,16 @@ usage: a11y_text.py TEXT [SECONDS]    exit 0 when a widget named TEXT is there, 
 import sys
 import time
 
-import pyatspi
-
-
-def names(accessible):
-    try:
-        yield accessible.name
-        # A table's cells are no texts of the program's own, and a long history has millions.
-        if accessible.getRole() == pyatspi.ROLE_TABLE:
-            return
-        for i in range(accessible.childCount):
-            yield from names(accessible.getChildAtIndex(i))
-    except Exception:  # a widget that went away while it was read
-        return
+from a11y_tree import everything
 
 
 def shown(text):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and text in names(app):
-            return True
+    for accessible in everything():
+        try:
+            if accessible.name == text:
+                return True
+        except Exception:  # a widget that went away while it was read
+            pass
     return False
 
 
