@@ -1,7 +1,8 @@
 #!/bin/sh
 # The user guide the build made: a PDF of several pages whose text covers the meter's connection,
-# the export, the trends and the messages, with the five pictures of the real windows in it, and
-# commands and paths each whole on one line, so that a reader can copy them.
+# the export, the trends and the messages, with the five pictures of the real windows in it,
+# commands and paths each whole on one line, so that a reader can copy them, and tables whose rows
+# stay whole.
 #   guide_check.sh GUIDE.pdf
 set -eu
 guide=$1
@@ -15,6 +16,17 @@ for phrase in "sudo usermod -aG dialout" "70-tesselhb-meter.rules" "USB to UART 
   "for orientation only"; do
   echo "$text" | grep -qF -- "$phrase" || { echo "the guide does not say: $phrase"; exit 1; }
 done
+# The messages table spans pages: its title row stands on each, and no row is split between two
+# (the port's message, whose first column wraps, stays on one page).
+titled=0
+for page in $(seq "$pages"); do
+  on_page=$(pdftotext -f "$page" -l "$page" -layout "$guide" -)
+  if echo "$on_page" | grep -q "What it means, and what to do"; then titled=$((titled + 1)); fi
+  if echo "$on_page" | grep -qF "Cannot open the meter's port COM n"; then
+    echo "$on_page" | grep -qF "dev/...)" || { echo "a row of the messages is split"; exit 1; }
+  fi
+done
+[ "$titled" -ge 2 ] || { echo "the messages' title row is not repeated"; exit 1; }
 # The main window, the History and the Trends page (1044 wide), the export question and the
 # About window (453 by 301).
 images=$(pdfimages -list "$guide" | awk 'NR > 2 && $3 == "image" { print $4 "x" $5 }')

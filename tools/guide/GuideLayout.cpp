@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTextLayout>
@@ -114,12 +115,67 @@ void KeepCodeWhole(QTextDocument& document, qreal width) {
   document.documentLayout()->documentSize();
 }
 
-void RepeatTableHeaders(QTextDocument& document) {
+namespace {
+
+// The rows from first on move to a table of their own on the next page, under a copy of the
+// title row.
+void MoveRowsToNextPage(QTextTable& table, int first) {
+  QTextTableFormat format = table.format();
+  format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor after(table.document());
+  after.setPosition(table.lastPosition() + 1);
+  const int moved = table.rows() - first;
+  QTextTable* rest = after.insertTable(1 + moved, table.columns(), format);
+  for (int row = 0; row <= moved; ++row) {
+    for (int column = 0; column < table.columns(); ++column) {
+      const QTextTableCell from = table.cellAt(row == 0 ? 0 : first + row - 1, column);
+      QTextCursor source = from.firstCursorPosition();
+      source.setPosition(from.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+      rest->cellAt(row, column).firstCursorPosition().insertFragment(source.selection());
+    }
+  }
+  table.removeRows(first, moved);
+}
+
+}  // namespace
+
+void KeepTableRowsWhole(QTextDocument& document) {
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  const qreal page = document.pageSize().height();
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentTable());
     if (!table || table->firstPosition() != block.position()) continue;
     QTextTableFormat format = table->format();
     format.setHeaderRowCount(1);
     table->setFormat(format);
+    layout->documentSize();
+    for (int row = 1; row < table->rows(); ++row) {
+      qreal top = 0, bottom = 0;
+      for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+        const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+        top = column == 0 ? first.top() : std::min(top, first.top());
+        bottom = std::max(bottom, last.bottom());
+      }
+      if (static_cast<int>(top / page) == static_cast<int>(bottom / page)) continue;
+      if (row > 1) {
+        MoveRowsToNextPage(*table, row);
+        break;  // the new table comes next in the loop
+      }
+      // Not even the first row fits: the whole table starts the next page, with its heading.
+      QTextCursor before(&document);
+      before.setPosition(table->firstPosition() - 1);
+      QTextBlockFormat heading = before.blockFormat();
+      if (heading.headingLevel() > 0) {
+        heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        before.setBlockFormat(heading);
+      } else {
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        table->setFormat(format);
+      }
+      layout->documentSize();
+      row = 0;  // from its new place
+    }
   }
 }

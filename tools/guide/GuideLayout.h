@@ -15,5 +15,6 @@ void FitImages(QTextDocument& document, qreal width);
 // its own.
 void KeepCodeWhole(QTextDocument& document, qreal width);
 
-// A table's title row is repeated on every page it spans.
-void RepeatTableHeaders(QTextDocument& document);
+// No table row is split between two pages: from a row that would be, the table goes on at the
+// top of the next page, under its title row again.
+void KeepTableRowsWhole(QTextDocument& document);

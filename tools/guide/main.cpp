@@ -279,7 +279,7 @@ int main(int argc, char* argv[]) {
     const qreal width = a4.width() - 2 * 56;
     FitImages(document, width);
     KeepCodeWhole(document, width);
-    RepeatTableHeaders(document);
+    KeepTableRowsWhole(document);
 
     QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
     pdf.setPageSize(QPageSize(QPageSize::A4));
