@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/LocalInstance.h"
+#include "platform/QtText.h"
 #include "platform/QtTonePlayer.h"
 #include "platform/QtTranslator.h"
 #include "platform/UdevPortRegistry.h"
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.tesselhb.TesselHB"));
   QtMessageBox box;
 
-  const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
+  const std::string exeFile = ToFileName(QCoreApplication::applicationFilePath());
   AppPaths computed;
   try {
     computed = LocateAppPaths(exeFile);
@@ -94,7 +95,7 @@ int main(int argc, char* argv[]) {
   }
   // An installed program sets up its user's database at the first start, with the set-up tool.
   if (paths.Installed() && !std::filesystem::exists(paths.DatabaseFile())) {
-    QProcess::execute(QString::fromLocal8Bit(paths.AppDir) + QStringLiteral("tessel-dbsetup"), {});
+    QProcess::execute(FromFileName(paths.AppDir) + QStringLiteral("tessel-dbsetup"), {});
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   ApplyDesignedFonts();

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/QtText.h"
+
 namespace tessel {
 
 namespace {
@@ -24,7 +26,7 @@ bool HasProgramFor(const QString& mimeType) {
 }  // namespace
 
 bool OpenDocument(const std::string& path) {
-  const QString file = QString::fromLocal8Bit(path);
+  const QString file = FromFileName(path);
   const QFileInfo info(file);
   if (!info.isFile() || !info.isReadable()) return false;
   if (!HasProgramFor(QMimeDatabase().mimeTypeForFile(info).name())) return false;

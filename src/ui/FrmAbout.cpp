@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QSvgWidget>
 
+#include "platform/QtText.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "shell/Version.h"
@@ -39,10 +40,6 @@ QLabel* Label(QWidget* parent, const QString& text, QRect geometry, int pixelSiz
   return label;
 }
 
-QString Text(const std::string& text) {
-  return QString::fromLocal8Bit(text);
-}
-
 }  // namespace
 
 std::string TFrmAbout::VersionText(const UserTexts& texts) {
@@ -53,7 +50,7 @@ TFrmAbout::TFrmAbout(const TGlobalOption& option, const UserTexts& texts, QWidge
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FrmAbout"));
-  setWindowTitle(Text(texts.LangText("About...")));
+  setWindowTitle(ToQString(texts.LangText("About...")));
   setFixedSize(453, 301);
   setModal(true);
   setAutoFillBackground(true);
@@ -73,12 +70,12 @@ TFrmAbout::TFrmAbout(const TGlobalOption& option, const UserTexts& texts, QWidge
   auto* logo = new QSvgWidget(QStringLiteral(":/icons/about-logo.svg"), panel);
   logo->setObjectName(QStringLiteral("ImgLogo"));
   logo->setGeometry(8, 8, 209, 81);
-  Label(panel, Text(texts.LangText(option.AboutTitle)), QRect(224, 8, 202, 76), 19, true)
+  Label(panel, ToQString(texts.LangText(option.AboutTitle)), QRect(224, 8, 202, 76), 19, true)
       ->setObjectName(QStringLiteral("lblTitle"));
-  Label(panel, Text(VersionText(texts)), QRect(QPoint(224, 88), QSize()), 13, false)
+  Label(panel, ToQString(VersionText(texts)), QRect(QPoint(224, 88), QSize()), 13, false)
       ->setObjectName(QStringLiteral("lblVersion"));
   Label(panel,
-        Text(texts.LangText(
+        ToQString(texts.LangText(
             "TesselHB downloads, keeps and exports the lipid-panel results of the meter. It does "
             "not replace a clinician's judgement: a result that matters for treatment is to be "
             "confirmed by a clinician.")),
@@ -88,7 +85,7 @@ TFrmAbout::TFrmAbout(const TGlobalOption& option, const UserTexts& texts, QWidge
       ->setObjectName(QStringLiteral("lblCompany"));
 
   auto* close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                Text(texts.LangText("Close")), this);
+                                ToQString(texts.LangText("Close")), this);
   close->setObjectName(QStringLiteral("btnOK"));
   close->setGeometry(360, 261, 79, 28);
   QFont buttonFont(QStringLiteral("MS Sans Serif"));

@@ -24,6 +24,7 @@
 #include "platform/DocumentOpener.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
+#include "platform/QtText.h"
 #include "shell/AsciiText.h"
 #include "shell/Translation.h"
 #include "shell/Version.h"
@@ -78,10 +79,6 @@ QIcon PictureIcon(Picture index) {
   return icon;
 }
 
-QString Text(const std::string& text) {
-  return QString::fromLocal8Bit(text);
-}
-
 // The receive lamp: drawn pressed whether it is on or off, as designed, while its checked state,
 // which assistive technology reads, follows the download.
 class LampButton : public QToolButton {
@@ -99,7 +96,7 @@ class LampButton : public QToolButton {
 void FitCaption(QToolButton& tool, std::initializer_list<std::string> captions) {
   int width = 66;
   for (const std::string& caption : captions)
-    width = std::max(width, tool.fontMetrics().horizontalAdvance(Text(caption)) + 12);
+    width = std::max(width, tool.fontMetrics().horizontalAdvance(ToQString(caption)) + 12);
   tool.setFixedSize(width, 68);
 }
 
@@ -139,24 +136,25 @@ TFrmMain::~TFrmMain() {
 }
 
 void TFrmMain::CreateMenus() {
-  QMenu* file = menuBar()->addMenu(Text(texts_.LangText("&File")));
-  mniStartCom_ = file->addAction(PictureIcon(kStart), Text(texts_.LangText("&Start")),
+  QMenu* file = menuBar()->addMenu(ToQString(texts_.LangText("&File")));
+  mniStartCom_ = file->addAction(PictureIcon(kStart), ToQString(texts_.LangText("&Start")),
                                  [this] { station_.Session().StartStop(); });
-  mnuClearData_ = file->addAction(PictureIcon(kBin), Text(texts_.LangText("C&lear Data")),
+  mnuClearData_ = file->addAction(PictureIcon(kBin), ToQString(texts_.LangText("C&lear Data")),
                                   [this] { station_.Session().ClearData(); });
-  mnuExportExcel_ = file->addAction(PictureIcon(kDiskette), Text(texts_.LangText("&Export Excel")),
-                                    [this] { export_.Run(station_.Session().IsReceiving()); });
-  mnuExportCsv_ = file->addAction(Text(texts_.LangText("Export as &CSV...")), [this] {
+  mnuExportExcel_ =
+      file->addAction(PictureIcon(kDiskette), ToQString(texts_.LangText("&Export Excel")),
+                      [this] { export_.Run(station_.Session().IsReceiving()); });
+  mnuExportCsv_ = file->addAction(ToQString(texts_.LangText("Export as &CSV...")), [this] {
     fileExport_.Run(FileExport::Format::Csv, ShownRows(), station_.Session().IsReceiving());
   });
-  mnuExportFhir_ = file->addAction(Text(texts_.LangText("Export as &FHIR...")), [this] {
+  mnuExportFhir_ = file->addAction(ToQString(texts_.LangText("Export as &FHIR...")), [this] {
     fileExport_.Run(FileExport::Format::Fhir, ShownRows(), station_.Session().IsReceiving());
   });
   mnuSaveTrends_ =
-      file->addAction(Text(texts_.LangText("Save &Trends...")), [this] { SaveTrends(); });
+      file->addAction(ToQString(texts_.LangText("Save &Trends...")), [this] { SaveTrends(); });
   mnuSaveTrends_->setEnabled(false);
   mniExit_ =
-      file->addAction(PictureIcon(kExit), Text(texts_.LangText("E&xit")), [this] { close(); });
+      file->addAction(PictureIcon(kExit), ToQString(texts_.LangText("E&xit")), [this] { close(); });
   mniStartCom_->setObjectName(QStringLiteral("mniStartCom"));
   mnuClearData_->setObjectName(QStringLiteral("mnuClearData"));
   mnuExportExcel_->setObjectName(QStringLiteral("mnuExportExcel"));
@@ -164,17 +162,17 @@ void TFrmMain::CreateMenus() {
   mnuExportFhir_->setObjectName(QStringLiteral("mnuExportFhir"));
   mnuSaveTrends_->setObjectName(QStringLiteral("mnuSaveTrends"));
   mniExit_->setObjectName(QStringLiteral("mniExit"));
-  QMenu* view = menuBar()->addMenu(Text(texts_.LangText("&View")));
-  mnuTrends_ = view->addAction(PictureIcon(kTrend), Text(texts_.LangText("&Trends")));
+  QMenu* view = menuBar()->addMenu(ToQString(texts_.LangText("&View")));
+  mnuTrends_ = view->addAction(PictureIcon(kTrend), ToQString(texts_.LangText("&Trends")));
   mnuTrends_->setObjectName(QStringLiteral("mnuTrends"));
   mnuTrends_->setCheckable(true);
   connect(mnuTrends_, &QAction::toggled, this, [this](bool checked) {
     if (checked != isShowingTrends_) ToggleTrends();
   });
-  QMenu* help = menuBar()->addMenu(Text(texts_.LangText("&Help")));
-  help->addAction(Text(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
+  QMenu* help = menuBar()->addMenu(ToQString(texts_.LangText("&Help")));
+  help->addAction(ToQString(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
       ->setObjectName(QStringLiteral("mniContent"));
-  help->addAction(Text(texts_.LangText("&About...")), [this] { ShowAbout(); })
+  help->addAction(ToQString(texts_.LangText("&About...")), [this] { ShowAbout(); })
       ->setObjectName(QStringLiteral("mniAbout"));
 }
 
@@ -192,11 +190,11 @@ void TFrmMain::CreateToolBar() {
     tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tool->setAutoRaise(true);
     if (picture != kCross) tool->setIcon(PictureIcon(picture));
-    tool->setText(Text(caption));
+    tool->setText(ToQString(caption));
     FitCaption(*tool, {caption});
     if (!hint.empty()) {
       // The hint goes to the status bar as the tooltip shows it, in the user's language.
-      tool->setToolTip(Text(texts_.LangText(hint)));
+      tool->setToolTip(ToQString(texts_.LangText(hint)));
       tool->setStatusTip(tool->toolTip());
     }
     return std::pair(tool, bar->addWidget(tool));
@@ -246,7 +244,7 @@ void TFrmMain::CreateToolBar() {
     HideFromAssistiveTechnology(*spacer);
   }
   btnTestWrite_ = button("btnTestWrite", kLampOff, "", "").first;
-  btnTestWrite_->setAccessibleName(Text(texts_.LangText("Receiving")));
+  btnTestWrite_->setAccessibleName(ToQString(texts_.LangText("Receiving")));
   btnTestWrite_->setCheckable(true);
   btnTestWrite_->setEnabled(false);
 }
@@ -255,7 +253,7 @@ void TFrmMain::CreatePages() {
   pgDataList_ = new QStackedWidget(this);
   gridDataList_ = new ResultGridView(pgDataList_);
   gridDataList_->setObjectName(QStringLiteral("GridDataList"));
-  gridDataList_->setAccessibleName(Text(texts_.LangText("Data List")));
+  gridDataList_->setAccessibleName(ToQString(texts_.LangText("Data List")));
   gridDataList_->setModel(&model_);
   // The grid follows the query's current row, which is the row the import appended last.
   connect(&model_, &QAbstractItemModel::rowsInserted, gridDataList_,
@@ -273,12 +271,12 @@ void TFrmMain::CreatePages() {
   historyPage_ = new HistoryPage(texts_, historyModel_, dm_.qryCheckDataEntryHis, pgDataList_);
   dbGridEh1_ = &historyPage_->Grid();
   dbGridEh1_->setObjectName(QStringLiteral("DBGridEh1"));
-  dbGridEh1_->setAccessibleName(Text(texts_.LangText("History Data List")));
+  dbGridEh1_->setAccessibleName(ToQString(texts_.LangText("History Data List")));
   // Said where the user looks for it: the order is the measurement date's, newest first.
   const int date = historyModel_.ColumnOf("fDate_cal");
   dbGridEh1_->horizontalHeader()->setSortIndicatorShown(true);
   dbGridEh1_->horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
-  historyModel_.SetHeaderTip(date, Text(texts_.LangText("Newest measurement first")));
+  historyModel_.SetHeaderTip(date, ToQString(texts_.LangText("Newest measurement first")));
   for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -395,16 +393,16 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::ApplyAppearance() {
   // Translated as the About window's title is; a clinic's own title has no translation and stays.
-  setWindowTitle(Text(texts_.LangText(option_.Title)));
+  setWindowTitle(ToQString(texts_.LangText(option_.Title)));
   // The settings name the icon with Windows separators, relative to the program folder.
   const QString iconFile =
-      QString::fromLocal8Bit(paths_.AppDir) +
-      QString::fromLocal8Bit(option_.IconFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
+      FromFileName(paths_.AppDir) +
+      FromFileName(option_.IconFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
   QFile file(iconFile);
   if (!file.open(QIODevice::ReadOnly)) {
     // The window is shown all the same, with its caption.
-    texts_.Box().Show(texts_.LangText("Cannot open file") + " \"" + iconFile.toStdString() +
-                          "\". " + file.errorString().toStdString(),
+    texts_.Box().Show(texts_.LangText("Cannot open file") + " \"" + ToFileName(iconFile) + "\". " +
+                          file.errorString().toStdString(),
                       texts_.LangText("Error"), BoxIcon::Error, BoxButtons::Ok);
     return;
   }
@@ -422,26 +420,26 @@ void TFrmMain::BringToFront() {
 
 void TFrmMain::SetStatusText(int panel, const std::string& text) {
   if (panel < 0 || panel >= 3) return;
-  if (panel == kStatusPanel) status_ = QString::fromLocal8Bit(text);
-  panels_[panel]->setText(QString::fromLocal8Bit(text));
+  if (panel == kStatusPanel) status_ = ToQString(text);
+  panels_[panel]->setText(ToQString(text));
 }
 
 void TFrmMain::ShowReceiving(bool receiving) {
   // The new download's rows are shown as they come.
   if (receiving && isShowingHistory_) ToggleHistory();
   if (receiving && isShowingTrends_) ToggleTrends();
-  const QString caption = Text(texts_.LangText(receiving ? "Stop" : "Start"));
+  const QString caption = ToQString(texts_.LangText(receiving ? "Stop" : "Start"));
   btnAutoReadHB_->setChecked(receiving);
   btnAutoReadHB_->setIcon(PictureIcon(receiving ? kStop : kStart));
   btnAutoReadHB_->setText(caption);
   // The hint says what the button does now.
   btnAutoReadHB_->setToolTip(
-      Text(texts_.LangText(receiving ? USER_TEXT("Stop downloading") : "Start downloading")));
+      ToQString(texts_.LangText(receiving ? USER_TEXT("Stop downloading") : "Start downloading")));
   btnAutoReadHB_->setStatusTip(btnAutoReadHB_->toolTip());
   mniStartCom_->setIcon(PictureIcon(receiving ? kStop : kStart));
   // The menu keeps a keyboard accelerator in both states, as menus that assign them do.
   mniStartCom_->setText(receiving ? QStringLiteral("&") + caption
-                                  : Text(texts_.LangText("&Start")));
+                                  : ToQString(texts_.LangText("&Start")));
   btnTestWrite_->setIcon(PictureIcon(receiving ? kLampOn : kLampOff));
   btnTestWrite_->setChecked(receiving);
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/QtText.h"
 #include "shell/DateTime.h"
 #include "shell/Translation.h"
 #include "store/HistoryPages.h"
@@ -20,13 +21,13 @@ namespace tessel {
 HistoryPage::HistoryPage(const UserTexts& texts, ResultGridModel& model, const HistoryPages& rows,
                          QWidget* parent)
     : QWidget(parent), rows_(rows), grid_(new QTableView(this)), date_(new QDateEdit(this)) {
-  auto* label = new QLabel(QString::fromLocal8Bit(texts.LangText("&Go to date:")), this);
+  auto* label = new QLabel(ToQString(texts.LangText("&Go to date:")), this);
   label->setBuddy(date_);
   date_->setObjectName(QStringLiteral("edtGoToDate"));
   date_->setCalendarPopup(true);
   date_->setDisplayFormat(FullYearDateFormat(QLocale()));
   date_->setDate(QDate::currentDate());
-  auto* go = new QPushButton(QString::fromLocal8Bit(texts.LangText("Go")), this);
+  auto* go = new QPushButton(ToQString(texts.LangText("Go")), this);
   go->setObjectName(QStringLiteral("btnGoToDate"));
   connect(go, &QPushButton::clicked, this, [this] { GoToDate(date_->date()); });
   date_->installEventFilter(this);

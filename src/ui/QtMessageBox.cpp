@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "platform/QtText.h"
+
 namespace tessel {
 
 namespace {
@@ -36,8 +38,8 @@ BoxAnswer QtMessageBox::ShowWithDetail(const std::string& text, const std::strin
   if (buttons == BoxButtons::YesNo) shown = QMessageBox::Yes | QMessageBox::No;
   if (buttons == BoxButtons::YesNoCancel)
     shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-  QMessageBox box(ToQt(icon), QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text), shown);
-  box.setInformativeText(QString::fromLocal8Bit(detail));
+  QMessageBox box(ToQt(icon), ToQString(caption), ToQString(text), shown);
+  box.setInformativeText(ToQString(detail));
   const int answer = box.exec();
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
   if (answer == QMessageBox::Yes) return BoxAnswer::Yes;

@@ -6,6 +6,8 @@
 #include <QSplitter>
 #include <QTreeView>
 
+#include "platform/QtText.h"
+
 namespace tessel {
 
 QtSaveDialog::QtSaveDialog(QWidget* parent, const std::string& folder,
@@ -15,7 +17,7 @@ QtSaveDialog::QtSaveDialog(QWidget* parent, const std::string& folder,
   dialog_.setAcceptMode(QFileDialog::AcceptSave);
   dialog_.setFileMode(QFileDialog::AnyFile);
   dialog_.setOption(QFileDialog::DontConfirmOverwrite);
-  const QString last = QString::fromLocal8Bit(folder);
+  const QString last = FromFileName(folder);
   dialog_.setDirectory(!last.isEmpty() && QDir(last).exists() ? QDir(last) : QDir::home());
   // Room for the places and the file types in longer languages ("Verzeichnis"), which the
   // dialog's own size cuts short.
@@ -30,17 +32,17 @@ QtSaveDialog::QtSaveDialog(QWidget* parent, const std::string& folder,
 }
 
 std::optional<std::string> QtSaveDialog::Execute(const SaveDialogSetup& setup) {
-  dialog_.setNameFilter(QString::fromLocal8Bit(setup.filter) + QStringLiteral(" (") +
-                        QString::fromLocal8Bit(setup.pattern) + QLatin1Char(')'));
-  dialog_.setWindowTitle(QString::fromLocal8Bit(setup.title));
-  dialog_.selectFile(QString::fromLocal8Bit(setup.fileName));
+  dialog_.setNameFilter(ToQString(setup.filter) + QStringLiteral(" (") + ToQString(setup.pattern) +
+                        QLatin1Char(')'));
+  dialog_.setWindowTitle(ToQString(setup.title));
+  dialog_.selectFile(FromFileName(setup.fileName));
   if (dialog_.exec() != QDialog::Accepted || dialog_.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog_.selectedFiles().constFirst();
   // A name typed with its folder is where the next dialog starts, as a folder browsed to is.
   const QString folder = QFileInfo(chosen).absolutePath();
   dialog_.setDirectory(folder);
-  remember_(folder.toLocal8Bit().toStdString());
-  return chosen.toLocal8Bit().toStdString();
+  remember_(ToFileName(folder));
+  return ToFileName(chosen);
 }
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <exception>
 
+#include "platform/QtText.h"
 #include "store/FieldValue.h"
 
 namespace tessel {
@@ -49,7 +50,7 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
   const int row = index.row();
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromLocal8Bit(results_.DisplayText(row, fields_[column]));
+      return ToQString(results_.DisplayText(row, fields_[column]));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[column].centred ? Qt::AlignCenter
                                                           : Qt::AlignLeft | Qt::AlignVCenter);
@@ -82,7 +83,7 @@ QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, i
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return QString();  // the indicator column carries no numbers
   if (section < 0 || section >= columnCount()) return {};
-  return QString::fromLocal8Bit(columns_[static_cast<std::size_t>(section)].title)
+  return ToQString(columns_[static_cast<std::size_t>(section)].title)
       .replace(QLatin1Char('|'), QLatin1Char('\n'));
 }
 

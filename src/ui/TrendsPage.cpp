@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/QtText.h"
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
@@ -40,10 +41,6 @@ constexpr const char* kChartNames[kTrendAnalytes] = {"chartCHOL", "chartHDL", "c
 // mg/dL per mmol/L: cholesterol in all its fractions, and triglycerides.
 constexpr double kMgPerMmol[kTrendAnalytes] = {38.67, 38.67, 88.57, 38.67};
 const QColor kPointColour(0x2d, 0x5f, 0xb4);
-
-QString Text(const std::string& text) {
-  return QString::fromLocal8Bit(text);
-}
 
 // A point's value in the unit drawn; nothing for a unit that is neither.
 std::optional<double> InUnit(const TrendPoint& point, std::size_t analyte, TrendsPage::Unit unit) {
@@ -104,12 +101,12 @@ TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent
   layout->setContentsMargins(4, 4, 4, 0);
   layout->setSpacing(2);
   auto* choices = new QHBoxLayout;
-  auto* meterLabel = new QLabel(Text(texts_.LangText("Meter:")), this);
+  auto* meterLabel = new QLabel(ToQString(texts_.LangText("Meter:")), this);
   meters_ = new QComboBox(this);
   meters_->setObjectName(QStringLiteral("cbMeter"));
   meters_->setMinimumContentsLength(24);
   meterLabel->setBuddy(meters_);
-  auto* unitLabel = new QLabel(Text(texts_.LangText("Unit:")), this);
+  auto* unitLabel = new QLabel(ToQString(texts_.LangText("Unit:")), this);
   units_ = new QComboBox(this);
   units_->setObjectName(QStringLiteral("cbUnit"));
   units_->addItems({QStringLiteral("mg/dL"), QStringLiteral("mmol/L")});
@@ -139,7 +136,7 @@ TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent
   layout->addWidget(charts_, 1);
 
   connect(meters_, &QComboBox::activated, this, [this](int index) {
-    texts_.Reported([&] { ShowMeter(meters_->itemData(index).toString().toStdString()); });
+    texts_.Reported([&] { ShowMeter(meters_->itemData(index).toByteArray().toStdString()); });
   });
   connect(units_, &QComboBox::activated, this,
           [this](int index) { SetUnit(index == 0 ? Unit::MgPerDl : Unit::MmolPerL); });
@@ -153,7 +150,7 @@ void TrendsPage::Load(Database& db) {
   const std::vector<std::string> meters = trends_->Meters();
   meters_->clear();
   for (const std::string& meter : meters)
-    meters_->addItem(Text(std::string(TrimmedAscii(meter))), Text(meter));
+    meters_->addItem(ToQString(TrimmedAscii(meter)), QByteArray::fromStdString(meter));
   std::string shown = meter_;
   if (std::find(meters.begin(), meters.end(), shown) == meters.end())
     shown = trends_->NewestMeter().value_or(std::string());
@@ -164,7 +161,7 @@ void TrendsPage::Load(Database& db) {
 void TrendsPage::ShowMeter(const std::string& meterId) {
   const bool newMeter = meterId != meter_;
   meter_ = meterId;
-  meters_->setCurrentIndex(meters_->findData(Text(meterId)));
+  meters_->setCurrentIndex(meters_->findData(QByteArray::fromStdString(meterId)));
   trend_ = trends_ && !meterId.empty() ? trends_->Read(meterId) : MeterTrend{};
   axisTimes_.clear();
   if (newMeter) {
@@ -194,10 +191,11 @@ void TrendsPage::SetUnit(Unit unit) {
 
 void TrendsPage::Draw() {
   units_->setCurrentIndex(unit_ == Unit::MgPerDl ? 0 : 1);
-  QString note = Text(texts_.LangText(
+  QString note = ToQString(texts_.LangText(
       "Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis."));
   if (trend_.bounded)
-    note += QLatin1Char(' ') + Text(texts_.LangText("Only the newest 50,000 results are drawn."));
+    note +=
+        QLatin1Char(' ') + ToQString(texts_.LangText("Only the newest 50,000 results are drawn."));
   note_->setText(note);
   double from = 0, to = 0;
   bool any = false;
@@ -347,7 +345,7 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to,
     lower->append({QPointF(from, low), QPointF(to, low)});
     auto* area = new QAreaSeries(upper, lower);
     area->setObjectName(QStringLiteral("band"));
-    area->setName(Text(name));
+    area->setName(ToQString(name));
     area->setColor(BandColour(severity));
     area->setBorderColor(Qt::transparent);
     chart->addSeries(area);
@@ -417,11 +415,11 @@ void TrendsPage::ShowTip(std::size_t analyte, QPointF at) {
   const QLocale locale;
   QString tip = locale.toString(when, FullYearDateFormat(locale) + QLatin1Char(' ') +
                                           locale.timeFormat(QLocale::ShortFormat)) +
-                QLatin1Char('\n') + Text(point.received);
+                QLatin1Char('\n') + ToQString(point.received);
   if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<')) {
     tip += QLatin1Char('\n') +
-           Text(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
-                                                     : USER_TEXT("below the meter's range")));
+           ToQString(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
+                                                          : USER_TEXT("below the meter's range")));
   }
   QToolTip::showText(views_[analyte]->mapToGlobal(marker.center()), tip, views_[analyte], marker);
 }
@@ -461,14 +459,14 @@ QString TrendsPage::PictureNote() const {
     return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)), dateFormat);
   };
   QString what =
-      Text(texts_.LangText("Meter:")) + QLatin1Char(' ') + Text(std::string(TrimmedAscii(meter_)));
+      ToQString(texts_.LangText("Meter:")) + QLatin1Char(' ') + ToQString(TrimmedAscii(meter_));
   if (last > 0) {
     what += QStringLiteral("    ") + date(first);
     if (date(last) != date(first)) what += QStringLiteral(" \u2013 ") + date(last);
   }
   what += QStringLiteral("    ") + units_->currentText();
   const QDateTime now = QDateTime::currentDateTime();
-  return what + QLatin1Char('\n') + Text(texts_.LangText("Saved:")) + QLatin1Char(' ') +
+  return what + QLatin1Char('\n') + ToQString(texts_.LangText("Saved:")) + QLatin1Char(' ') +
          locale.toString(now,
                          dateFormat + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat)) +
          QLatin1Char('\n') + note_->text();
@@ -500,7 +498,7 @@ void TrendsPage::Save(const std::string& path, const std::vector<std::string>& p
     pdf.setResolution(kDotsPerInch);
     pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / kDotsPerInch, QPageSize::Point));
     pdf.setPageMargins(QMarginsF());
-    pdf.setTitle(QStringLiteral("TesselHB ") + Text(texts_.LangText("Trends")));
+    pdf.setTitle(QStringLiteral("TesselHB ") + ToQString(texts_.LangText("Trends")));
     QPainter painter(&pdf);
     paintNote(painter);
     // The charts as the PNG shows them, at three times its resolution: drawn into the PDF as

@@ -183,7 +183,7 @@ TEST_F(CrashTest, RecoverAddsWhatOnlyTheRawLogKeptAndNothingTwice) {
 
   const auto [againExit, again, againSaid] = recover({QString::fromStdString(rawLog)});
   EXPECT_EQ(againExit, 0);
-  EXPECT_EQ(again, "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tCHOL/HDL\tLDL\tCHD\n");
+  EXPECT_EQ(again, "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n");
   EXPECT_EQ(againSaid,
             std::to_string(logged.size()) + " records in the raw log, 0 not in the database.\n");
 }

@@ -132,6 +132,33 @@ TEST_F(DownloadTest, SampleTransfersArePrintedAndStoredAsTheMeterSentThem) {
   EXPECT_NE(rawLog.find("\r\n00 "), std::string::npos) << "the CR LF NUL record ends in its pair";
 }
 
+// Both commands list results in the grid's columns, and a byte that is not UTF-8 (an ID sent in
+// Latin-1) as the exports write it.
+TEST_F(DownloadTest, DownloadAndRecoverPrintTheGridsColumnsAndTextAsTheExportsWriteIt) {
+  const fs::path sample = dir.Path() / "latin1-id.txt";
+  test::WriteFile(sample,
+                  "2026-03-05 09:41\r\nID: M\xe9TER-1\r\nCHOL: 5.17 mmol/L\r\nHDL: 1.32 mmol/L\r\n"
+                  "TRIG: 1.45 mmol/L\r\nCHOL/HDL: 3.9\r\nLDL: 3.19 mmol/L\r\nCHD: 2.1\r\n\r\n");
+  const auto [exitCode, printed] = Download({QString::fromStdString(sample.string())});
+  ASSERT_EQ(exitCode, 0) << stderrText.toStdString();
+  const std::string header = "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
+  EXPECT_EQ(printed.toStdString(), header +
+                                       " M\xc3\xa9TER-1\t26-03-05 (Y-M-D)\t09:41\t5.17mmol/L\t"
+                                       "1.32mmol/L\t1.45mmol/L\t3.19mmol/L\t3.9\t 2.1\n");
+
+  {
+    Database db(DbPath(), folder.kKey);
+    db.Execute("DELETE FROM Result_Log");
+  }
+  const Finished recovered =
+      Run({"recover", "--raw", QString::fromStdString((dir.Path() / "CHOLRaw.txt").string())});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+  EXPECT_EQ(recovered.out,
+            header +
+                " M\xc3\xa9TER-1\t2026-03-05\t09:41\tCHOL: 5.17 mmol/L\tHDL: 1.32 "
+                "mmol/L\tTRIG: 1.45 mmol/L\tLDL: 3.19 mmol/L\tCHOL/HDL: 3.9\tCHD: 2.1\n");
+}
+
 TEST_F(DownloadTest, ARawLogThatCannotBeWrittenCostsNoResultAndIsSaid) {
   fs::create_directory(dir.Path() / "CHOLRaw.txt");
   const auto [exitCode, rows] = Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});

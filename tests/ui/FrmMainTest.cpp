@@ -812,6 +812,32 @@ TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesTo
   EXPECT_EQ(history->currentIndex().row(), kRows - 1);
 }
 
+// An ID sent in Latin-1 reads as the exports write it, wherever the window shows it; Trends still
+// finds the meter by the bytes stored.
+TEST_F(FrmMainTest, BytesThatAreNotUtf8ShowAsTheExportsWriteThem) {
+  Open([](Database& db) {
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fDateTime, fDateTime_String, "
+        "fCHOL_s, fCHOL_v, fCHOL_Unit, fCHOL_Flag) VALUES (-1000, 'M\xe9TER-1', "
+        "'2026-03-05 09:41:00.000', '2026-03-05 10:00:00.000', 'Y-M-D', 'CHOL: 201 mg/dL', 201, "
+        "' mg/dL', '')");
+  });
+  const QString shown = QString::fromUtf8("M\xc3\xa9TER-1");
+  EXPECT_EQ(grid->model()->data(grid->model()->index(0, 0)).toString(), shown);
+  Button("btnClearData")->click();
+  Button("btnHis")->click();
+  auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+  EXPECT_EQ(history->model()->data(history->model()->index(0, 0)).toString(), shown);
+  Button("btnTrends")->click();
+  auto* meters = window->findChild<QComboBox*>(QStringLiteral("cbMeter"));
+  ASSERT_EQ(meters->count(), 1);
+  EXPECT_EQ(meters->currentText(), shown);
+  emit meters->activated(0);
+  EXPECT_EQ(Values(Points(window->findChild<QChartView*>(QStringLiteral("chartCHOL")), "results")),
+            (std::vector<double>{201}));
+  EXPECT_TRUE(box.shown.size() == 1) << "only Clear Data's question";
+}
+
 TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {
   const std::string id(60, 'W');
   Open([&](Database& db) {

@@ -9,7 +9,9 @@
 #include "download/DownloadStation.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtSerialComm.h"
+#include "platform/QtText.h"
 #include "platform/UdevPortRegistry.h"
+#include "shell/Utf8.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 
@@ -128,7 +130,7 @@ void PrintRows(const ResultSet& rows) {
   for (int row = 0; row < rows.RecordCount(); ++row) {
     if (rows.Pending(row)) continue;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      std::cout << (c ? "\t" : "") << rows.DisplayText(row, columns[c]);
+      std::cout << (c ? "\t" : "") << Utf8Text(rows.DisplayText(row, columns[c]));
     }
     std::cout << "\n";
   }
@@ -136,7 +138,7 @@ void PrintRows(const ResultSet& rows) {
 }
 
 int Download(const Options& options) {
-  const std::string exeFile = QCoreApplication::applicationFilePath().toStdString();
+  const std::string exeFile = ToFileName(QCoreApplication::applicationFilePath());
   Workspace workspace(exeFile);
   if (workspace.HeldByProgram()) return kFailure;
   TGlobalOption& option = workspace.option;

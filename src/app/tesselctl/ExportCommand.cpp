@@ -5,6 +5,7 @@
 #include "export/FileExport.h"
 #include "export/WorkbookFiller.h"
 #include "export/WorkbookRows.h"
+#include "platform/QtText.h"
 #include "store/ResultColumns.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
@@ -53,7 +54,7 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
   if (!parser.isSet(output) || parser.value(output).isEmpty())
     return UsageError(QStringLiteral("export needs --output FILE"));
   const QString name = parser.value(format);
-  Options options{Format::Xlsx, parser.value(output).toStdString(), parser.isSet(history)};
+  Options options{Format::Xlsx, ToFileName(parser.value(output)), parser.isSet(history)};
   if (name == QLatin1String("csv")) {
     options.format = Format::Csv;
   } else if (name == QLatin1String("fhir")) {
@@ -82,7 +83,7 @@ void Write(const Options& options, GridRows& rows, Workspace& workspace) {
 }
 
 int Export(const Options& options) {
-  Workspace workspace(QCoreApplication::applicationFilePath().toStdString());
+  Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
   GridRows* rows = &workspace.dm.qryCheckDataEntry;
   if (options.history) {

@@ -7,7 +7,9 @@
 
 #include "download/RawLogRecovery.h"
 #include "download/RecordImport.h"
+#include "platform/QtText.h"
 #include "shell/FileRead.h"
+#include "shell/Utf8.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 
@@ -50,7 +52,7 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
   }
   if (!parser.isSet(raw) || parser.value(raw).isEmpty())
     return UsageError(QStringLiteral("recover needs --raw FILE"));
-  return Options{parser.value(raw).toStdString(), parser.isSet(import)};
+  return Options{ToFileName(parser.value(raw)), parser.isSet(import)};
 }
 
 std::string ReadRawLogFile(const std::string& path) {
@@ -62,13 +64,16 @@ std::string ReadRawLogFile(const std::string& path) {
   }
 }
 
+// In the grid's column order, as download prints its rows; bytes that are not UTF-8 as the
+// exports write them.
 void PrintRecords(const std::vector<TMeterRecord>& records) {
-  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tCHOL/HDL\tLDL\tCHD\n";
+  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
   for (const TMeterRecord& r : records) {
-    std::cout << TextAfterLabel(r.IdLine, "ID:") << '\t' << r.DateText << '\t' << r.TimeText;
+    std::cout << Utf8Text(TextAfterLabel(r.IdLine, "ID:")) << '\t' << Utf8Text(r.DateText) << '\t'
+              << Utf8Text(r.TimeText);
     for (const std::string* line :
-         {&r.CholLine, &r.HdlLine, &r.TrigLine, &r.CholHdlLine, &r.LdlLine, &r.ChdLine}) {
-      std::cout << '\t' << *line;
+         {&r.CholLine, &r.HdlLine, &r.TrigLine, &r.LdlLine, &r.CholHdlLine, &r.ChdLine}) {
+      std::cout << '\t' << Utf8Text(*line);
     }
     std::cout << '\n';
   }
@@ -77,7 +82,7 @@ void PrintRecords(const std::vector<TMeterRecord>& records) {
 
 int Recover(const Options& options) {
   const std::string log = ReadRawLogFile(options.rawLog);
-  Workspace workspace(QCoreApplication::applicationFilePath().toStdString());
+  Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
   // Records are only added by the program that holds the database.
   if (options.import && workspace.HeldByProgram()) return kFailure;
   if (!workspace.Open(options.import ? TDM::Access::Exclusive : TDM::Access::Reading))
