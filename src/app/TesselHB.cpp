@@ -64,6 +64,12 @@ int main(int argc, char* argv[]) {
   using namespace tessel;
   if (const auto exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
   QApplication application(argc, argv);
+  // Qt has taken its own options (-platform and the like) out; anything left is no option of ours.
+  if (argc > 1) {
+    std::cerr << "TesselHB: unknown option '" << argv[1] << "'\n"
+              << "Try 'tesselhb --help' for more information.\n";
+    return 2;
+  }
   // Ties the program's windows to its desktop entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.tesselhb.TesselHB"));
   QtMessageBox box;

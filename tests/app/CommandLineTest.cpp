@@ -60,12 +60,22 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
   } cases[] = {
       {"TesselHB", {"--help"}, "Usage: tesselhb"},
       {"TesselHB", {"--version"}, "TesselHB " + version + "\n"},
+      {"TesselHB", {"-v"}, "TesselHB " + version + "\n"},
       {"tesselctl", {"--help"}, "Usage: "},
       {"tesselctl", {"-h"}, "Usage: "},
-      {"tesselctl", {"download", "--help"}, "Usage: "},
+      {"tesselctl", {"--help-all"}, "Usage: "},
+      {"tesselctl", {"download", "--help"}, "Usage: tesselctl download [options]"},
+      // Help anywhere on a command's line, even after a whole export, runs nothing.
+      {"tesselctl",
+       {"export", "--format", "csv", "--output", "x.csv", "--help-all"},
+       "Usage: tesselctl export [options]"},
+      {"tesselctl", {"recover", "--raw", "CHOLRaw.txt", "--import", "-h"}, "Usage: "},
+      {"tesselctl", {"export", "--bogus", "--help"}, "Usage: tesselctl export [options]"},
       {"tesselctl", {"--version"}, "tesselctl " + version + "\n"},
+      {"tesselctl", {"-v"}, "tesselctl " + version + "\n"},
       {"tessel-dbsetup", {"--help"}, "Usage: tessel-dbsetup"},
       {"tessel-dbsetup", {"--version"}, "tessel-dbsetup (TesselHB) " + version + "\n"},
+      {"tessel-dbsetup", {"-v"}, "tessel-dbsetup (TesselHB) " + version + "\n"},
       {"meter-sim", {"--help"}, "Usage: meter-sim"},
       {"meter-sim", {"--version"}, "meter-sim (TesselHB) " + version + "\n"},
   };
@@ -88,6 +98,7 @@ TEST_F(CommandLineTest, AWrongCommandLineSaysWhyAndExits2) {
     QStringList arguments;
     std::string reason;
   } cases[] = {
+      {"TesselHB", {"--bogus"}, "unknown option '--bogus'"},
       {"tesselctl", {}, "a command is needed"},
       {"tesselctl", {"upload"}, "unknown command 'upload'"},
       {"tesselctl", {"--port", "5"}, "Unknown option 'port'."},

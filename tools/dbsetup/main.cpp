@@ -43,7 +43,7 @@ void PrintHelp() {
                "APP.INI. An existing database is never touched.\n"
                "\n"
                "  -h, --help     display this help and exit\n"
-               "  -V, --version  output version information and exit\n"
+               "  -v, --version  output version information and exit\n"
                "\n"
                "Exit status: 0 when the database was created or already exists, 1 when it\n"
                "cannot be created, 2 for a wrong command line.\n";
@@ -52,14 +52,14 @@ void PrintHelp() {
 // Answers --help and --version; nullopt when the database is to be made.
 std::optional<int> ParseCommandLine(int argc, char* argv[]) {
   static const option options[] = {{"help", no_argument, nullptr, 'h'},
-                                   {"version", no_argument, nullptr, 'V'},
+                                   {"version", no_argument, nullptr, 'v'},
                                    {nullptr, 0, nullptr, 0}};
-  for (int option = 0; (option = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
+  for (int option = 0; (option = getopt_long(argc, argv, "hv", options, nullptr)) != -1;) {
     switch (option) {
       case 'h':
         PrintHelp();
         return 0;
-      case 'V':
+      case 'v':
         std::cout << "tessel-dbsetup (TesselHB) " << tessel::kVersion << "\n";
         return 0;
       default:

@@ -21,13 +21,33 @@ int UsageError(const QString& reason) {
   return kUsage;
 }
 
+bool HelpAsked(const QCommandLineParser& parser) {
+  return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+}
+
+int ShowHelp(const QCommandLineParser& parser, const QString& command) {
+  // Qt's usage line names the program by the path it was called by, and puts the options before
+  // the positional arguments, where a command's options follow it.
+  QString text = parser.helpText();
+  const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+  const QString options = QStringLiteral("[options]");
+  const QString rest = text.left(lineEnd).mid(text.indexOf(options) + options.size()).trimmed();
+  text.replace(0, lineEnd,
+               QStringLiteral("Usage: tesselctl ") + (command.isEmpty()
+                                                          ? options + QLatin1Char(' ') + rest
+                                                          : command + QLatin1Char(' ') + options));
+  std::cout << text.toStdString() << std::flush;
+  return 0;
+}
+
 std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
                                 const QString& command, const QString& description) {
   parser.setApplicationDescription(description);
   parser.addPositionalArgument(command, QStringLiteral("The command."), command);
-  const QCommandLineOption help = parser.addHelpOption();
-  if (!parser.parse(arguments)) return UsageError(parser.errorText());
-  if (parser.isSet(help)) parser.showHelp(0);
+  parser.addHelpOption();
+  // Help is looked for before anything is checked: it never runs the command.
+  if (!parser.parse(arguments) && !HelpAsked(parser)) return UsageError(parser.errorText());
+  if (HelpAsked(parser)) return ShowHelp(parser, command);
   if (parser.positionalArguments().size() > 1) {
     return UsageError(
         QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]));

@@ -28,10 +28,16 @@ class ConsoleBox : public MessageBox {
 // Says the reason and where help is, and gives kUsage.
 int UsageError(const QString& reason);
 
+// Whether --help, -h or --help-all was given, however wrong the rest of the command line is.
+bool HelpAsked(const QCommandLineParser& parser);
+// Prints the help, with a command's usage as "tesselctl COMMAND [options]", and gives 0.
+int ShowHelp(const QCommandLineParser& parser, const QString& command);
+
 // Parses a command's arguments (the program's name, the command's, then its options) with the
 // options already added to parser, after giving it the description, the command as its first
-// argument and --help. --help prints and exits 0. Gives the exit code when the command is not to
-// run: a wrong command line is said, and gives kUsage.
+// argument and --help. Help is printed, and gives 0, before anything else is looked at: it never
+// runs the command. Gives the exit code when the command is not to run: a wrong command line is
+// said, and gives kUsage.
 std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
                                 const QString& command, const QString& description);
 

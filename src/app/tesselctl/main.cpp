@@ -42,11 +42,12 @@ int main(int argc, char* argv[]) {
   parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."),
                                QStringLiteral("COMMAND [OPTION]..."));
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-  const QCommandLineOption help = parser.addHelpOption();
+  parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+  if (!parser.parse(QCoreApplication::arguments()) && !HelpAsked(parser))
+    return UsageError(parser.errorText());
+  if (HelpAsked(parser)) return ShowHelp(parser, {});
   if (parser.isSet(version)) parser.showVersion();
-  if (parser.isSet(help)) parser.showHelp(0);
   const QStringList command = parser.positionalArguments();
   if (command.isEmpty()) return UsageError(QStringLiteral("a command is needed"));
   const QStringList arguments = QStringList{QCoreApplication::arguments()[0]} + command;
