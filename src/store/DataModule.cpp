@@ -212,7 +212,7 @@ void TDM::MoveResultsToHistory() {
     db_->Execute("Delete From result_Log");
     transaction.Commit();
   } catch (const DatabaseError& error) {
-    throw DatabaseError(std::string("qryUpdate: ") + error.what());
+    throw DatabaseError(std::string("qryUpdate: ") + error.what(), error.Code());
   }
 }
 

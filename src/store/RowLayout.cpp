@@ -112,7 +112,8 @@ PackedRow RowLayout::Pack(const std::vector<FieldValue>& stored) const {
 
 DatabaseError WithQueryName(const std::string& queryName, const DatabaseError& error) {
   const std::string text = error.what();
-  return DatabaseError(text.starts_with(queryName + ": ") ? text : queryName + ": " + text);
+  return DatabaseError(text.starts_with(queryName + ": ") ? text : queryName + ": " + text,
+                       error.Code());
 }
 
 void BindField(Statement& statement, int index, const FieldValue& value, FieldType type) {

@@ -22,9 +22,10 @@ Database::Database(const std::string& path, const std::string& key, bool create)
   }
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
     sqlite3_close(db_);
     db_ = nullptr;
-    throw DatabaseError(reason);
+    throw DatabaseError(reason, code);
   }
   try {
     sqlite3_busy_timeout(db_, 5000);
@@ -48,7 +49,7 @@ Database::~Database() {
 }
 
 void Database::Fail() const {
-  throw DatabaseError(sqlite3_errmsg(db_));
+  throw DatabaseError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
 }
 
 void Database::Execute(std::string_view sql) {

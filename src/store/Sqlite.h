@@ -12,9 +12,20 @@ struct sqlite3_stmt;
 namespace tessel {
 
 // An error of the database layer, with the engine's own words.
+// An error of the database, in the engine's words, with its extended result code when the engine
+// gave one (0 for the program's own checks): a full disk (SQLITE_FULL), a busy file (SQLITE_BUSY)
+// and a wrong key (SQLITE_NOTADB) are told apart by code, not by words.
 class DatabaseError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DatabaseError(const std::string& what, int code = 0)
+      : std::runtime_error(what), code_(code) {}
+
+  int Code() const { return code_; }
+  // The primary result code, without the extended part: SQLITE_FULL, SQLITE_BUSY, ...
+  int PrimaryCode() const { return code_ & 0xff; }
+
+ private:
+  int code_;
 };
 
 class Statement;

@@ -1,8 +1,12 @@
 #include "store/Sqlite.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "store/ConnectionString.h"
+#include "store/RowLayout.h"
 #include "store/Schema.h"
 #include "support/TempDir.h"
 
@@ -31,6 +35,43 @@ TEST(Database, IsEncryptedAndOpensOnlyWithItsKey) {
   EXPECT_THROW(Database((dir.Path() / "plain.dat").string(), "Rk4Tq8Wz2Pm"), DatabaseError);
   EXPECT_THROW(Database((dir.Path() / "missing.dat").string(), "Rk4Tq8Wz2Pm"), DatabaseError);
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing.dat"));
+}
+
+// The engine's code travels with its words, through the query's name as well.
+TEST(Database, ErrorsCarryTheEnginesCodeSoThatCausesAreToldApart) {
+  test::TempDir dir;
+  const std::string path = (dir.Path() / "CHOLdata1.dat").string();
+  Database db(path, "key", true);
+  db.Execute("CREATE TABLE t (x BLOB)");
+  const auto code = [](const std::function<void()>& failing) {
+    try {
+      failing();
+    } catch (const DatabaseError& error) {
+      return error.PrimaryCode();
+    }
+    return -1;
+  };
+  EXPECT_EQ(code([&] { Database wrong(path, "another key"); }), SQLITE_NOTADB);
+
+  Database other(path, "key");
+  other.Execute("PRAGMA busy_timeout = 0");
+  db.Execute("BEGIN EXCLUSIVE");
+  EXPECT_EQ(code([&] { other.Execute("INSERT INTO t VALUES (1)"); }), SQLITE_BUSY);
+  db.Execute("COMMIT");
+
+  // A disk that is full, as far as the engine is let to grow the file.
+  db.Execute("PRAGMA max_page_count = 8");
+  EXPECT_EQ(code([&] { db.Execute("INSERT INTO t VALUES (zeroblob(100000))"); }), SQLITE_FULL);
+  EXPECT_EQ(code([&] {
+              try {
+                db.Execute("INSERT INTO t VALUES (zeroblob(100000))");
+              } catch (const DatabaseError& error) {
+                throw WithQueryName("qryCheckDataEntry", error);
+              }
+            }),
+            SQLITE_FULL);
+
+  EXPECT_EQ(code([&] { Database empty(path, ""); }), 0) << "the program's own check";
 }
 
 TEST(Database, TransactionRollsBackUnlessCommitted) {
