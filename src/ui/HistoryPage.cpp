@@ -64,10 +64,7 @@ bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QModelIndex HistoryPage::Cell(int row) const {
-  int column = 0;
-  while (column + 1 < grid_->model()->columnCount() && grid_->isColumnHidden(column))
-    ++column;
-  return grid_->model()->index(row, column);
+  return grid_->model()->index(row, 0);
 }
 
 void HistoryPage::GoToDate(QDate day) {

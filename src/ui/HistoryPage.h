@@ -32,7 +32,7 @@ class HistoryPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // A row's first visible cell.
+  // A row's first cell.
   QModelIndex Cell(int row) const;
 
   const HistoryPages& rows_;

@@ -10,4 +10,8 @@ QString FullYearDateFormat(const QLocale& locale) {
   return format.replace(kYear, QStringLiteral("yyyy"));
 }
 
+QString FullYearDateTimeFormat(const QLocale& locale) {
+  return FullYearDateFormat(locale) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+}
+
 }  // namespace tessel

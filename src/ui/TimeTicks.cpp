@@ -33,7 +33,7 @@ std::vector<TimeTick> TimeTicks(double from, double to, const QLocale& locale, i
   };
   if (span < 2 * kDay) {
     const int step = StepFor(span, kHour, {1, 2, 3, 6, 12}, maxTicks);
-    const QString format = date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    const QString format = FullYearDateTimeFormat(locale);
     QDateTime tick(start.date(), QTime(start.time().hour() / step * step, 0));
     for (; tick <= end; tick = tick.addSecs(step * 3600))
       add(tick, format);

@@ -413,9 +413,8 @@ void TrendsPage::ShowTip(std::size_t analyte, QPointF at) {
   const TrendPoint& point = *nearest->point;
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(nearest->x));
   const QLocale locale;
-  QString tip = locale.toString(when, FullYearDateFormat(locale) + QLatin1Char(' ') +
-                                          locale.timeFormat(QLocale::ShortFormat)) +
-                QLatin1Char('\n') + ToQString(point.received);
+  QString tip = locale.toString(when, FullYearDateTimeFormat(locale)) + QLatin1Char('\n') +
+                ToQString(point.received);
   if (!point.flag.empty() && (point.flag[0] == '>' || point.flag[0] == '<')) {
     tip += QLatin1Char('\n') +
            ToQString(texts_.LangText(point.flag[0] == '>' ? USER_TEXT("above the meter's range")
@@ -467,9 +466,7 @@ QString TrendsPage::PictureNote() const {
   what += QStringLiteral("    ") + units_->currentText();
   const QDateTime now = QDateTime::currentDateTime();
   return what + QLatin1Char('\n') + ToQString(texts_.LangText("Saved:")) + QLatin1Char(' ') +
-         locale.toString(now,
-                         dateFormat + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat)) +
-         QLatin1Char('\n') + note_->text();
+         locale.toString(now, FullYearDateTimeFormat(locale)) + QLatin1Char('\n') + note_->text();
 }
 
 void TrendsPage::Save(const std::string& path, const std::vector<std::string>& programFiles) {

@@ -18,12 +18,11 @@
 #include "download/RecordImport.h"
 #include "export/CsvExport.h"
 #include "export/FhirBundle.h"
-#include "meter/RecordFramer.h"
-#include "meter/RecordText.h"
 #include "shell/FdWriter.h"
 #include "shell/TemporaryFile.h"
 #include "shell/Translation.h"
 #include "store/ResultColumns.h"
+#include "support/Transfer.h"
 
 namespace {
 
@@ -133,13 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const std::vector<GridColumn> columns = ResultColumns::Make(texts);
   const std::string_view data(reinterpret_cast<const char*>(bytes), size);
 
-  RecordFramer framer;
-  TBufQuery raws;
-  framer.Receive(data, raws);
   TMeterRecordQuery queue;
-  for (std::string raw; raws.Pop(raw);) {
-    if (auto record = ParseRecordText(raw)) queue.Push(std::move(*record));
-  }
+  test::ParseTransfer(data, queue);
   ImportCounters counters;
   Require(!ImportRecords(
                queue, {store.results, counters, [](const std::string&) {}, [] { return 46086.75; }})

@@ -4,13 +4,12 @@
 #include <string_view>
 
 #include "download/RecordImport.h"
-#include "meter/RecordFramer.h"
-#include "meter/RecordText.h"
 #include "store/DisplayTexts.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/TempDir.h"
+#include "support/Transfer.h"
 
 namespace tessel::test {
 
@@ -32,13 +31,8 @@ struct ResultTable {
 
   // Cuts, parses and imports a transfer as the meter sent it, as a download does.
   void Import(std::string_view transfer) {
-    RecordFramer framer;
-    TBufQuery raws;
-    framer.Receive(transfer, raws);
     TMeterRecordQuery records;
-    for (std::string raw; raws.Pop(raw);) {
-      if (auto record = ParseRecordText(raw)) records.Push(std::move(*record));
-    }
+    ParseTransfer(transfer, records);
     ImportCounters counters;
     ImportRecords(records, {results, counters, [](const std::string&) {}});
   }
