@@ -16,21 +16,20 @@ namespace tessel {
 namespace {
 
 // The columns the import fills from a record, joined; nothing for a record it drops.
+template <typename Lines>
 std::string Key(const std::string& meterId, double day, const std::string& time,
-                const std::string (&lines)[5]) {
+                const Lines& lines) {
   std::string key = meterId + '\0' + std::to_string(static_cast<long long>(day)) + '\0' + time;
-  for (const std::string& line : lines)
-    key += '\0' + line;
+  for (const auto& line : lines)
+    key.append(1, '\0').append(line);
   return key;
 }
 
 std::optional<std::string> RecordKey(const TMeterRecord& record) {
   const auto date = RecordDate(record.DateText);
   if (!date) return std::nullopt;
-  const std::string lines[5] = {record.CholLine, record.HdlLine, record.TrigLine,
-                                record.CholHdlLine, record.LdlLine};
   const std::string meterId = record.IdLine.empty() ? "NONE" : TextAfterLabel(record.IdLine, "ID:");
-  return Key(meterId, std::floor(*date), record.TimeText, lines);
+  return Key(meterId, std::floor(*date), record.TimeText, WholeLines(record));
 }
 
 }  // namespace

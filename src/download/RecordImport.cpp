@@ -1,5 +1,6 @@
 #include "download/RecordImport.h"
 
+#include <array>
 #include <charconv>
 #include <exception>
 
@@ -24,18 +25,6 @@ std::optional<int> Integer(std::string_view text) {
   return value;
 }
 
-constexpr struct {
-  std::string_view label;
-  std::string_view prefix;  // of the four columns
-  std::string TMeterRecord::*line;
-} kAnalytes[] = {
-    {"CHOL:", "fCHOL", &TMeterRecord::CholLine},
-    {"HDL:", "fHDL", &TMeterRecord::HdlLine},
-    {"TRIG:", "fTRIG", &TMeterRecord::TrigLine},
-    {"CHOL/HDL:", "fCHOL_HDL", &TMeterRecord::CholHdlLine},
-    {"LDL:", "fLDL", &TMeterRecord::LdlLine},
-};
-
 // The columns the import writes, looked up once per call.
 struct Columns {
   explicit Columns(const ResultSet& results)
@@ -45,22 +34,23 @@ struct Columns {
         timeString(results.CheckedIndex("fTime_String")),
         dateOrder(results.CheckedIndex("fDateTime_String")),
         date(results.CheckedIndex("fDate")),
-        imported(results.CheckedIndex("fDateTime")),
-        chdText(results.CheckedIndex("fCHD_s")),
-        chdValue(results.CheckedIndex("fCHD_v")) {
-    for (std::size_t a = 0; a < std::size(kAnalytes); ++a) {
-      const std::string prefix(kAnalytes[a].prefix);
-      analytes[a] = {results.CheckedIndex(prefix + "_s"), results.CheckedIndex(prefix + "_v"),
-                     results.CheckedIndex(prefix + "_Unit"),
-                     results.CheckedIndex(prefix + "_Flag")};
+        imported(results.CheckedIndex("fDateTime")) {
+    for (std::size_t a = 0; a < kAnalyteCount; ++a) {
+      const Analyte& analyte = kAnalytes[a];
+      analytes[a] = {results.CheckedIndex(Column(analyte, "_s")),
+                     results.CheckedIndex(Column(analyte, "_v"))};
+      if (HasDisplay(analyte)) {
+        analytes[a].unit = results.CheckedIndex(Column(analyte, "_Unit"));
+        analytes[a].flag = results.CheckedIndex(Column(analyte, "_Flag"));
+      }
     }
   }
 
-  int meterId, patientId, time, timeString, dateOrder, date, imported, chdText, chdValue;
-  struct Analyte {
-    int line, value, unit, flag;
+  int meterId, patientId, time, timeString, dateOrder, date, imported;
+  struct Stored {
+    int line, value, unit = -1, flag = -1;
   };
-  Analyte analytes[std::size(kAnalytes)];
+  std::array<Stored, kAnalyteCount> analytes;
 };
 
 void WriteDateAndTime(ResultSet& results, const Columns& columns, const TMeterRecord& record,
@@ -75,23 +65,47 @@ void WriteDateAndTime(ResultSet& results, const Columns& columns, const TMeterRe
 }
 
 void WriteResults(ResultSet& results, const Columns& columns, const TMeterRecord& record) {
-  for (std::size_t a = 0; a < std::size(kAnalytes); ++a) {
-    const std::string& line = record.*kAnalytes[a].line;
+  for (std::size_t a = 0; a < kAnalyteCount; ++a) {
+    const Analyte& analyte = kAnalytes[a];
+    const std::string& line = record.Lines[a];
     const std::string unit = TrailingUnit(line);
-    const ExtractedValue extracted = ExtractValue(line, kAnalytes[a].label);
-    const Columns::Analyte& column = columns.analytes[a];
-    results.SetValue(column.line, line);
+    const ExtractedValue extracted = ExtractValue(line, analyte.label);
+    const Columns::Stored& column = columns.analytes[a];
+    // A score keeps its text without the label, and has no unit or flag of its own.
+    results.SetValue(column.line, HasDisplay(analyte) ? line : TextAfterLabel(line, analyte.label));
     if (unit != "NA") results.SetValue(column.value, ValueOf(extracted.valueText));
+    if (!HasDisplay(analyte)) continue;
     results.SetValue(column.unit, unit);
     results.SetValue(column.flag, extracted.flag);
   }
-  const std::string chdUnit = TrailingUnit(record.ChdLine);
-  const ExtractedValue chd = ExtractValue(record.ChdLine, "CHD:");
-  results.SetValue(columns.chdText, TextAfterLabel(record.ChdLine, "CHD:"));
-  if (chdUnit != "NA") results.SetValue(columns.chdValue, ValueOf(chd.valueText));
+}
+
+std::string DateTimeErrorText(const TMeterRecord& record) {
+  std::string text =
+      "Error Data\r\n" + record.IdLine + "\r\n" + record.DateText + " " + record.TimeText;
+  for (const std::string_view line : WholeLines(record))
+    text.append("\r\n").append(line);
+  return text;
+}
+
+// The lines joined without separators, but for a comma before the last.
+std::string ResultsErrorText(const std::string& reason, const TMeterRecord& record) {
+  std::string text = reason + "\r\n\r\r" + record.DateText + record.TimeText + record.IdLine;
+  const auto lines = WholeLines(record);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text.append(i + 1 == lines.size() && i > 0 ? "," : "").append(lines[i]);
+  return text;
 }
 
 }  // namespace
+
+std::vector<std::string_view> WholeLines(const TMeterRecord& record) {
+  std::vector<std::string_view> lines;
+  for (std::size_t a = 0; a < kAnalyteCount; ++a) {
+    if (HasDisplay(kAnalytes[a])) lines.push_back(record.Lines[a]);
+  }
+  return lines;
+}
 
 bool IsNumeric(std::string_view text) {
   std::size_t i = 0;
@@ -175,20 +189,13 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
     try {
       WriteDateAndTime(results, columns, record, *date, context.now());
     } catch (const std::exception&) {
-      report.notes.push_back({ImportNote::Cause::DateTimeError,
-                              "Error Data\r\n" + record.IdLine + "\r\n" + record.DateText + " " +
-                                  record.TimeText + "\r\n" + record.CholLine + "\r\n" +
-                                  record.HdlLine + "\r\n" + record.TrigLine + "\r\n" +
-                                  record.CholHdlLine + "\r\n" + record.LdlLine});
+      report.notes.push_back({ImportNote::Cause::DateTimeError, DateTimeErrorText(record)});
     }
     try {
       WriteResults(results, columns, record);
     } catch (const std::exception& error) {
       report.notes.push_back(
-          {ImportNote::Cause::ResultsError, std::string(error.what()) + "\r\n\r\r" +
-                                                record.DateText + record.TimeText + record.IdLine +
-                                                record.CholLine + record.HdlLine + record.TrigLine +
-                                                record.CholHdlLine + "," + record.LdlLine});
+          {ImportNote::Cause::ResultsError, ResultsErrorText(error.what(), record)});
     }
     try {
       results.Post();

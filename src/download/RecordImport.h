@@ -27,6 +27,11 @@ std::optional<TDateTime> RecordDate(std::string_view dateText);
 // or no number.
 double ValueOf(const std::string& valueText);
 
+// The record's lines that are stored as received, in the table's order: those of the analytes
+// with a display text. The import's error texts quote them, and the raw log's recovery matches
+// stored rows by them.
+std::vector<std::string_view> WholeLines(const TMeterRecord& record);
+
 struct ImportCounters {
   std::int32_t TransferCount = 0;  // rows stored since the current transfer began
   std::int32_t ReceivedCount = 0;  // rows stored since the result table was last emptied

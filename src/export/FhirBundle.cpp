@@ -23,31 +23,6 @@ namespace {
 constexpr char kLoinc[] = "http://loinc.org";
 constexpr char kUcum[] = "http://unitsofmeasure.org";
 
-struct AnalyteTerms {
-  const char* prefix;  // of the four stored columns
-  const char* label;   // of the meter's line
-  const char* name;
-  const char* massCode;
-  const char* massDisplay;
-  const char* molarCode;  // nullptr: a ratio, without a unit
-  const char* molarDisplay;
-};
-
-constexpr AnalyteTerms kTerms[] = {
-    {"fCHOL", "CHOL:", "Cholesterol", "2093-3", "Cholesterol [Mass/volume] in Serum or Plasma",
-     "14647-2", "Cholesterol [Moles/volume] in Serum or Plasma"},
-    {"fHDL", "HDL:", "HDL cholesterol", "2085-9",
-     "Cholesterol in HDL [Mass/volume] in Serum or Plasma", "14646-4",
-     "Cholesterol in HDL [Moles/volume] in Serum or Plasma"},
-    {"fTRIG", "TRIG:", "Triglyceride", "2571-8", "Triglyceride [Mass/volume] in Serum or Plasma",
-     "14927-8", "Triglyceride [Moles/volume] in Serum or Plasma"},
-    {"fCHOL_HDL", "CHOL/HDL:", "Cholesterol/HDL ratio", "9830-1",
-     "Cholesterol.total/Cholesterol in HDL [Mass Ratio] in Serum or Plasma", nullptr, nullptr},
-    {"fLDL", "LDL:", "LDL cholesterol, calculated", "13457-7",
-     "Cholesterol in LDL [Mass/volume] in Serum or Plasma by calculation", "39469-2",
-     "Cholesterol in LDL [Moles/volume] in Serum or Plasma by calculation"},
-};
-
 // Appends text as a JSON string: UTF-8 (see Utf8Text), with what JSON escapes escaped.
 void AppendString(std::string& out, std::string_view text) {
   out += '"';
@@ -246,43 +221,46 @@ class EntryWriter {
 };
 
 struct AnalyteFields {
+  const Analyte* analyte;
   int line, flag, unit, value;
 };
 
 }  // namespace
 
-std::optional<ObservationFacts> ReadObservation(Analyte analyte, std::string_view line,
+std::optional<ObservationFacts> ReadObservation(const Analyte& analyte, std::string_view line,
                                                 std::string_view flag, std::string_view unit,
                                                 std::optional<double> value) {
   if (TrimmedAscii(line).empty()) return std::nullopt;
-  const AnalyteTerms& terms = kTerms[static_cast<int>(analyte)];
   ObservationFacts facts;
+  const auto code = [&](const LoincTerm& term) {
+    facts.code = term.code, facts.display = term.display;
+  };
   flag = TrimmedAscii(flag);
   const std::string_view unitWord = UnitWord(TrimmedAscii(unit));
-  if (!terms.molarCode) {
-    facts.code = terms.massCode, facts.display = terms.massDisplay;
+  if (analyte.kind == AnalyteKind::Ratio) {
+    code(analyte.mass);
     facts.unit = "{ratio}", facts.ucum = true;
   } else if (EqualsIgnoreCase(unitWord, "mg/dL")) {
-    facts.code = terms.massCode, facts.display = terms.massDisplay;
+    code(analyte.mass);
     facts.unit = "mg/dL", facts.ucum = true;
   } else if (EqualsIgnoreCase(unitWord, "mmol/L")) {
-    facts.code = terms.molarCode, facts.display = terms.molarDisplay;
+    code(analyte.molar);
     facts.unit = "mmol/L", facts.ucum = true;
   } else {
-    facts.display = terms.name;
+    facts.display = analyte.observationName;
     facts.unit = std::string(TrimmedAscii(unit));
   }
   const std::string upperFlag = UpperAscii(flag);
   if (upperFlag != "NA" && value && std::isfinite(*value) && *value > 0) {
     facts.value = *value;
-    facts.valueText = SentDecimal(ExtractValue(line, terms.label).valueText, *value).value_or("");
+    facts.valueText = SentDecimal(ExtractValue(line, analyte.label).valueText, *value).value_or("");
     for (const std::string_view comparator : {"<=", ">=", "<", ">"}) {
       if (flag == comparator) facts.comparator = comparator;
     }
   } else {
     facts.absentReason = "unknown";
     // Without a value the unit says nothing more: the analyte's code as a ratio's keeps its own.
-    if (facts.code.empty()) facts.code = terms.massCode, facts.display = terms.massDisplay;
+    if (facts.code.empty()) code(analyte.mass);
   }
   if (upperFlag.find("HI") != std::string::npos) facts.interpretation = "H";
   if (upperFlag.find("LO") != std::string::npos) facts.interpretation = "L";
@@ -345,16 +323,18 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
   const int date = rows.CheckedIndex("fDate");
   const int time = rows.CheckedIndex("fTime_String");
   std::vector<AnalyteFields> analytes;
-  for (const AnalyteTerms& terms : kTerms) {
-    const std::string prefix = terms.prefix;
-    analytes.push_back({rows.CheckedIndex(prefix + "_s"), rows.CheckedIndex(prefix + "_Flag"),
-                        rows.CheckedIndex(prefix + "_Unit"), rows.CheckedIndex(prefix + "_v")});
+  for (const Analyte& analyte : kAnalytes) {
+    if (analyte.mass.code.empty()) continue;
+    analytes.push_back({&analyte, rows.CheckedIndex(Column(analyte, "_s")),
+                        rows.CheckedIndex(Column(analyte, "_Flag")),
+                        rows.CheckedIndex(Column(analyte, "_Unit")),
+                        rows.CheckedIndex(Column(analyte, "_v"))});
   }
   std::map<std::string, std::string> devices;  // meter ID → its Device's entry
   EntryWriter entries(out);
   std::vector<std::string> results;
   std::vector<ObservationFacts> observations;
-  std::vector<const char*> names;
+  std::vector<std::string_view> names;
   ForEachRow(rows, [&](int row) {
     const std::string meter(TrimmedAscii(AsString(rows.Value(row, meterId))));
     std::string device;
@@ -375,17 +355,16 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
     results.clear();
     observations.clear();
     names.clear();
-    for (std::size_t a = 0; a < analytes.size(); ++a) {
-      const AnalyteFields& fields = analytes[a];
+    for (const AnalyteFields& fields : analytes) {
       const FieldValue value = rows.Value(row, fields.value);
       auto facts = ReadObservation(
-          static_cast<Analyte>(a), AsString(rows.Value(row, fields.line)),
+          *fields.analyte, AsString(rows.Value(row, fields.line)),
           AsString(rows.Value(row, fields.flag)), AsString(rows.Value(row, fields.unit)),
           IsNull(value) ? std::nullopt : std::optional<double>(AsFloat(value)));
       if (!facts) continue;
       results.push_back(newUrn());
       observations.push_back(std::move(*facts));
-      names.push_back(kTerms[a].name);
+      names.push_back(fields.analyte->observationName);
     }
     AppendReport(entries.Begin(newUrn()), results, effective);
     entries.End();

@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "shell/Analytes.h"
 #include "shell/DateTime.h"
 
 namespace tessel {
 
 class FdWriter;
 class GridRows;
-
-// An analyte of a result row, in the order the rows store them.
-enum class Analyte { Chol, Hdl, Trig, CholHdl, Ldl };
 
 // What a stored result line says, in the terms of a FHIR R4 Observation.
 struct ObservationFacts {
@@ -32,7 +30,7 @@ struct ObservationFacts {
 // text and the value); nothing when the row has no line for it. A value is given only when the
 // flag is not "NA" and the value is above 0, as the grid shows it. A line without a value is
 // coded as the analyte whatever its unit.
-std::optional<ObservationFacts> ReadObservation(Analyte analyte, std::string_view line,
+std::optional<ObservationFacts> ReadObservation(const Analyte& analyte, std::string_view line,
                                                 std::string_view flag, std::string_view unit,
                                                 std::optional<double> value);
 

@@ -6,17 +6,10 @@
 #include "export/ExportRows.h"
 #include "export/ExportTexts.h"
 #include "export/WorkbookFiller.h"
+#include "shell/Analytes.h"
 #include "store/GridRows.h"
 
 namespace tessel {
-
-namespace {
-
-// The stored fields written after the date, from column 4 on.
-constexpr const char* kTextColumns[] = {"fTime_String", "fChol_cal",   "fHdl_cal", "fTrig_Cal",
-                                        "fLdl_Cal",     "fCholDivHdl", "fCHD_s"};
-
-}  // namespace
 
 std::optional<RowWriteFailure> WriteWorkbookRows(GridRows& rows, WorkbookFiller& workbook) {
   int row = 0;
@@ -24,9 +17,10 @@ std::optional<RowWriteFailure> WriteWorkbookRows(GridRows& rows, WorkbookFiller&
     const int meterId = rows.CheckedIndex("fMeterID");
     const int dateText = rows.CheckedIndex("fDate_cal");
     const int date = rows.CheckedIndex("fDate");
-    std::vector<int> texts;
-    for (const char* field : kTextColumns)
-      texts.push_back(rows.CheckedIndex(field));
+    // Written after the date, from column 4 on: the time and the analytes in the grid's order.
+    std::vector<int> texts = {rows.CheckedIndex("fTime_String")};
+    for (const Analyte* analyte : GridOrder())
+      texts.push_back(rows.CheckedIndex(ShownField(*analyte)));
     ForEachRow(rows, [&](int current) {
       row = current;
       const int sheetRow = row + kFirstResultRow;

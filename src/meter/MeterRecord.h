@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <string>
+
+#include "shell/Analytes.h"
 
 namespace tessel {
 
@@ -10,12 +13,9 @@ struct TMeterRecord {
   std::string DateText;
   std::string TimeText;
   std::string IdLine;
-  std::string CholLine;
-  std::string HdlLine;
-  std::string TrigLine;
-  std::string CholHdlLine;
-  std::string LdlLine;
-  std::string ChdLine;
+  // Per analyte of kAnalytes, the last line with its label, whole; "" when there is none.
+  // Lines[0] to Lines[5] are the CHOL, HDL, TRIG, CHOL/HDL, LDL and CHD lines.
+  std::array<std::string, kAnalyteCount> Lines;
   bool Logged = true;  // whether the raw log holds the record's bytes
 
   bool operator==(const TMeterRecord&) const = default;

@@ -1,7 +1,5 @@
 #include "meter/RecordText.h"
 
-#include <array>
-
 #include "shell/AsciiText.h"
 
 namespace tessel {
@@ -33,9 +31,6 @@ bool IsBlank(std::string_view line) {
   return true;
 }
 
-constexpr std::array<std::string_view, 6> kLabels = {
-    "CHOL:", "HDL:", "TRIG:", "CHOL/HDL:", "LDL:", "CHD:"};
-
 }  // namespace
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view sep) {
@@ -58,8 +53,8 @@ std::string NormalizeDate(std::string_view datePart, std::string_view order) {
 }
 
 int LabelIndex(std::string_view line) {
-  for (std::size_t k = 0; k < kLabels.size(); ++k) {
-    const auto at = line.find(kLabels[k]);
+  for (std::size_t k = 0; k < kAnalytes.size(); ++k) {
+    const auto at = line.find(kAnalytes[k].label);
     if (at == 0 || at == 1) return static_cast<int>(k) + 1;
   }
   return -1;
@@ -86,12 +81,10 @@ std::optional<TMeterRecord> ParseRecordText(std::string_view raw) {
   }
   record.IdLine = lines[1];
 
-  std::array<std::string*, 6> fields = {&record.CholLine,    &record.HdlLine, &record.TrigLine,
-                                        &record.CholHdlLine, &record.LdlLine, &record.ChdLine};
   for (std::size_t i = 2; i < lines.size(); ++i) {
     if (IsBlank(lines[i])) continue;
     if (const int k = LabelIndex(lines[i]); k >= 1)
-      *fields[static_cast<std::size_t>(k - 1)] = lines[i];
+      record.Lines[static_cast<std::size_t>(k - 1)] = lines[i];
   }
   return record;
 }

@@ -16,8 +16,8 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view sep);
 // Reorders a D-M-Y or M-D-Y date (tag in any letter case) to year-month-day by position.
 std::string NormalizeDate(std::string_view datePart, std::string_view order);
 
-// 1 to 6 for "CHOL:", "HDL:", "TRIG:", "CHOL/HDL:", "LDL:", "CHD:" when the label's first
-// occurrence starts at the line's first or second character; -1 otherwise.
+// 1 + the place in kAnalytes of the first label ("CHOL:" gives 1, "CHD:" 6) whose first occurrence
+// starts at the line's first or second character; -1 when there is none.
 int LabelIndex(std::string_view line);
 
 // The record a raw record gives, or nothing when it has fewer than three lines.

@@ -11,8 +11,6 @@ namespace tessel {
 
 namespace {
 
-constexpr const char* kKeys[] = {"CHOL", "HDL", "TRIG", "LDL"};
-
 // Far above any lipid a meter reads (mg/dL): a limit beyond it would squeeze the readings into a
 // line at the chart's foot, and infinity would leave the chart without an axis.
 constexpr double kHighestLimit = 10000;
@@ -39,10 +37,17 @@ std::optional<std::vector<double>> Limits(std::string_view text, std::size_t cou
 
 }  // namespace
 
+TrendBands::TrendBands() {
+  const auto trended = TrendAnalytes();
+  for (std::size_t a = 0; a < kTrendAnalytes; ++a)
+    limits[a] = BandLimits(*trended[a]);
+}
+
 TrendBands ReadTrendBands(const IniFile& ini) {
   TrendBands bands;
-  for (std::size_t a = 0; a < bands.limits.size(); ++a) {
-    const std::string value = ini.ReadString("BANDS", kKeys[a], "");
+  const auto trended = TrendAnalytes();
+  for (std::size_t a = 0; a < kTrendAnalytes; ++a) {
+    const std::string value = ini.ReadString("BANDS", std::string(trended[a]->name), "");
     if (const auto limits = Limits(value, bands.limits[a].size())) bands.limits[a] = *limits;
   }
   return bands;

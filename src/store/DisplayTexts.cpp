@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "shell/Analytes.h"
 #include "shell/AsciiText.h"
 #include "shell/DateTimeText.h"
 #include "store/RowLayout.h"
@@ -16,23 +17,6 @@ namespace tessel {
 
 namespace {
 
-struct AnalyteColumns {
-  const char* unit;
-  const char* flag;
-  const char* value;
-  const char* display;
-  std::size_t maxLength;
-  bool ratio;
-};
-
-constexpr AnalyteColumns kAnalytes[] = {
-    {"fCHOL_Unit", "fCHOL_Flag", "fCHOL_v", "fChol_cal", 15, false},
-    {"fHDL_Unit", "fHDL_Flag", "fHDL_v", "fHdl_cal", 15, false},
-    {"fTRIG_Unit", "fTRIG_Flag", "fTRIG_v", "fTrig_Cal", 15, false},
-    {"fCHOL_HDL_Unit", "fCHOL_HDL_Flag", "fCHOL_HDL_v", "fCholDivHdl", 20, true},
-    {"fLDL_Unit", "fLDL_Flag", "fLDL_v", "fLdl_Cal", 15, false},
-};
-
 std::size_t DisplayIndex(std::string_view name) {
   for (std::size_t i = 0; i < DisplayFields().size(); ++i) {
     if (DisplayFields()[i].name == name) return i;
@@ -40,7 +24,7 @@ std::size_t DisplayIndex(std::string_view name) {
   return DisplayFields().size();
 }
 
-std::size_t ColumnIndex(const RowLayout& results, const char* name) {
+std::size_t ColumnIndex(const RowLayout& results, const std::string& name) {
   return static_cast<std::size_t>(results.CheckedIndex(name));
 }
 
@@ -115,10 +99,19 @@ std::string FormatResultValue(const std::string& unit, double value, char decima
 }
 
 const std::vector<FieldDef>& DisplayFields() {
-  static const std::vector<FieldDef> fields = {
-      {"fCholDivHdl", FieldType::Text, 20}, {"fChol_cal", FieldType::Text, 15},
-      {"fHdl_cal", FieldType::Text, 15},    {"fTrig_Cal", FieldType::Text, 15},
-      {"fLdl_Cal", FieldType::Text, 15},    {"fDate_cal", FieldType::Text, 30}};
+  static const std::vector<FieldDef> fields = [] {
+    // As the result query declares them: the ratios' before the values'.
+    std::vector<FieldDef> declared;
+    for (const AnalyteKind kind : {AnalyteKind::Ratio, AnalyteKind::Concentration}) {
+      for (const Analyte& analyte : kAnalytes) {
+        if (analyte.kind != kind) continue;
+        declared.push_back({std::string(analyte.displayField), FieldType::Text,
+                            static_cast<int>(analyte.displayLength)});
+      }
+    }
+    declared.push_back({"fDate_cal", FieldType::Text, 30});
+    return declared;
+  }();
   return fields;
 }
 
@@ -126,16 +119,19 @@ ResultDisplay::ResultDisplay(const RowLayout& results)
     : order_(ColumnIndex(results, "fDateTime_String")),
       date_(ColumnIndex(results, "fDate")),
       dateDisplay_(DisplayIndex("fDate_cal")) {
-  for (const AnalyteColumns& analyte : kAnalytes) {
-    analytes_.push_back({ColumnIndex(results, analyte.unit), ColumnIndex(results, analyte.flag),
-                         ColumnIndex(results, analyte.value), DisplayIndex(analyte.display),
-                         analyte.maxLength, analyte.ratio});
+  for (const Analyte& analyte : kAnalytes) {
+    if (!HasDisplay(analyte)) continue;
+    analytes_.push_back({ColumnIndex(results, Column(analyte, "_Unit")),
+                         ColumnIndex(results, Column(analyte, "_Flag")),
+                         ColumnIndex(results, Column(analyte, "_v")),
+                         DisplayIndex(analyte.displayField), analyte.displayLength,
+                         analyte.kind == AnalyteKind::Ratio});
   }
 }
 
 void ResultDisplay::Compute(const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts,
                             char decimalSeparator) const {
-  for (const Analyte& analyte : analytes_) {
+  for (const Columns& analyte : analytes_) {
     const std::string unit(TrimmedAscii(AsString(stored[analyte.unit])));
     const std::string flag(TrimmedAscii(AsString(stored[analyte.flag])));
     if (UpperAscii(flag) == "NA") {

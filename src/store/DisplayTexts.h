@@ -23,8 +23,8 @@ std::string FixedText(double value, int decimals, char decimalSeparator);
 // The display fields of a result row, in the order ResultDisplay fills them.
 const std::vector<FieldDef>& DisplayFields();
 
-// Computes the six display texts of a row: the four analyte values, the CHOL/HDL ratio and the date
-// in the meter's date order. Never stored.
+// Computes the display texts of a row: one per analyte with a display field (the values and the
+// CHOL/HDL ratio) and the date in the meter's date order. Never stored.
 class ResultDisplay {
  public:
   // Finds the stored columns the texts are made of.
@@ -35,12 +35,12 @@ class ResultDisplay {
                char decimalSeparator) const;
 
  private:
-  struct Analyte {
+  struct Columns {
     std::size_t unit, flag, value;
     std::size_t display, maxLength;
     bool ratio;
   };
-  std::vector<Analyte> analytes_;
+  std::vector<Columns> analytes_;
   std::size_t order_;
   std::size_t date_;
   std::size_t dateDisplay_;

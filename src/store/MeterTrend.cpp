@@ -12,13 +12,11 @@ namespace tessel {
 
 namespace {
 
-constexpr const char* kPrefixes[kTrendAnalytes] = {"fCHOL", "fHDL", "fTRIG", "fLDL"};
-
 std::string SelectedColumns() {
   std::string columns = "fDate";
-  for (const char* prefix : kPrefixes) {
+  for (const Analyte* analyte : TrendAnalytes()) {
     for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"})
-      columns += std::string(", ") + prefix + suffix;
+      columns += ", " + Column(*analyte, suffix);
   }
   return columns;
 }

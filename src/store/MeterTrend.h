@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/Analytes.h"
 #include "shell/DateTime.h"
 
 namespace tessel {
 
 class Database;
-
-// The analytes a trend draws, in the order they are drawn.
-enum class TrendAnalyte { Chol, Hdl, Trig, Ldl };
-inline constexpr std::size_t kTrendAnalytes = 4;
 
 // One result of one analyte, as the meter gave it.
 struct TrendPoint {
@@ -25,7 +22,7 @@ struct TrendPoint {
   std::string received;  // the line as the meter sent it
 };
 
-// A meter's results over time, per analyte, oldest first.
+// A meter's results over time, per analyte of TrendAnalytes(), oldest first.
 struct MeterTrend {
   std::array<std::vector<TrendPoint>, kTrendAnalytes> points;
   bool bounded = false;  // older results were left out, beyond kMaxTrendResults

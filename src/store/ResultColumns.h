@@ -1,8 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "shell/Analytes.h"
 #include "shell/UserTextMarks.h"
 
 namespace tessel {
@@ -11,7 +13,7 @@ class UserTexts;
 
 // A column of the result and history grids: the field it shows and how.
 struct GridColumn {
-  const char* field;
+  std::string field;
   std::string title;  // "|" separates stacked title levels
   int width;          // 0: the grid's default
   bool centred;
@@ -24,8 +26,9 @@ class ResultColumns {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  // The titles in the user's language.
-  static std::vector<GridColumn> Make(const UserTexts& texts);
+  // The titles in the user's language; the analytes' columns in their grid order.
+  static std::vector<GridColumn> Make(const UserTexts& texts,
+                                      std::span<const Analyte> analytes = kAnalytes);
 };
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "shell/Analytes.h"
 #include "shell/AsciiText.h"
 #include "store/Sqlite.h"
 
@@ -16,18 +17,19 @@ FieldDef TextField(std::string name, int size) {
   return {std::move(name), FieldType::Text, size};
 }
 
-constexpr const char* kAnalytes[] = {"CHOL", "HDL", "TRIG", "CHOL_HDL", "LDL"};
-
-FieldDef AnalyteField(const char* analyte, const char* suffix) {
-  const std::string name = std::string("f") + analyte + suffix;
-  if (std::string_view(suffix) == "_v") return {name, Float};
-  return TextField(name, std::string_view(suffix) == "_Flag" ? 5 : 20);
+FieldDef AnalyteField(const Analyte& analyte, std::string_view suffix) {
+  const std::string name = Column(analyte, suffix);
+  if (suffix == "_v") return {name, Float};
+  return TextField(name, suffix == "_Flag" ? 5 : 20);
 }
 
-// The columns that end both result tables.
+// The columns that end both result tables: the scores' and the meter's texts of date and time.
 void AddTail(std::vector<FieldDef>& fields) {
-  fields.push_back(TextField("fCHD_s", 20));
-  fields.push_back({"fCHD_v", Float});
+  for (const Analyte& analyte : kAnalytes) {
+    if (HasDisplay(analyte)) continue;
+    fields.push_back(AnalyteField(analyte, "_s"));
+    fields.push_back(AnalyteField(analyte, "_v"));
+  }
   fields.push_back(TextField("fDate_String", 30));
   fields.push_back(TextField("fTime_String", 20));
 }
@@ -90,10 +92,10 @@ bool Compatible(const FieldDef& field, const std::string& declared, bool primary
 const TableDef& ResultLogTable() {
   static const TableDef table = [] {
     TableDef t{"Result_Log", ResultHead(AutoInc)};
-    for (const char* analyte : kAnalytes) {
-      for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"}) {
+    for (const Analyte& analyte : kAnalytes) {
+      if (!HasDisplay(analyte)) continue;
+      for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"})
         t.fields.push_back(AnalyteField(analyte, suffix));
-      }
     }
     t.fields.push_back(TextField("fComment", 40));
     AddTail(t.fields);
@@ -106,12 +108,14 @@ const TableDef& ResultLogTable() {
 const TableDef& ResultLogHisTable() {
   static const TableDef table = [] {
     TableDef t{"Result_Log_His", ResultHead(Integer)};
-    for (const char* analyte : kAnalytes) {
+    for (const Analyte& analyte : kAnalytes) {
+      if (!HasDisplay(analyte)) continue;
       for (const char* suffix : {"_s", "_v"})
         t.fields.push_back(AnalyteField(analyte, suffix));
     }
     t.fields.push_back(TextField("fComment", 40));
-    for (const char* analyte : kAnalytes) {
+    for (const Analyte& analyte : kAnalytes) {
+      if (!HasDisplay(analyte)) continue;
       for (const char* suffix : {"_Unit", "_Flag"})
         t.fields.push_back(AnalyteField(analyte, suffix));
     }

@@ -1,16 +1,23 @@
 #include "store/StoredResults.h"
 
+#include "shell/Analytes.h"
 #include "store/FieldValue.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
 
 void ForEachStoredResult(Database& db, const std::function<void(const StoredResult&)>& visit) {
+  std::string lineColumns;
+  int lineCount = 0;
+  for (const Analyte& analyte : kAnalytes) {
+    if (!HasDisplay(analyte)) continue;
+    lineColumns += ", " + Column(analyte, "_s");
+    ++lineCount;
+  }
   for (const char* table : {"Result_Log", "Result_Log_His"}) {
-    Statement rows(db, std::string("SELECT fMeterID, fDate, fTime_String, fCHOL_s, fHDL_s, "
-                                   "fTRIG_s, fCHOL_HDL_s, fLDL_s FROM ") +
-                           table);
+    Statement rows(db, "SELECT fMeterID, fDate, fTime_String" + lineColumns + " FROM " + table);
     StoredResult result;
+    result.lines.resize(static_cast<std::size_t>(lineCount));
     while (rows.Step()) {
       result.meterId = rows.IsNull(0) ? std::string() : rows.Text(0);
       result.date.reset();
@@ -21,8 +28,10 @@ void ForEachStoredResult(Database& db, const std::function<void(const StoredResu
         result.date = rows.Float(1);
       }
       result.timeText = rows.IsNull(2) ? std::string() : rows.Text(2);
-      for (int line = 0; line < 5; ++line)
-        result.lines[line] = rows.IsNull(3 + line) ? std::string() : rows.Text(3 + line);
+      for (int line = 0; line < lineCount; ++line) {
+        result.lines[static_cast<std::size_t>(line)] =
+            rows.IsNull(3 + line) ? std::string() : rows.Text(3 + line);
+      }
       visit(result);
     }
   }

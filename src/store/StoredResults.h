@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/DateTime.h"
 
@@ -15,7 +16,8 @@ struct StoredResult {
   std::string meterId;
   std::optional<TDateTime> date;  // the measurement's date and time
   std::string timeText;
-  std::string lines[5];  // CHOL, HDL, TRIG, CHOL/HDL and LDL, as received
+  // The lines stored as received: of the analytes with a display text, in the table's order.
+  std::vector<std::string> lines;
 };
 
 // Calls visit with every row of the result table and then of the history, read one at a time so

@@ -35,11 +35,6 @@ namespace tessel {
 
 namespace {
 
-constexpr const char* kTitles[kTrendAnalytes] = {"CHOL", "HDL", "TRIG", "LDL"};
-constexpr const char* kChartNames[kTrendAnalytes] = {"chartCHOL", "chartHDL", "chartTRIG",
-                                                     "chartLDL"};
-// mg/dL per mmol/L: cholesterol in all its fractions, and triglycerides.
-constexpr double kMgPerMmol[kTrendAnalytes] = {38.67, 38.67, 88.57, 38.67};
 const QColor kPointColour(0x2d, 0x5f, 0xb4);
 
 // A point's value in the unit drawn; nothing for a unit that is neither.
@@ -48,7 +43,8 @@ std::optional<double> InUnit(const TrendPoint& point, std::size_t analyte, Trend
   if (!mg && !EqualsIgnoreCase(point.unit, "mmol/L")) return std::nullopt;
   const bool wantMg = unit == TrendsPage::Unit::MgPerDl;
   if (mg == wantMg) return point.value;
-  return wantMg ? point.value * kMgPerMmol[analyte] : point.value / kMgPerMmol[analyte];
+  const double mgPerMmol = TrendAnalytes()[analyte]->mgPerMmol;
+  return wantMg ? point.value * mgPerMmol : point.value / mgPerMmol;
 }
 
 // The local date and time as the charts' time axis counts it.
@@ -127,7 +123,7 @@ TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent
   stack->setSpacing(0);
   for (std::size_t a = 0; a < kTrendAnalytes; ++a) {
     views_[a] = new QChartView(new QChart, charts_);
-    views_[a]->setObjectName(QLatin1String(kChartNames[a]));
+    views_[a]->setObjectName(QStringLiteral("chart") + ToQString(TrendAnalytes()[a]->name));
     views_[a]->setRenderHint(QPainter::Antialiasing);
     views_[a]->setFrameShape(QFrame::NoFrame);
     views_[a]->installEventFilter(this);
@@ -267,7 +263,7 @@ TrendsPage::Scale TrendsPage::ScaleOf(std::size_t analyte) const {
   Scale scale;
   scale.limits = bands_.limits[analyte];
   for (double& limit : scale.limits)
-    limit = mg ? limit : limit / kMgPerMmol[analyte];
+    limit = mg ? limit : limit / TrendAnalytes()[analyte]->mgPerMmol;
   double highest = scale.limits.back();
   for (const TrendPoint& point : trend_.points[analyte])
     highest = std::max(highest, InUnit(point, analyte, unit_).value_or(0));
@@ -359,7 +355,7 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to,
   level->setLabelsFont(small);
   // Two short lines fit beside the small plot, where one long one is cut.
   level->setTitleText(QStringLiteral("%1<br>%2")
-                          .arg(QLatin1String(kTitles[analyte]),
+                          .arg(ToQString(TrendAnalytes()[analyte]->name),
                                mg ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L")));
   level->setTitleFont(title);
   time->setLabelsFont(small);
@@ -424,24 +420,9 @@ void TrendsPage::ShowTip(std::size_t analyte, QPointF at) {
 }
 
 std::pair<std::string, int> TrendsPage::Band(std::size_t analyte, std::size_t band) const {
-  struct Named {
-    const char* name;  // nullptr: no band
-    int severity;      // 0 what is wished for, up to 4
-  };
-  static const std::vector<Named> kBands[kTrendAnalytes] = {
-      {{USER_TEXT("desirable"), 0}, {USER_TEXT("borderline high"), 2}, {USER_TEXT("high"), 3}},
-      {{USER_TEXT("low"), 3}, {nullptr, 0}},
-      {{USER_TEXT("normal"), 0},
-       {USER_TEXT("borderline high"), 2},
-       {USER_TEXT("high"), 3},
-       {USER_TEXT("very high"), 4}},
-      {{USER_TEXT("optimal"), 0},
-       {USER_TEXT("near optimal"), 1},
-       {USER_TEXT("borderline high"), 2},
-       {USER_TEXT("high"), 3},
-       {USER_TEXT("very high"), 4}}};
-  const Named named = band < kBands[analyte].size() ? kBands[analyte][band] : Named{nullptr, 0};
-  return {named.name ? texts_.LangText(named.name) : std::string(), named.severity};
+  const auto& bands = TrendAnalytes()[analyte]->bands;
+  if (band >= bands.size() || bands[band].name.empty()) return {std::string(), 0};
+  return {texts_.LangText(std::string(bands[band].name)), bands[band].severity};
 }
 
 QString TrendsPage::PictureNote() const {

@@ -93,7 +93,7 @@ class ImportTest : public ::testing::Test {
     record.DateText = date;
     record.TimeText = time;
     record.IdLine = "ID: LP-1";
-    record.CholLine = "CHOL: 5.17 mmol/L";
+    record.Lines[0] = "CHOL: 5.17 mmol/L";
     return record;
   }
 
@@ -185,9 +185,9 @@ TEST_F(ImportTest, StoresTheRecordsTexts) {
   record.DateText = "2026-03-05";
   record.DateOrder = "D-M-Y";
   record.IdLine = "";
-  record.TrigLine = "TRIG: >500 mg/dL";
-  record.LdlLine = "LDL: NA";
-  record.ChdLine = "CHD: 2.1";
+  record.Lines[2] = "TRIG: >500 mg/dL";
+  record.Lines[4] = "LDL: NA";
+  record.Lines[5] = "CHD: 2.1";
   queue.Push(record);
   Import();
   ASSERT_EQ(results.RecordCount(), 1);
@@ -220,7 +220,7 @@ TEST_F(ImportTest, StoresTheRecordsTexts) {
 TEST_F(ImportTest, OddTimesAndLongTextsAreKept) {
   TMeterRecord record = Record("2026-03-05", "later");
   record.DateOrder = std::string(40, 'x');
-  record.CholLine = "CHOL: 5.17 mmol/L with a long remark that goes on";
+  record.Lines[0] = "CHOL: 5.17 mmol/L with a long remark that goes on";
   queue.Push(record);
   Import();
   EXPECT_EQ(AsFloat(results.Value(0, "fTime")), *TryEncodeDate(2026, 3, 5)) << "midnight";

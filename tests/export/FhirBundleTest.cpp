@@ -15,39 +15,39 @@ namespace {
 
 TEST(ReadObservation, CodesValuesComparatorsInterpretationsAndAbsences) {
   const struct {
-    Analyte analyte;
+    const Analyte& analyte;
     const char *line, *flag, *unit;
     std::optional<double> value;
     const char *code, *unitCode;
     std::optional<double> expected;
     const char *comparator, *interpretation, *absent;
   } cases[] = {
-      {Analyte::Chol, "CHOL: 187 mg/dL", "", " mg/dL", 187, "2093-3", "mg/dL", 187, "", "", ""},
-      {Analyte::Chol, "CHOL: 4.82 mmol/L", "", " mmol/L", 4.82, "14647-2", "mmol/L", 4.82, "", "",
+      {kAnalytes[0], "CHOL: 187 mg/dL", "", " mg/dL", 187, "2093-3", "mg/dL", 187, "", "", ""},
+      {kAnalytes[0], "CHOL: 4.82 mmol/L", "", " mmol/L", 4.82, "14647-2", "mmol/L", 4.82, "", "",
        ""},
-      {Analyte::Hdl, "HDL: 44 MG/DL", "", " MG/DL", 44, "2085-9", "mg/dL", 44, "", "", ""},
-      {Analyte::Hdl, "HDL: 1.05 mmol/L", "", " mmol/L", 1.05, "14646-4", "mmol/L", 1.05, "", "",
+      {kAnalytes[1], "HDL: 44 MG/DL", "", " MG/DL", 44, "2085-9", "mg/dL", 44, "", "", ""},
+      {kAnalytes[1], "HDL: 1.05 mmol/L", "", " mmol/L", 1.05, "14646-4", "mmol/L", 1.05, "", "",
        ""},
-      {Analyte::Trig, "TRIG: >500 mg/dL", ">", " mg/dL", 500, "2571-8", "mg/dL", 500, ">", "", ""},
-      {Analyte::Trig, "TRIG: >7.35 mmol/L", ">", " mmol/L", 7.35, "14927-8", "mmol/L", 7.35, ">",
-       "", ""},
-      {Analyte::Ldl, "LDL: <2.59 mmol/L", "<", " mmol/L", 2.59, "39469-2", "mmol/L", 2.59, "<", "",
+      {kAnalytes[2], "TRIG: >500 mg/dL", ">", " mg/dL", 500, "2571-8", "mg/dL", 500, ">", "", ""},
+      {kAnalytes[2], "TRIG: >7.35 mmol/L", ">", " mmol/L", 7.35, "14927-8", "mmol/L", 7.35, ">", "",
        ""},
-      {Analyte::Ldl, "LDL: 118 mg/dL", "", " mg/dL", 118, "13457-7", "mg/dL", 118, "", "", ""},
-      {Analyte::CholHdl, "CHOL/HDL: 4.6", "", "", 4.6, "9830-1", "{ratio}", 4.6, "", "", ""},
-      {Analyte::Chol, "CHOL: HI 520 mg/dL", "HI ", " mg/dL", 520, "2093-3", "mg/dL", 520, "", "H",
+      {kAnalytes[4], "LDL: <2.59 mmol/L", "<", " mmol/L", 2.59, "39469-2", "mmol/L", 2.59, "<", "",
        ""},
-      {Analyte::Hdl, "HDL: LO 0.5 mmol/L", "LO ", " mmol/L", 0.5, "14646-4", "mmol/L", 0.5, "", "L",
+      {kAnalytes[4], "LDL: 118 mg/dL", "", " mg/dL", 118, "13457-7", "mg/dL", 118, "", "", ""},
+      {kAnalytes[3], "CHOL/HDL: 4.6", "", "", 4.6, "9830-1", "{ratio}", 4.6, "", "", ""},
+      {kAnalytes[0], "CHOL: HI 520 mg/dL", "HI ", " mg/dL", 520, "2093-3", "mg/dL", 520, "", "H",
        ""},
-      {Analyte::Chol, "CHOL: HI mg/dL", "HI", " mg/dL", 0, "2093-3", "mg/dL", std::nullopt, "", "H",
+      {kAnalytes[1], "HDL: LO 0.5 mmol/L", "LO ", " mmol/L", 0.5, "14646-4", "mmol/L", 0.5, "", "L",
+       ""},
+      {kAnalytes[0], "CHOL: HI mg/dL", "HI", " mg/dL", 0, "2093-3", "mg/dL", std::nullopt, "", "H",
        "unknown"},
-      {Analyte::Ldl, "LDL: NA", "NA", "", std::nullopt, "13457-7", "", std::nullopt, "", "",
+      {kAnalytes[4], "LDL: NA", "NA", "", std::nullopt, "13457-7", "", std::nullopt, "", "",
        "unknown"},
-      {Analyte::CholHdl, "CHOL/HDL: NA", "NA", "", std::nullopt, "9830-1", "{ratio}", std::nullopt,
-       "", "", "unknown"},
-      {Analyte::Chol, "CHOL: na mg/dL", "na", " mg/dL", std::nullopt, "2093-3", "mg/dL",
+      {kAnalytes[3], "CHOL/HDL: NA", "NA", "", std::nullopt, "9830-1", "{ratio}", std::nullopt, "",
+       "", "unknown"},
+      {kAnalytes[0], "CHOL: na mg/dL", "na", " mg/dL", std::nullopt, "2093-3", "mg/dL",
        std::nullopt, "", "", "unknown"},
-      {Analyte::Chol, "CHOL: 5.2 g/L", "", " g/L", 5.2, "", "g/L", 5.2, "", "", ""},
+      {kAnalytes[0], "CHOL: 5.2 g/L", "", " g/L", 5.2, "", "g/L", 5.2, "", "", ""},
   };
   for (const auto& c : cases) {
     const auto facts = ReadObservation(c.analyte, c.line, c.flag, c.unit, c.value);
@@ -62,29 +62,29 @@ TEST(ReadObservation, CodesValuesComparatorsInterpretationsAndAbsences) {
     EXPECT_EQ(facts->absentReason, c.absent) << c.line;
     EXPECT_FALSE(facts->display.empty()) << c.line;
   }
-  EXPECT_FALSE(ReadObservation(Analyte::Ldl, "", "", "", std::nullopt)) << "no line, no result";
-  EXPECT_FALSE(ReadObservation(Analyte::Ldl, "  ", "", "", std::nullopt));
+  EXPECT_FALSE(ReadObservation(kAnalytes[4], "", "", "", std::nullopt)) << "no line, no result";
+  EXPECT_FALSE(ReadObservation(kAnalytes[4], "  ", "", "", std::nullopt));
 }
 
 // FHIR reads a decimal's precision from its digits: the value keeps those the meter sent.
 TEST(ReadObservation, TheValueWithTheDigitsTheMeterSent) {
   const struct {
-    Analyte analyte;
+    const Analyte& analyte;
     const char *line, *flag, *unit;
     double value;
     const char* text;
   } cases[] = {
-      {Analyte::Hdl, "HDL: 1.20 mmol/L", "", " mmol/L", 1.2, "1.20"},
-      {Analyte::CholHdl, "CHOL/HDL: 4.0", "", "", 4, "4.0"},
-      {Analyte::Trig, "TRIG: <1.30 mmol/L", "<", " mmol/L", 1.3, "1.30"},
-      {Analyte::Trig, "TRIG: LO 0.20 mmol/L", "LO ", " mmol/L", 0.2, "0.20"},
-      {Analyte::Chol, "CHOL: 187 mg/dL", "", " mg/dL", 187, "187"},
+      {kAnalytes[1], "HDL: 1.20 mmol/L", "", " mmol/L", 1.2, "1.20"},
+      {kAnalytes[3], "CHOL/HDL: 4.0", "", "", 4, "4.0"},
+      {kAnalytes[2], "TRIG: <1.30 mmol/L", "<", " mmol/L", 1.3, "1.30"},
+      {kAnalytes[2], "TRIG: LO 0.20 mmol/L", "LO ", " mmol/L", 0.2, "0.20"},
+      {kAnalytes[0], "CHOL: 187 mg/dL", "", " mg/dL", 187, "187"},
       // JSON has no leading zeros and no point without digits on both sides.
-      {Analyte::Hdl, "HDL: .5 mmol/L", "", " mmol/L", 0.5, "0.5"},
-      {Analyte::Hdl, "HDL: 0045 mg/dL", "", " mg/dL", 45, "45"},
-      {Analyte::Ldl, "LDL: 2. mmol/L", "", " mmol/L", 2, "2"},
+      {kAnalytes[1], "HDL: .5 mmol/L", "", " mmol/L", 0.5, "0.5"},
+      {kAnalytes[1], "HDL: 0045 mg/dL", "", " mg/dL", 45, "45"},
+      {kAnalytes[4], "LDL: 2. mmol/L", "", " mmol/L", 2, "2"},
       // A stored value the line does not give is written as stored.
-      {Analyte::Ldl, "LDL: 2.10 mmol/L", "", " mmol/L", 2.5, ""},
+      {kAnalytes[4], "LDL: 2.10 mmol/L", "", " mmol/L", 2.5, ""},
   };
   for (const auto& c : cases) {
     const auto facts = ReadObservation(c.analyte, c.line, c.flag, c.unit, c.value);

@@ -139,7 +139,7 @@ TEST_F(MeterTest, FirstRecordStartsATransferThenCountsAndRecords) {
   EXPECT_EQ(meter->RecordCount(), 1);
   TMeterRecord record;
   ASSERT_TRUE(meter->RecordQueue().Pop(record));
-  EXPECT_EQ(record.CholLine, "CHOL: 5.17 mmol/L");
+  EXPECT_EQ(record.Lines[0], "CHOL: 5.17 mmol/L");
   EXPECT_FALSE(test::ReadFile(dir.Path() / "CHOLRaw.txt").empty());
 }
 

@@ -52,12 +52,12 @@ TEST(ParseRecordText, TakesDateTimeIdAndResultLines) {
   EXPECT_EQ(record->DateText, "2026-03-05");
   EXPECT_EQ(record->TimeText, "10:02 AM");
   EXPECT_EQ(record->IdLine, "ID: LP-1");
-  EXPECT_EQ(record->CholLine, "CHOL: 198 mg/dL");
-  EXPECT_EQ(record->HdlLine, "HDL: 52 mg/dL") << "the later line wins";
-  EXPECT_EQ(record->TrigLine, "");
-  EXPECT_EQ(record->CholHdlLine, "CHOL/HDL: 3.8");
-  EXPECT_EQ(record->LdlLine, "") << "two leading characters";
-  EXPECT_EQ(record->ChdLine, " CHD: NA");
+  EXPECT_EQ(record->Lines[0], "CHOL: 198 mg/dL");
+  EXPECT_EQ(record->Lines[1], "HDL: 52 mg/dL") << "the later line wins";
+  EXPECT_EQ(record->Lines[2], "");
+  EXPECT_EQ(record->Lines[3], "CHOL/HDL: 3.8");
+  EXPECT_EQ(record->Lines[4], "") << "two leading characters";
+  EXPECT_EQ(record->Lines[5], " CHD: NA");
 }
 
 TEST(ParseRecordText, FirstLineEdgeCases) {
@@ -87,7 +87,7 @@ TEST(ParseRecordText, NeedsThreeLines) {
   EXPECT_FALSE(ParseRecordText(""));
   const auto noResults = ParseRecordText("2026-03-05 09:41\r\nID: 7\r\n\r\n");
   ASSERT_TRUE(noResults);
-  EXPECT_EQ(noResults->CholLine, "");
+  EXPECT_EQ(noResults->Lines[0], "");
   const auto shortEnd = ParseRecordText("2026-03-05 09:41\r\nID: 7\r\n\0"s);
   ASSERT_TRUE(shortEnd) << "the lone NUL is a blank third line";
   EXPECT_EQ(shortEnd->IdLine, "ID: 7");

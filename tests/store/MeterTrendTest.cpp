@@ -70,7 +70,7 @@ TEST_F(MeterTrendTest, OneMetersResultsInTimeOrderWithUnitsAndFlagsAsReceived) {
   const MeterTrend trend = trends.Read(" LP-1");
   EXPECT_FALSE(trend.bounded);
 
-  const auto& chol = trend.points[static_cast<std::size_t>(TrendAnalyte::Chol)];
+  const auto& chol = trend.points[0];
   ASSERT_EQ(chol.size(), 4u) << "a row without a date cannot be placed";
   EXPECT_EQ(chol[0].received, "CHOL: <2.59 mmol/L");
   EXPECT_EQ(chol[0].flag, "<");
@@ -82,12 +82,12 @@ TEST_F(MeterTrendTest, OneMetersResultsInTimeOrderWithUnitsAndFlagsAsReceived) {
   EXPECT_LT(chol[0].when, chol[1].when);
   EXPECT_LT(chol[2].when, chol[3].when);
 
-  const auto& trig = trend.points[static_cast<std::size_t>(TrendAnalyte::Trig)];
+  const auto& trig = trend.points[2];
   ASSERT_EQ(trig.size(), 2u) << "NA and an absent line give no point";
   EXPECT_EQ(trig[0].flag, ">");
   EXPECT_EQ(trig[0].value, 500);
   EXPECT_EQ(trig[1].unit, "mmol/L") << "what a meter adds after the unit is not the unit";
-  EXPECT_TRUE(trend.points[static_cast<std::size_t>(TrendAnalyte::Hdl)].empty());
+  EXPECT_TRUE(trend.points[1].empty());
 
   EXPECT_EQ(trends.Meters(), (std::vector<std::string>{" LP-1", " LP-2"}));
   EXPECT_EQ(trends.NewestMeter(), " LP-1") << "the result table's last row";

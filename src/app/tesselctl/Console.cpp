@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "shell/Analytes.h"
+
 namespace tessel::ctl {
 
 BoxAnswer ConsoleBox::Show(const std::string& text, const std::string&, BoxIcon,
@@ -60,6 +62,13 @@ std::optional<int> Bounded(const QString& text, int low, int high) {
   const int value = text.toInt(&ok);
   if (!ok || value < low || value > high) return std::nullopt;
   return value;
+}
+
+void PrintResultHeading() {
+  std::cout << "ID\tDate\tTime";
+  for (const Analyte* analyte : GridOrder())
+    std::cout << '\t' << analyte->name;
+  std::cout << '\n';
 }
 
 }  // namespace tessel::ctl

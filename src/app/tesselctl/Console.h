@@ -41,6 +41,10 @@ int ShowHelp(const QCommandLineParser& parser, const QString& command);
 std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
                                 const QString& command, const QString& description);
 
+// Prints the heading of the results download and recover print, in the grid's column order:
+// "ID", "Date", "Time" and the analytes, separated by tabs.
+void PrintResultHeading();
+
 // A whole number within [low, high] from an option's value.
 std::optional<int> Bounded(const QString& text, int low, int high);
 

@@ -11,6 +11,7 @@
 #include "platform/QtSerialComm.h"
 #include "platform/QtText.h"
 #include "platform/UdevPortRegistry.h"
+#include "shell/Analytes.h"
 #include "shell/Utf8.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
@@ -122,11 +123,11 @@ class MeterMessages : public QObject {
 // The stored rows only: a row the database refused is not a result the user has.
 void PrintRows(const ResultSet& rows) {
   std::vector<int> columns;
-  for (const char* name : {"fMeterID", "fDate_cal", "fTime_String", "fChol_cal", "fHdl_cal",
-                           "fTrig_Cal", "fLdl_Cal", "fCholDivHdl", "fCHD_s"}) {
+  for (const char* name : {"fMeterID", "fDate_cal", "fTime_String"})
     columns.push_back(rows.CheckedIndex(name));
-  }
-  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
+  for (const Analyte* analyte : GridOrder())
+    columns.push_back(rows.CheckedIndex(ShownField(*analyte)));
+  PrintResultHeading();
   for (int row = 0; row < rows.RecordCount(); ++row) {
     if (rows.Pending(row)) continue;
     for (std::size_t c = 0; c < columns.size(); ++c) {

@@ -8,6 +8,7 @@
 #include "download/RawLogRecovery.h"
 #include "download/RecordImport.h"
 #include "platform/QtText.h"
+#include "shell/Analytes.h"
 #include "shell/FileRead.h"
 #include "shell/Utf8.h"
 #include "tesselctl/Commands.h"
@@ -67,14 +68,13 @@ std::string ReadRawLogFile(const std::string& path) {
 // In the grid's column order, as download prints its rows; bytes that are not UTF-8 as the
 // exports write them.
 void PrintRecords(const std::vector<TMeterRecord>& records) {
-  std::cout << "ID\tDate\tTime\tCHOL\tHDL\tTRIG\tLDL\tCHOL/HDL\tCHD\n";
+  PrintResultHeading();
+  const auto ordered = GridOrder();
   for (const TMeterRecord& r : records) {
     std::cout << Utf8Text(TextAfterLabel(r.IdLine, "ID:")) << '\t' << Utf8Text(r.DateText) << '\t'
               << Utf8Text(r.TimeText);
-    for (const std::string* line :
-         {&r.CholLine, &r.HdlLine, &r.TrigLine, &r.LdlLine, &r.CholHdlLine, &r.ChdLine}) {
-      std::cout << '\t' << Utf8Text(*line);
-    }
+    for (const Analyte* analyte : ordered)
+      std::cout << '\t' << Utf8Text(r.Lines[static_cast<std::size_t>(analyte - kAnalytes.data())]);
     std::cout << '\n';
   }
   std::cout.flush();
