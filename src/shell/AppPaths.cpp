@@ -102,6 +102,9 @@ AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& user
   const std::filesystem::path prefix =
       std::filesystem::path(paths.AppDir).parent_path().parent_path().parent_path();
   paths.ShareDir = (prefix / "share" / "tesselhb").string() + "/";
+  const std::filesystem::path etc =
+      prefix.filename() == "usr" ? prefix.parent_path() / "etc" : prefix / "etc";
+  paths.SiteSettingsFile = (etc / "tesselhb" / kSettingsFileName).string();
   paths.DataRoot = paths.UserDir + "VEXADATA";
   paths.DataDir = paths.DataRoot + "/";
   return paths;
@@ -151,15 +154,9 @@ void PrepareUserFolder(const AppPaths& paths) {
   }
   const fs::path settings = folder / kSettingsFileName;
   if (fs::exists(settings, error)) return;
-  const fs::path installed = fs::path(paths.AppDir) / kSettingsFileName;
-  std::ifstream in(installed, std::ios::binary);
-  if (!in) return;  // no default to copy: the settings' defaults hold
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) throw std::runtime_error("Unable to read " + installed.string());
-  // The settings name the database key: the copy is the user's alone (a new file is 0600).
-  ReplaceFileContents(settings.string(), bytes);
   // A database still to be made gets a key of its own instead of the default everybody can read;
-  // one made earlier keeps the key it was made with.
+  // one made earlier keeps the key it was made with. The file is the user's alone (a new file is
+  // 0600).
   if (!fs::exists(ResolveCaseInsensitive(paths.DataRoot, {"Data", "CHOLdata1.dat"}), error))
     IniFile(settings.string()).WriteString("DATABASE", "Password", RandomKey());
 }
@@ -200,7 +197,7 @@ AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBo
                "Warning", BoxIcon::None, BoxButtons::Ok);
     }
   }
-  LoadAppSettings(paths.UserDir, option);
+  LoadAppSettings(paths.UserDir, option, paths.SiteSettingsFile);
   return paths;
 }
 

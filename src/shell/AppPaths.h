@@ -30,6 +30,10 @@ struct AppPaths {
   // folder of its own, <prefix>/share/tesselhb/ for a program installed in <prefix>/lib/tesselhb.
   // With a trailing separator.
   std::string ShareDir;
+  // The site's settings, read under the user's: <etc>/tesselhb/APP.INI for an installed program,
+  // where <etc> is /etc for the prefix /usr (<root>/etc for <root>/usr) and <prefix>/etc
+  // otherwise; "" for a program folder of its own.
+  std::string SiteSettingsFile;
 
   bool Installed() const { return UserDir != AppDir; }
 
@@ -58,8 +62,8 @@ std::string IncludeTrailingSeparator(std::string path, PathStyle style);
 AppPaths ComputeAppPaths(std::string_view exeFile, PathStyle style);
 
 // The installed layout: the programs in their folder <prefix>/lib/tesselhb, their read-only files
-// in <prefix>/share/tesselhb, the settings file, the raw log and the data folder "VEXADATA" in
-// userDir. Creates nothing.
+// in <prefix>/share/tesselhb, the site's settings as SiteSettingsFile says, the user's settings
+// file, the raw log and the data folder "VEXADATA" in userDir. Creates nothing.
 AppPaths ComputeInstalledPaths(std::string_view exeFile, const std::string& userDir);
 
 // The user's folder of an installed program: "TesselHB/" in $XDG_DATA_HOME, by default
@@ -73,10 +77,11 @@ std::string UserDataFolder();
 // finds no user folder.
 AppPaths LocateAppPaths(std::string_view exeFile);
 
-// Makes an installed program's user folder (owner only) and gives it a settings file copied from
-// the program's default one when it has none, with a random database key when the user has no
-// database yet. Does nothing for an own program folder. Throws
-// std::runtime_error with the reason when the folder or the copy cannot be made.
+// Makes an installed program's user folder (owner only). When the user has neither a settings
+// file nor a database yet, the new settings file (owner only) holds a random database key and
+// nothing else: every other setting is read from the site's file beneath, until the user changes
+// it. Does nothing for an own program folder. Throws std::runtime_error with the reason when the
+// folder or the file cannot be made.
 void PrepareUserFolder(const AppPaths& paths);
 
 // The lock file kept beside the database while a process has it open.

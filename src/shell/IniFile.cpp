@@ -88,6 +88,10 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   lines_ = ReadLines(crlf);
 }
 
+IniFile::IniFile(std::string path, const std::string& beneath) : IniFile(std::move(path)) {
+  if (!beneath.empty()) beneath_ = IniFile(beneath).lines_;
+}
+
 // A missing file has no lines; a file that is there but cannot be read is an error, or its
 // defaults (a public database key among them) would silently take its place.
 std::vector<std::string> IniFile::ReadLines(bool& crlf) const {
@@ -124,20 +128,25 @@ std::vector<std::string> IniFile::ReadLines(bool& crlf) const {
   return lines;
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view defaultValue) const {
-  bool inSection = false;
-  for (const auto& line : lines_) {
-    if (const auto name = SectionName(line)) {
-      inSection = EqualsIgnoreCase(*name, section);
-    } else if (inSection) {
-      const auto pair = SplitKeyValue(line);
-      if (pair && EqualsIgnoreCase(pair->key, key)) {
-        return std::string(pair->value.substr(0, kMaxValueLength));
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+  for (const auto* lines : {&lines_, &beneath_}) {
+    bool inSection = false;
+    for (const auto& line : *lines) {
+      if (const auto name = SectionName(line)) {
+        inSection = EqualsIgnoreCase(*name, section);
+      } else if (inSection) {
+        const auto pair = SplitKeyValue(line);
+        if (pair && EqualsIgnoreCase(pair->key, key))
+          return std::string(pair->value.substr(0, kMaxValueLength));
       }
     }
   }
-  return std::string(defaultValue);
+  return std::nullopt;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+  return Find(section, key).value_or(std::string(defaultValue));
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,

@@ -9,8 +9,9 @@
 namespace tessel {
 
 // A profile file: "[section]" lines open sections, "key=value" lines give values. Names match
-// without regard to letter case; a missing file, section or key reads as the default. The file is
-// read once, when the object is made; reads answer from that copy.
+// without regard to letter case; a missing file, section or key reads as the default, or first
+// from the file beneath when there is one. The files are read once, when the object is made;
+// reads answer from that copy, and writes go to the file itself only.
 class IniFile {
  public:
   static constexpr std::size_t kMaxValueLength = 2047;
@@ -18,6 +19,9 @@ class IniFile {
   // Throws std::runtime_error "Unable to read <path>: <reason>" when the file is there but cannot
   // be read.
   explicit IniFile(std::string path);
+  // Reads a key the file lacks from beneath: the site's settings under a user's. An empty
+  // beneath is none.
+  IniFile(std::string path, const std::string& beneath);
 
   const std::string& FileName() const { return path_; }
 
@@ -34,9 +38,11 @@ class IniFile {
 
  private:
   std::vector<std::string> ReadLines(bool& crlf) const;
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
   std::string path_;
   std::vector<std::string> lines_;
+  std::vector<std::string> beneath_;
 };
 
 // The integer forms of a profile value: "0x1F", "$1F", "x1F", "-$10", "42", "-3". Empty when the

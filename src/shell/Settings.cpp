@@ -4,8 +4,9 @@
 
 namespace tessel {
 
-void LoadAppSettings(const std::string& appDir, TGlobalOption& option) {
-  const IniFile ini(appDir + kSettingsFileName);
+void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
+                     const std::string& siteFile) {
+  const IniFile ini(appDir + kSettingsFileName, siteFile);
   option.Title = ini.ReadString("APPEARANCE", "Title", TGlobalOption::kDefaultTitle);
   option.IconFile = ini.ReadString("APPEARANCE", "Icon", "Image\\VexaLogo.ico");
   option.LogoFile = ini.ReadString("APPEARANCE", "Logo", "Image\\VexaLogo.bmp");

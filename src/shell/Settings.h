@@ -54,10 +54,11 @@ struct TGlobalOption {
 
 inline constexpr const char* kSettingsFileName = "APP.INI";
 
-// Reads every key of the settings file in appDir into option, reading the file once; the meter
-// block stays as it is. Throws std::runtime_error "Unable to read <path>: <reason>" when the file
-// is there but cannot be read.
-void LoadAppSettings(const std::string& appDir, TGlobalOption& option);
+// Reads every key of the settings file in appDir into option, a key the file lacks from siteFile
+// ("" for none), reading each file once; the meter block stays as it is. Throws
+// std::runtime_error "Unable to read <path>: <reason>" when a file is there but cannot be read.
+void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
+                     const std::string& siteFile = "");
 
 // Writes the language number and the port back. Throws "Unable to write to <path>: <reason>".
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option);

@@ -29,19 +29,28 @@ dpkg-deb -x "$deb" "$root"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.tesselhb.TesselHB.metainfo.xml"
 desktop-file-validate "$root/usr/share/applications/org.tesselhb.TesselHB.desktop"
 program=$root/usr/lib/tesselhb
-for file in TesselHB tesselctl tessel-dbsetup APP.INI Image/VexaLogo.ico; do
+for file in TesselHB tesselctl tessel-dbsetup Image/VexaLogo.ico; do
   [ -e "$program/$file" ] || fail "not installed: $file"
 done
 share=$root/usr/share/tesselhb
 for file in UserGuide.pdf data/template.xlsx 1033/TesselHB.qm 2052/TesselHB.qm 1031/TesselHB.qm; do
   [ -e "$share/$file" ] || fail "not installed: share/tesselhb/$file"
 done
-for file in usr/bin/tesselhb usr/bin/tesselctl usr/lib/udev/rules.d/70-tesselhb-meter.rules \
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/tesselhb/APP.INI ||
+  fail "the site's settings are no conffile"
+for file in etc/tesselhb/APP.INI usr/bin/tesselhb usr/bin/tesselctl usr/bin/tessel-dbsetup \
+  usr/lib/udev/rules.d/70-tesselhb-meter.rules \
   usr/share/icons/hicolor/scalable/apps/org.tesselhb.TesselHB.svg \
   usr/share/man/man1/tesselhb.1.gz usr/share/man/man1/tesselctl.1.gz \
   usr/share/man/man1/tessel-dbsetup.1.gz usr/share/doc/tesselhb/copyright \
   usr/share/doc/tesselhb/changelog.gz; do
   [ -e "$root/$file" ] || fail "not installed: $file"
+done
+# tesselctl's page documents each command's options, with the sections an administrator looks for.
+page=$(zcat "$root/usr/share/man/man1/tesselctl.1.gz")
+for text in '\-\-idle\-seconds' '\-\-output' '\-\-raw' '\-\-history' '\-\-import' \
+  '.SH COMMANDS' '.SH FILES' '.SH ENVIRONMENT' '.SH "SEE ALSO"' '/etc/tesselhb/APP.INI'; do
+  grep -qF -- "$text" <<<"$page" || fail "tesselctl.1 lacks $text"
 done
 
 # An ordinary user, for whom the installed program folder is read-only.
@@ -60,11 +69,10 @@ for file in APP.INI VEXADATA/Data/CHOLdata1.dat VEXADATA/Data/CHOL.dbg; do
 done
 [ "$(stat -c %a "$user")" = 700 ] || fail "the user's folder is open to others"
 [ "$(stat -c %a "$user/APP.INI")" = 600 ] || fail "the settings file is open to others"
-# The installed default, with a database key of the user's own instead of the public one.
-diff <(grep -Ev '^(Password=|\[DATABASE\])' "$user/APP.INI") \
-  <(grep -Ev '^(Password=|\[DATABASE\])' "$program/APP.INI") ||
-  fail "APP.INI is not the installed default"
-tr -d '\r' <"$user/APP.INI" | grep -Eq '^Password=[0-9a-f]{48}$' || fail "no key of the user's own"
+# A database key of the user's own instead of the public one, and nothing else: the rest is read
+# from the site's settings.
+[ "$(tr -d '\r' <"$user/APP.INI" | grep -Evc '^(\[DATABASE\]|Password=[0-9a-f]{48})$')" = 0 ] ||
+  { cat "$user/APP.INI"; fail "the user's APP.INI is not a key of the user's own alone"; }
 [ ! -e "$program/VEXADATA" ] || fail "the program wrote into its installed folder"
 [ ! -e "$program/PORTABLE" ] || fail "the installed program folder is marked portable"
 
@@ -72,7 +80,7 @@ tr -d '\r' <"$user/APP.INI" | grep -Eq '^Password=[0-9a-f]{48}$' || fail "no key
 roothome=$work/roothome
 mkdir -m 700 "$roothome"
 chmod -R u+w "$program"
-cp "$program/APP.INI" "$work/default.ini"
+cp "$root/etc/tesselhb/APP.INI" "$work/default.ini"
 status=0
 env -i HOME="$roothome" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
   timeout 8 "$root/usr/bin/tesselhb" >"$work/root.log" 2>&1 || status=$?
@@ -81,7 +89,8 @@ env -i HOME="$roothome" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen LANG=C.UTF-
   { cat "$work/root.log"; fail "root's database is not in root's data folder"; }
 [ ! -e "$program/VEXADATA" ] && [ ! -e "$program/CHOLRaw.txt" ] ||
   fail "root's program wrote into the installed folder"
-cmp -s "$program/APP.INI" "$work/default.ini" || fail "root's program changed the default settings"
+cmp -s "$root/etc/tesselhb/APP.INI" "$work/default.ini" ||
+  fail "root's program changed the site's settings"
 
 # Without HOME (cron, systemd) the home folder comes from the password database, never the
 # installed folder: nobody's is /nonexistent, which cannot be made.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "shell/IniFile.h"
 #include "shell/Settings.h"
 #include "support/Scripted.h"
 #include "support/TempDir.h"
@@ -128,47 +129,60 @@ TEST(InstalledLayout, TheUsersFilesLiveInTheUsersDataFolder) {
   ::setenv("HOME", home.c_str(), 1);
 }
 
-TEST(InstalledLayout, TheUserFolderGetsACopyOfTheDefaultSettingsOnce) {
+// The user's settings file holds what the user set, over the site's: an upgrade replaces
+// neither, and what an administrator sets reaches every user who has not set it.
+TEST(InstalledLayout, TheUsersSettingsLieOverTheSitesAndHoldAKeyOfTheirOwn) {
   namespace fs = std::filesystem;
   test::TempDir dir;
-  fs::create_directories(dir.Path() / "program");
-  test::WriteFile(dir.Path() / "program" / "APP.INI", "[COMM]\nPort=4\n");
+  const std::string program = (dir.Path() / "usr/lib/tesselhb/TesselHB").string();
+  fs::create_directories(dir.Path() / "etc/tesselhb");
+  const fs::path site = dir.Path() / "etc/tesselhb/APP.INI";
+  test::WriteFile(site, "[COMM]\nPort=4\n[APPEARANCE]\nTitle=Clinic\n");
   const AppPaths paths =
-      ComputeInstalledPaths((dir.Path() / "program" / "TesselHB").string(),
-                            (dir.Path() / "home/.local/share/TesselHB").string());
+      ComputeInstalledPaths(program, (dir.Path() / "home/.local/share/TesselHB").string());
+  EXPECT_EQ(paths.SiteSettingsFile, site.string());
+  EXPECT_EQ(ComputeInstalledPaths("/opt/hb/lib/tesselhb/TesselHB", "/home/u/").SiteSettingsFile,
+            "/opt/hb/etc/tesselhb/APP.INI");
+
   PrepareUserFolder(paths);
   EXPECT_EQ((fs::status(paths.UserDir).permissions() & fs::perms::all), fs::perms::owner_all);
-  const fs::path copy = fs::path(paths.UserDir) / "APP.INI";
-  const std::string copied = test::ReadFile(copy);
-  EXPECT_EQ(copied.rfind("[COMM]\nPort=4\n[DATABASE]\nPassword=", 0), 0u) << copied;
+  const fs::path own = fs::path(paths.UserDir) / "APP.INI";
+  const std::string written = test::ReadFile(own);
+  EXPECT_EQ(written.rfind("[DATABASE]\r\nPassword=", 0), 0u) << written;
+  EXPECT_EQ((fs::status(own).permissions() & fs::perms::all),
+            fs::perms::owner_read | fs::perms::owner_write);
   TGlobalOption first;
-  LoadAppSettings(paths.UserDir, first);
+  LoadAppSettings(paths.UserDir, first, paths.SiteSettingsFile);
   EXPECT_EQ(first.DatabasePassword.size(), 48u) << "a random key, not the public default";
   EXPECT_EQ(first.DatabasePassword.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ((fs::status(copy).permissions() & fs::perms::all),
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(first.Comm.Port, 4);
+  EXPECT_EQ(first.Title, "Clinic");
 
-  test::WriteFile(copy, "[COMM]\nPort=9\n");
+  IniFile(own.string()).WriteString("COMM", "Port", "9");
   PrepareUserFolder(paths);
-  EXPECT_EQ(test::ReadFile(copy), "[COMM]\nPort=9\n") << "the user's settings stay";
   TGlobalOption option;
-  LoadAppSettings(paths.UserDir, option);
-  EXPECT_EQ(option.Comm.Port, 9);
+  LoadAppSettings(paths.UserDir, option, paths.SiteSettingsFile);
+  EXPECT_EQ(option.Comm.Port, 9) << "the user's own setting";
+  EXPECT_EQ(option.Title, "Clinic");
+  EXPECT_EQ(option.DatabasePassword, first.DatabasePassword) << "the user's file stays";
+  EXPECT_EQ(IniFile(site.string()).ReadInteger("COMM", "Port", 0), 4) << "the site's file stays";
 
   // Another user gets another key; a user whose database exists keeps the key it was made with.
-  const AppPaths other = ComputeInstalledPaths((dir.Path() / "program" / "TesselHB").string(),
-                                               (dir.Path() / "other/TesselHB").string());
+  const AppPaths other = ComputeInstalledPaths(program, (dir.Path() / "other/TesselHB").string());
   PrepareUserFolder(other);
   TGlobalOption second;
-  LoadAppSettings(other.UserDir, second);
+  LoadAppSettings(other.UserDir, second, other.SiteSettingsFile);
   EXPECT_EQ(second.DatabasePassword.size(), 48u);
   EXPECT_NE(second.DatabasePassword, first.DatabasePassword);
-  const AppPaths earlier = ComputeInstalledPaths((dir.Path() / "program" / "TesselHB").string(),
-                                                 (dir.Path() / "earlier/TesselHB").string());
+  const AppPaths earlier =
+      ComputeInstalledPaths(program, (dir.Path() / "earlier/TesselHB").string());
   fs::create_directories(fs::path(earlier.DataRoot) / "Data");
   test::WriteFile(fs::path(earlier.DataRoot) / "Data" / "CHOLdata1.dat", "a database");
   PrepareUserFolder(earlier);
-  EXPECT_EQ(test::ReadFile(fs::path(earlier.UserDir) / "APP.INI"), "[COMM]\nPort=4\n");
+  EXPECT_FALSE(fs::exists(fs::path(earlier.UserDir) / "APP.INI"));
+  TGlobalOption kept;
+  LoadAppSettings(earlier.UserDir, kept, earlier.SiteSettingsFile);
+  EXPECT_EQ(kept.DatabasePassword, "Rk4Tq8Wz2Pm") << "the key the database was made with";
 }
 
 // Root may write every folder: only the marker the build stages makes a program folder portable.

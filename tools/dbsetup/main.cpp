@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
   try {
     PrepareUserFolder(paths);
     TGlobalOption option;
-    LoadAppSettings(paths.UserDir, option);
+    LoadAppSettings(paths.UserDir, option, paths.SiteSettingsFile);
     if (!MakeFolder(paths.DataRoot) || !MakeFolder(folder)) return 1;
     if (!CreateDatabaseFile(file.string(), option.DatabasePassword)) {
       std::cout << "The database " << file.string() << " already exists; nothing was changed.\n";
