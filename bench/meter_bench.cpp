@@ -24,7 +24,7 @@
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
 #include "meter/RecordFramer.h"
-#include "platform/QtSerialComm.h"
+#include "platform/TermiosSerialPort.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ int main(int argc, char* argv[]) {
     std::filesystem::create_directories(logDir / "ports");
     std::filesystem::create_symlink(pair.A(), logDir / "ports" / "COM5");
     QCoreApplication application(argc, argv);
-    CHBMeter meter(std::make_unique<tessel::QtSerialComm>(logDir.string() + "/"),
+    CHBMeter meter(std::make_unique<tessel::TermiosSerialPort>(logDir.string() + "/"),
                    (logDir / "idle.txt").string());
     meter.SetCommParams(5, 9600, tessel::TParity::None, tessel::TByteSize::_8,
                         tessel::TStopBits::_1);

@@ -18,7 +18,7 @@
 #include "SocatPair.h"
 #include "meter/HBMeter.h"
 #include "platform/QtMeterNotifier.h"
-#include "platform/QtSerialComm.h"
+#include "platform/TermiosSerialPort.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
 
   Receiver receiver;
   tessel::QtMeterNotifier notifier(&receiver);
-  tessel::CHBMeter meter(std::make_unique<tessel::QtSerialComm>(root.string()),
+  tessel::CHBMeter meter(std::make_unique<tessel::TermiosSerialPort>(root.string()),
                          (root / "CHOLRaw.txt").string());
   meter.SetCommParams(1, 9600, tessel::TParity::None, tessel::TByteSize::_8, tessel::TStopBits::_1);
   meter.SetOwnerHandle(&notifier);

@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   // Ties the program's windows to its desktop entry.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.tesselhb.TesselHB"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.tesselhb.tesselhb"));
   QtMessageBox box;
 
   const std::string exeFile = ToFileName(QCoreApplication::applicationFilePath());

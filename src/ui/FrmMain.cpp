@@ -23,8 +23,8 @@
 #include "export/ExportTexts.h"
 #include "platform/DocumentOpener.h"
 #include "platform/QtMeterNotifier.h"
-#include "platform/QtSerialComm.h"
 #include "platform/QtText.h"
+#include "platform/TermiosSerialPort.h"
 #include "shell/AsciiText.h"
 #include "shell/Translation.h"
 #include "shell/Version.h"
@@ -109,7 +109,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       paths_(paths),
       option_(option),
       texts_(texts),
-      station_(paths, std::make_unique<QtSerialComm>(paths.DataRoot),
+      station_(paths, std::make_unique<TermiosSerialPort>(paths.DataRoot),
                std::make_unique<QtMeterNotifier>(this), dm, texts, option,
                std::move(reloadSettings), *this, registry, tones),
       dm_(dm),

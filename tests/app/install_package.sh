@@ -1,19 +1,23 @@
 #!/bin/bash
-# The Debian package: built with CPack, its dependencies from dpkg-shlibdeps, unpacked into a
-# scratch root with dpkg -x, its desktop entries validated, and the installed program started
-# offscreen as an ordinary user. It finds its files beside itself and keeps its user's settings,
-# database and logs in the user's data folder, made at the first start.
-#   install_package.sh BUILD_DIR     (as root, for the ordinary user "nobody")
+# The Debian package: built from the source package by dpkg-buildpackage in a copy of the source
+# tree, its dependencies from dpkg-shlibdeps, unpacked into a scratch root with dpkg -x, its
+# desktop entries validated, and the installed program started offscreen as an ordinary user. It
+# finds its files beside itself and keeps its user's settings, database and logs in the user's
+# data folder, made at the first start.
+#   install_package.sh SOURCE_DIR     (as root, for the ordinary user "nobody")
 set -euo pipefail
-build=$1
+source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 fail() { echo "$*"; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$work"/pkg/*.deb)
+mkdir -p "$work/pkg/tesselhb"
+tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$work/pkg/tesselhb"
+(cd "$work/pkg/tesselhb" &&
+  DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+  { tail -50 "$work/build.log"; fail "dpkg-buildpackage failed"; }
+deb=$(ls "$work"/pkg/tesselhb_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6core6 libqt6widgets6 libsqlcipher0 libudev1 libzip4 qt6-qpa-plugins; do
@@ -26,8 +30,8 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.tesselhb.TesselHB.metainfo.xml"
-desktop-file-validate "$root/usr/share/applications/org.tesselhb.TesselHB.desktop"
+appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.tesselhb.tesselhb.metainfo.xml"
+desktop-file-validate "$root/usr/share/applications/org.tesselhb.tesselhb.desktop"
 program=$root/usr/lib/tesselhb
 for file in TesselHB tesselctl tessel-dbsetup Image/VexaLogo.ico; do
   [ -e "$program/$file" ] || fail "not installed: $file"
@@ -40,7 +44,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/tesselhb/AP
   fail "the site's settings are no conffile"
 for file in etc/tesselhb/APP.INI usr/bin/tesselhb usr/bin/tesselctl usr/bin/tessel-dbsetup \
   usr/lib/udev/rules.d/70-tesselhb-meter.rules \
-  usr/share/icons/hicolor/scalable/apps/org.tesselhb.TesselHB.svg \
+  usr/share/icons/hicolor/scalable/apps/org.tesselhb.tesselhb.svg \
   usr/share/man/man1/tesselhb.1.gz usr/share/man/man1/tesselctl.1.gz \
   usr/share/man/man1/tessel-dbsetup.1.gz usr/share/doc/tesselhb/copyright \
   usr/share/doc/tesselhb/changelog.gz; do

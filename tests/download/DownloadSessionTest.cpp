@@ -20,7 +20,7 @@
 #include "meter/MeterNotifier.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/QtMeterNotifier.h"
-#include "platform/QtSerialComm.h"
+#include "platform/TermiosSerialPort.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
@@ -92,7 +92,7 @@ class DownloadSessionTest : public ::testing::Test {
     dm = std::make_unique<TDM>(paths, texts, option, op);
     ASSERT_TRUE(dm->DataModuleCreate()) << (box.shown.empty() ? "" : box.shown.back().text);
     station = std::make_unique<DownloadStation>(
-        paths, std::make_unique<QtSerialComm>(paths.DataRoot),
+        paths, std::make_unique<TermiosSerialPort>(paths.DataRoot),
         std::make_unique<QtMeterNotifier>(&dispatcher), *dm, texts, option,
         [this] { InitAppPaths(exeFile, option, box); }, view, ports, tones);
     meter = &station->Meter();
@@ -214,7 +214,7 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
     std::function<void()> arrange;
     const char* cause;
   };
-  std::unique_ptr<QtSerialComm> holder;
+  std::unique_ptr<TermiosSerialPort> holder;
   test::PseudoTerminal terminal;
   std::vector<std::unique_ptr<QProcess>> programs;
   // Another program that opens and locks the port, under the given name.
@@ -243,7 +243,7 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
          // Another name for the same device escapes name-based lock files; root ignores
          // terminal exclusivity. Only a lock on the device itself tells.
          fs::create_symlink(terminal.Name(), dir.Path() / "VEXADATA" / "ports" / "COM6");
-         holder = std::make_unique<QtSerialComm>((dir.Path() / "VEXADATA").string());
+         holder = std::make_unique<TermiosSerialPort>((dir.Path() / "VEXADATA").string());
          holder->SetCommPort(6);
          holder->StartComm();
          ASSERT_TRUE(holder->PortOpen());

@@ -17,7 +17,7 @@
 #include "meter/HexDump.h"
 #include "meter/RecordText.h"
 #include "platform/QtMeterNotifier.h"
-#include "platform/QtSerialComm.h"
+#include "platform/TermiosSerialPort.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
@@ -57,8 +57,9 @@ class SerialPortTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(dir.Path() / "ports"); }
 
   std::unique_ptr<CHBMeter> MakeMeter() {
-    auto meter = std::make_unique<CHBMeter>(std::make_unique<QtSerialComm>(dir.Path().string()),
-                                            (dir.Path() / "CHOLRaw.txt").string());
+    auto meter =
+        std::make_unique<CHBMeter>(std::make_unique<TermiosSerialPort>(dir.Path().string()),
+                                   (dir.Path() / "CHOLRaw.txt").string());
     meter->SetCommParams(3, 9600, TParity::None, TByteSize::_8, TStopBits::_1);
     meter->SetOwnerHandle(&notifier);
     return meter;
@@ -130,7 +131,7 @@ TEST_F(SerialPortTest, FailedOpeningsAreRecordedNotRaised) {
 TEST_F(SerialPortTest, TheLineRunsAsConfiguredOrDoesNotOpen) {
   test::PseudoTerminal terminal;
   std::filesystem::create_symlink(terminal.Name(), dir.Path() / "ports" / "COM3");
-  QtSerialComm port(dir.Path().string());
+  TermiosSerialPort port(dir.Path().string());
   port.SetCommPort(3);
   port.SetLineSettings(12345, TParity::None, TByteSize::_8, TStopBits::_1);
   port.StartComm();

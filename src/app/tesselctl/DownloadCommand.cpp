@@ -8,8 +8,8 @@
 #include "download/DeviceTones.h"
 #include "download/DownloadStation.h"
 #include "platform/QtMeterNotifier.h"
-#include "platform/QtSerialComm.h"
 #include "platform/QtText.h"
+#include "platform/TermiosSerialPort.h"
 #include "platform/UdevPortRegistry.h"
 #include "shell/Analytes.h"
 #include "shell/Utf8.h"
@@ -159,7 +159,7 @@ int Download(const Options& options) {
   ConsoleView view;
   UdevPortRegistry ports(paths.DataRoot);
   NoTones tones;
-  DownloadStation station(paths, std::make_unique<QtSerialComm>(paths.DataRoot),
+  DownloadStation station(paths, std::make_unique<TermiosSerialPort>(paths.DataRoot),
                           std::make_unique<QtMeterNotifier>(&messages), dm, workspace.texts, option,
                           reloadSettings, view, ports, tones);
   DownloadSession& session = station.Session();

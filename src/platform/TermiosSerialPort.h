@@ -20,13 +20,13 @@ PortFailure PortFailureFromErrno(int error);
 // lines alone are excused: it has none). Received bytes are handed on in chunks of at most 128
 // bytes on the thread that owns the object, watched by a socket notifier; a read that finds the
 // device gone or the line hung up closes the port and tells the lost handler.
-class QtSerialComm : public QObject, public SerialPort {
+class TermiosSerialPort : public QObject, public SerialPort {
  public:
   static constexpr std::size_t kInputLen = 128;
 
   // dataRoot is where the "ports" folder that maps COM numbers to devices may be.
-  explicit QtSerialComm(std::string dataRoot, QObject* parent = nullptr);
-  ~QtSerialComm() override;
+  explicit TermiosSerialPort(std::string dataRoot, QObject* parent = nullptr);
+  ~TermiosSerialPort() override;
 
   void SetReceiveHandler(ReceiveHandler handler) override;
   void SetLostHandler(LostHandler handler) override;

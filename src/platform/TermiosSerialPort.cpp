@@ -1,4 +1,4 @@
-#include "platform/QtSerialComm.h"
+#include "platform/TermiosSerialPort.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -108,31 +108,31 @@ PortFailure PortFailureFromErrno(int error) {
   }
 }
 
-QtSerialComm::QtSerialComm(std::string dataRoot, QObject* parent)
+TermiosSerialPort::TermiosSerialPort(std::string dataRoot, QObject* parent)
     : QObject(parent), dataRoot_(std::move(dataRoot)) {}
 
-QtSerialComm::~QtSerialComm() {
+TermiosSerialPort::~TermiosSerialPort() {
   Close();
 }
 
-void QtSerialComm::SetReceiveHandler(ReceiveHandler handler) {
+void TermiosSerialPort::SetReceiveHandler(ReceiveHandler handler) {
   handler_ = std::move(handler);
 }
 
-void QtSerialComm::SetLostHandler(LostHandler handler) {
+void TermiosSerialPort::SetLostHandler(LostHandler handler) {
   lostHandler_ = std::move(handler);
 }
 
-void QtSerialComm::SetCommPort(std::uint8_t port) {
+void TermiosSerialPort::SetCommPort(std::uint8_t port) {
   commPort_ = port;
 }
 
-std::uint8_t QtSerialComm::CommPort() const {
+std::uint8_t TermiosSerialPort::CommPort() const {
   return commPort_;
 }
 
-void QtSerialComm::SetLineSettings(std::uint32_t baudRate, TParity parity, TByteSize byteSize,
-                                   TStopBits stopBits) {
+void TermiosSerialPort::SetLineSettings(std::uint32_t baudRate, TParity parity, TByteSize byteSize,
+                                        TStopBits stopBits) {
   baudRate_ = baudRate;
   parity_ = parity;
   byteSize_ = byteSize;
@@ -143,7 +143,7 @@ void QtSerialComm::SetLineSettings(std::uint32_t baudRate, TParity parity, TByte
   if (!refused.empty()) Lose(refused);
 }
 
-std::string QtSerialComm::ApplyLineSettings(int fd) const {
+std::string TermiosSerialPort::ApplyLineSettings(int fd) const {
   const speed_t speed = Speed(baudRate_);
   if (speed == 0) return "the baud rate " + std::to_string(baudRate_) + " is not supported";
   termios wanted{};
@@ -174,7 +174,7 @@ std::string QtSerialComm::ApplyLineSettings(int fd) const {
   return {};
 }
 
-void QtSerialComm::StartComm() {
+void TermiosSerialPort::StartComm() {
   portOpenError_.clear();
   systemError_.clear();
   openFailure_ = PortFailure::None;
@@ -220,18 +220,18 @@ void QtSerialComm::StartComm() {
   fd_ = fd;
   device_ = device;
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &QtSerialComm::ReadChunks);
+  connect(notifier_, &QSocketNotifier::activated, this, &TermiosSerialPort::ReadChunks);
 }
 
-void QtSerialComm::Fail(PortFailure cause, std::string text, const std::string& device,
-                        const std::string& reason) {
+void TermiosSerialPort::Fail(PortFailure cause, std::string text, const std::string& device,
+                             const std::string& reason) {
   openFailure_ = cause;
   portOpenError_ = std::move(text);
   systemError_ = device + ": " + reason;
   failureDetail_ = DiagnosePortFailure(cause, device);
 }
 
-void QtSerialComm::ReadChunks() {
+void TermiosSerialPort::ReadChunks() {
   char chunk[kInputLen];
   while (fd_ >= 0) {
     const ssize_t length = ::read(fd_, chunk, sizeof chunk);
@@ -246,13 +246,13 @@ void QtSerialComm::ReadChunks() {
   }
 }
 
-void QtSerialComm::Lose(const std::string& reason) {
+void TermiosSerialPort::Lose(const std::string& reason) {
   const std::string lost = device_ + ": " + reason;
   Close();
   if (lostHandler_) lostHandler_(lost);
 }
 
-void QtSerialComm::Close() {
+void TermiosSerialPort::Close() {
   if (fd_ < 0) return;
   // The notifier may be the sender of the running slot: it goes once control is back.
   notifier_->setEnabled(false);
@@ -262,27 +262,27 @@ void QtSerialComm::Close() {
   fd_ = -1;
 }
 
-void QtSerialComm::StopComm() {
+void TermiosSerialPort::StopComm() {
   Close();
 }
 
-bool QtSerialComm::PortOpen() const {
+bool TermiosSerialPort::PortOpen() const {
   return fd_ >= 0;
 }
 
-PortFailureDetail QtSerialComm::FailureDetail() const {
+PortFailureDetail TermiosSerialPort::FailureDetail() const {
   return failureDetail_;
 }
 
-std::string QtSerialComm::PortOpenError() const {
+std::string TermiosSerialPort::PortOpenError() const {
   return portOpenError_;
 }
 
-PortFailure QtSerialComm::OpenFailure() const {
+PortFailure TermiosSerialPort::OpenFailure() const {
   return openFailure_;
 }
 
-std::string QtSerialComm::SystemError() const {
+std::string TermiosSerialPort::SystemError() const {
   return systemError_;
 }
 
