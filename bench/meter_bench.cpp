@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     for (const auto size : sizes) {
       framer.Receive(std::string_view(stream).substr(at, size), queue);
       at += size;
-      while (queue.Pop(raw)) {
+      while (PopRawRecord(queue, raw)) {
       }
     }
     const double s = Seconds(Clock::now() - start);

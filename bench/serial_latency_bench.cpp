@@ -30,8 +30,9 @@ class Receiver : public QObject {
 
  protected:
   void customEvent(QEvent* event) override {
-    if (event->type() == tessel::MeterEvent::EventType() &&
-        static_cast<tessel::MeterEvent*>(event)->Message() == tessel::WM_METER_RECORDS) {
+    if (event->type() == tessel::MeterQtEvent::EventType() &&
+        static_cast<tessel::MeterQtEvent*>(event)->Event().kind ==
+            tessel::MeterEvent::Kind::RecordsReady) {
       arrivals.push_back(Clock::now());
     }
   }

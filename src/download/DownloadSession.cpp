@@ -160,41 +160,47 @@ void DownloadSession::Stop() {
   view_.SetStatusText(DownloadView::kPortPanel, "");
 }
 
-bool DownloadSession::OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t) {
+bool DownloadSession::OnMeterEvent(const MeterEvent& event) {
+  using enum MeterEvent::Kind;
   return texts_.Reported([&] {
-    if (message == WM_METER_TRANSFER) {
-      view_.EnableTransferLockedCommands(wParam != 0);
-      const std::string received = std::to_string(counters_.ReceivedCount);
-      // A transfer the lost port cut short is not done: the status keeps saying why it ended.
-      view_.SetStatusText(DownloadView::kStatusPanel,
-                          wParam == 0     ? std::string("Transfer start.")
-                          : PortWasLost() ? "Port lost: " + lostReason_ + ". Received " + received
-                                          : "Transfer done. Received " + received);
-      counters_.TransferCount = 0;
-      ReportRawLogFailure();
-      if (wParam != 0) {
-        ReportUnfinishedRecord();
-        ReportDroppedRecords();
+    switch (event.kind) {
+      case TransferStarted:
+      case TransferDone: {
+        const bool done = event.kind == TransferDone;
+        view_.EnableTransferLockedCommands(done);
+        const std::string received = std::to_string(counters_.ReceivedCount);
+        // A transfer the lost port cut short is not done: the status keeps saying why it ended.
+        view_.SetStatusText(DownloadView::kStatusPanel,
+                            !done           ? std::string("Transfer start.")
+                            : PortWasLost() ? "Port lost: " + lostReason_ + ". Received " + received
+                                            : "Transfer done. Received " + received);
+        counters_.TransferCount = 0;
+        ReportRawLogFailure();
+        if (done) {
+          ReportUnfinishedRecord();
+          ReportDroppedRecords();
+        }
+        counters_.DroppedCount = 0;
+        break;
       }
-      counters_.DroppedCount = 0;
-    } else if (message == WM_METER_RECORDS) {
-      ReportRawLogFailure();
-      ImportQueued();
-    } else if (message == WM_METER_LOST) {
-      PortLost();
+      case RecordsReady:
+        ReportRawLogFailure();
+        ImportQueued();
+        break;
+      case PortLost:
+        this->PortLost(event.lostReason);
+        break;
     }
   });
 }
 
-void DownloadSession::PortLost() {
-  const auto reason = meter_.TakeLostReason();
-  if (!reason) return;
-  dm_.Log().Write("Port lost: " + *reason);
-  lostReason_ = *reason;
+void DownloadSession::PortLost(const std::string& reason) {
+  dm_.Log().Write("Port lost: " + reason);
+  lostReason_ = reason;
   // What came before the loss is stored; the port is already closed, the driver goes as at Stop.
   ImportQueued();
   if (receiving_) StartStop();
-  view_.SetStatusText(DownloadView::kStatusPanel, "Port lost: " + *reason);
+  view_.SetStatusText(DownloadView::kStatusPanel, "Port lost: " + reason);
 }
 
 void DownloadSession::ReportRawLogFailure() {

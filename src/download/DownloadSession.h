@@ -5,6 +5,7 @@
 #include <string>
 
 #include "download/RecordImport.h"
+#include "meter/MeterNotifier.h"
 #include "meter/SerialPort.h"
 #include "shell/UserTextMarks.h"
 
@@ -71,13 +72,13 @@ class DownloadSession {
   // opened is shown with its device and cause ("Cannot open COM n"), and the download stays
   // stopped; so does one whose earlier rows cannot be written.
   bool StartStop();
-  // The driver's messages, as posted: transfer start and done, records ready (imported), counts,
-  // and a lost port (the download stops; the status says "Port lost: <device>: <reason>", and
-  // the transfer's end adds the count to it instead of calling the transfer done).
+  // The driver's events, as posted: transfer start and done, records ready (imported), and a lost
+  // port (the download stops; the status says "Port lost: <device>: <reason>", and the
+  // transfer's end adds the count to it instead of calling the transfer done).
   // A batch the database refuses stops the download and is said once; its rows stay pending and
   // are written first at the next Start (or Clear Data). Records dropped for their date are said
   // once, when their transfer is done.
-  bool OnMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam);
+  bool OnMeterEvent(const MeterEvent& event);
   // A device was removed: a running download stops.
   bool DeviceRemoved();
   // The window closes: a running download stops and the port is closed.
@@ -99,7 +100,7 @@ class DownloadSession {
   void ImportQueued();
   // The port stopped delivering: the records before are imported, the download stops and the
   // status says why.
-  void PortLost();
+  void PortLost(const std::string& reason);
   // Says what an import noted, after its write: its boxes in order, then a refused write.
   void Report(const ImportReport& report);
   void ReportRawLogFailure();

@@ -11,9 +11,9 @@ DownloadStation::DownloadStation(const AppPaths& paths, std::unique_ptr<SerialPo
                                  std::unique_ptr<MeterNotifier> notifier, TDM& dm,
                                  const UserTexts& texts, TGlobalOption& option,
                                  std::function<void()> reloadSettings, DownloadView& view,
-                                 ComPortRegistry& registry, TonePlayer& tones)
+                                 ComPortRegistry& registry, TonePlayer& tones, TickSource ticks)
     : notifier_(std::move(notifier)),
-      meter_(std::move(port), paths.RawLogFile()),
+      meter_(std::move(port), paths.RawLogFile(), std::move(ticks)),
       session_(meter_, *notifier_, dm, texts, option, std::move(reloadSettings), view),
       discovery_(
           registry, tones, session_, option,

@@ -6,6 +6,7 @@
 #include "download/DownloadSession.h"
 #include "download/PortDiscovery.h"
 #include "meter/HBMeter.h"
+#include "meter/Ticks.h"
 
 namespace tessel {
 
@@ -30,7 +31,7 @@ class DownloadStation {
   DownloadStation(const AppPaths& paths, std::unique_ptr<SerialPort> port,
                   std::unique_ptr<MeterNotifier> notifier, TDM& dm, const UserTexts& texts,
                   TGlobalOption& option, std::function<void()> reloadSettings, DownloadView& view,
-                  ComPortRegistry& registry, TonePlayer& tones);
+                  ComPortRegistry& registry, TonePlayer& tones, TickSource ticks = SystemTicks);
   // A running download is stopped and the port closed.
   ~DownloadStation();
 

@@ -87,7 +87,7 @@ RawLogContents ReadRawLog(std::string_view log) {
   } else if (!framer.Pending().empty()) {
     noteDamage(recordLine, lastLine, "the last record has no end");
   }
-  for (std::string raw; raws.Pop(raw);) {
+  for (std::string raw; PopRawRecord(raws, raw);) {
     if (auto record = ParseRecordText(raw)) contents.records.push_back(std::move(*record));
   }
   // A log damaged at its start still holds the records after the damage; a text that begins as

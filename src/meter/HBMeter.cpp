@@ -68,13 +68,8 @@ std::string CHBMeter::TakeUnfinishedRecord() {
 }
 
 void CHBMeter::PortLost(const std::string& reason) {
-  lostReason_ = reason;
-  // Behind the records already cut, so that their notices come first.
-  rawQueue_.Push(std::string(kPortLostMark));
-}
-
-std::optional<std::string> CHBMeter::TakeLostReason() {
-  return std::exchange(lostReason_, std::nullopt);
+  // Behind the records already cut, so that their events come first.
+  rawQueue_.Push(PortLoss{reason});
 }
 
 void CHBMeter::ParseRecord(const std::string& raw) {
@@ -110,8 +105,8 @@ std::optional<std::string> CHBMeter::TakeRawLogFailure() {
   return std::exchange(rawLogFailure_, std::nullopt);
 }
 
-void CHBMeter::Post(unsigned message, std::int64_t wParam, std::int64_t lParam) {
-  if (MeterNotifier* owner = ownerHandle_) owner->PostMeterMessage(message, wParam, lParam);
+void CHBMeter::Post(MeterEvent event) {
+  if (MeterNotifier* owner = ownerHandle_) owner->PostMeterEvent(std::move(event));
 }
 
 }  // namespace tessel

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "meter/MeterNotifier.h"
 #include "meter/MeterQueues.h"
 #include "meter/ProcThread.h"
 #include "meter/RecordFramer.h"
@@ -15,8 +16,6 @@
 #include "meter/Tlog.h"
 
 namespace tessel {
-
-class MeterNotifier;
 
 // The meter driver: owns the serial port, cuts the received bytes into raw records and hands them
 // to its processing thread, which logs and parses them into the record queue and notifies the
@@ -64,14 +63,12 @@ class CHBMeter {
   // "Unable to write to <raw log>: <reason>", once per transfer that could not log; nothing when
   // all was written since the last call.
   std::optional<std::string> TakeRawLogFailure();
-  // GUI thread: the port stopped delivering. The processing thread posts WM_METER_LOST once the
-  // records received before are parsed and posted.
+  // GUI thread: the port stopped delivering, for reason (the device and the system's words). The
+  // processing thread posts the PortLost event once the records received before are parsed and
+  // their events posted.
   void PortLost(const std::string& reason);
-  // GUI thread: the device and the system's words for the last lost port; nothing when none was
-  // lost since.
-  std::optional<std::string> TakeLostReason();
-  // Posts a message to the owner, if there is one.
-  void Post(unsigned message, std::int64_t wParam, std::int64_t lParam);
+  // Posts an event to the owner, if there is one.
+  void Post(MeterEvent event);
 
  private:
   // Puts the receive buffer's bytes aside as unfinished when nothing came for the quiet period.
@@ -84,7 +81,6 @@ class CHBMeter {
   std::optional<Tlog> rawLog_;
   std::optional<std::string> rawLogFailure_;
   bool rawLogFailureNoted_ = false;
-  std::optional<std::string> lostReason_;  // GUI thread only
   TickSource ticks_;
   RecordFramer receiveBuffer_;
   std::uint32_t lastBytesTick_ = 0;  // GUI thread only

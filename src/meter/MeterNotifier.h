@@ -1,23 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tessel {
 
-inline constexpr unsigned kWmApp = 0x8000;
-inline constexpr unsigned WM_METER_COUNTS = kWmApp + 100;
-inline constexpr unsigned WM_METER_RECORDS = kWmApp + 102;
-inline constexpr unsigned WM_METER_TRANSFER = kWmApp + 104;
-// The port stopped delivering (the device is gone or the line hung up); posted after the notices
-// of every record received before. CHBMeter::TakeLostReason says why.
-inline constexpr unsigned WM_METER_LOST = kWmApp + 106;
+// What the processing thread tells the meter's owner.
+struct MeterEvent {
+  enum class Kind {
+    TransferStarted,  // the first raw record of a transfer was taken, before it is parsed
+    RecordsReady,     // a raw record was parsed; what it gave waits in the record queue
+    TransferDone,     // nothing came for the quiet period
+    PortLost,         // the port stopped delivering; after the events of every record before
+  };
 
-// Receives the meter's messages. Posting never waits for the receiver, and the receiver handles
+  Kind kind;
+  std::int32_t queued = 0;       // RecordsReady: parsed records in the record queue
+  std::int32_t recordCount = 0;  // RecordsReady: CHBMeter::RecordCount after the parse
+  std::uint32_t durationMs = 0;  // TransferDone: since the transfer began, the quiet period in it
+  std::string lostReason{};      // PortLost: the device and the system's words
+
+  bool operator==(const MeterEvent&) const = default;
+};
+
+// Receives the meter's events. Posting never waits for the receiver, and the receiver handles
 // them on its own thread in the order in which they were posted.
 class MeterNotifier {
  public:
   virtual ~MeterNotifier() = default;
-  virtual void PostMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam) = 0;
+  virtual void PostMeterEvent(MeterEvent event) = 0;
 };
 
 }  // namespace tessel

@@ -1,18 +1,29 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <variant>
 
 #include "meter/LockedQueue.h"
 #include "meter/MeterRecord.h"
 
 namespace tessel {
 
-// Raw records cut from the byte stream, waiting for the processing thread.
-using TBufQuery = LockedQueue<std::string>;
+// Queued behind the raw records when the port is lost, so that their events come first.
+struct PortLoss {
+  std::string reason;  // the device and the system's words
+};
 
-// Queued behind the raw records when the port is lost. No record is empty: each ends in its mark.
-inline constexpr std::string_view kPortLostMark{};
+// Raw records cut from the byte stream, and a lost port, waiting for the processing thread.
+using RawItem = std::variant<std::string, PortLoss>;
+using TBufQuery = LockedQueue<RawItem>;
+
+// Takes the next raw record of a queue that the framer alone fills; false when it is empty.
+inline bool PopRawRecord(TBufQuery& queue, std::string& raw) {
+  RawItem item;
+  if (!queue.Pop(item)) return false;
+  raw = std::get<std::string>(std::move(item));
+  return true;
+}
 
 // Parsed records waiting to be imported.
 using TMeterRecordQuery = LockedQueue<TMeterRecord>;

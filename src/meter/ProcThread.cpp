@@ -26,15 +26,17 @@ TProcThread::~TProcThread() {
 }
 
 void TProcThread::Execute(std::stop_token stop) {
-  std::string raw;
+  RawItem item;
   while (!stop.stop_requested()) {
-    const bool taken = meter_.RawQueue().Pop(raw);
-    if (taken && raw == kPortLostMark) {
-      meter_.Post(WM_METER_LOST, 0, 0);
-      continue;
+    const bool taken = meter_.RawQueue().Pop(item);
+    if (taken) {
+      if (auto* loss = std::get_if<PortLoss>(&item)) {
+        meter_.Post({.kind = MeterEvent::Kind::PortLost, .lostReason = std::move(loss->reason)});
+        continue;
+      }
     }
     if (taken && !paused_) {
-      Process(raw);
+      Process(std::get<std::string>(item));
       continue;
     }
     IdleLook();
@@ -53,7 +55,7 @@ void TProcThread::Process(const std::string& raw) {
     inTransfer_ = true;
     transferStartTick_ = ticks_();
     meter_.NewTransfer();
-    meter_.Post(WM_METER_TRANSFER, 0, 0);
+    meter_.Post({.kind = MeterEvent::Kind::TransferStarted});
   }
   lastRecordTick_ = ticks_();
   try {
@@ -62,15 +64,16 @@ void TProcThread::Process(const std::string& raw) {
     // Out of memory for one record: that record is lost alone; the thread goes on.
     return;
   }
-  const std::int32_t queued = meter_.RecordQueue().Count();
-  meter_.Post(WM_METER_COUNTS, meter_.RawQueue().Count(), queued);
-  meter_.Post(WM_METER_RECORDS, queued, meter_.RecordCount());
+  meter_.Post({.kind = MeterEvent::Kind::RecordsReady,
+               .queued = meter_.RecordQueue().Count(),
+               .recordCount = meter_.RecordCount()});
 }
 
 void TProcThread::IdleLook() {
   const std::uint32_t now = ticks_();
   if (inTransfer_ && static_cast<std::uint32_t>(now - lastRecordTick_) > kQuietPeriodMs) {
-    meter_.Post(WM_METER_TRANSFER, 1, static_cast<std::uint32_t>(now - transferStartTick_));
+    meter_.Post({.kind = MeterEvent::Kind::TransferDone,
+                 .durationMs = static_cast<std::uint32_t>(now - transferStartTick_)});
     inTransfer_ = false;
   }
 }

@@ -4,13 +4,13 @@
 
 namespace tessel {
 
-QEvent::Type MeterEvent::EventType() {
+QEvent::Type MeterQtEvent::EventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
 }
 
-void QtMeterNotifier::PostMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam) {
-  QCoreApplication::postEvent(receiver_, new MeterEvent(message, wParam, lParam));
+void QtMeterNotifier::PostMeterEvent(MeterEvent event) {
+  QCoreApplication::postEvent(receiver_, new MeterQtEvent(std::move(event)));
 }
 
 }  // namespace tessel

@@ -6,31 +6,26 @@
 
 namespace tessel {
 
-// One meter message as a Qt event: the message number and its two integers.
-class MeterEvent : public QEvent {
+// One meter event as a Qt event.
+class MeterQtEvent : public QEvent {
  public:
   static QEvent::Type EventType();
 
-  MeterEvent(unsigned message, std::int64_t wParam, std::int64_t lParam)
-      : QEvent(EventType()), message_(message), wParam_(wParam), lParam_(lParam) {}
+  explicit MeterQtEvent(MeterEvent event) : QEvent(EventType()), event_(std::move(event)) {}
 
-  unsigned Message() const { return message_; }
-  std::int64_t WParam() const { return wParam_; }
-  std::int64_t LParam() const { return lParam_; }
+  const MeterEvent& Event() const { return event_; }
 
  private:
-  unsigned message_;
-  std::int64_t wParam_;
-  std::int64_t lParam_;
+  MeterEvent event_;
 };
 
-// Posts the meter's messages as MeterEvents to a receiver, which handles them on its own thread in
-// the order in which they were posted.
+// Posts the meter's events as MeterQtEvents to a receiver, which handles them on its own thread
+// in the order in which they were posted.
 class QtMeterNotifier : public MeterNotifier {
  public:
   explicit QtMeterNotifier(QObject* receiver) : receiver_(receiver) {}
 
-  void PostMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam) override;
+  void PostMeterEvent(MeterEvent event) override;
 
  private:
   QObject* receiver_;

@@ -510,9 +510,8 @@ void TFrmMain::OnDeviceChange(DeviceChange change) {
 }
 
 void TFrmMain::customEvent(QEvent* event) {
-  if (event->type() != MeterEvent::EventType()) return;
-  const auto* message = static_cast<const MeterEvent*>(event);
-  station_.Session().OnMeterMessage(message->Message(), message->WParam(), message->LParam());
+  if (event->type() != MeterQtEvent::EventType()) return;
+  station_.Session().OnMeterEvent(static_cast<const MeterQtEvent*>(event)->Event());
 }
 
 bool TFrmMain::event(QEvent* event) {

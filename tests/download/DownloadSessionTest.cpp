@@ -63,20 +63,23 @@ class RecordingView : public DownloadView {
   std::vector<std::string> problems;
 };
 
-// Hands the driver's posted messages to the session, as the window does.
+// Hands the driver's posted events to the session, as the window does.
 class Dispatcher : public QObject {
  public:
   DownloadSession* session = nullptr;
 
  protected:
   void customEvent(QEvent* event) override {
-    if (event->type() != MeterEvent::EventType() || !session) return;
-    const auto* message = static_cast<const MeterEvent*>(event);
-    session->OnMeterMessage(message->Message(), message->WParam(), message->LParam());
+    if (event->type() != MeterQtEvent::EventType() || !session) return;
+    session->OnMeterEvent(static_cast<const MeterQtEvent*>(event)->Event());
   }
 };
 
 using test::RunUntil;
+
+MeterEvent Ready(std::int32_t queued, std::int32_t recordCount) {
+  return {.kind = MeterEvent::Kind::RecordsReady, .queued = queued, .recordCount = recordCount};
+}
 
 class DownloadSessionTest : public ::testing::Test {
  protected:
@@ -94,13 +97,19 @@ class DownloadSessionTest : public ::testing::Test {
     station = std::make_unique<DownloadStation>(
         paths, std::make_unique<TermiosSerialPort>(paths.DataRoot),
         std::make_unique<QtMeterNotifier>(&dispatcher), *dm, texts, option,
-        [this] { InitAppPaths(exeFile, option, box); }, view, ports, tones);
+        [this] { InitAppPaths(exeFile, option, box); }, view, ports, tones,
+        [this] { return now.load(); });
     meter = &station->Meter();
     session = &station->Session();
     dispatcher.session = session;
   }
 
   void SendFromMeter(const std::string& bytes) { test::SendFromMeter(pair.B(), bytes); }
+  // Once the driver has parsed parsed records in all, the quiet period passes: the transfer ends.
+  void EndTransfer(std::int32_t parsed) {
+    ASSERT_TRUE(RunUntil([&] { return meter->RecordCount() == parsed; }));
+    now += TProcThread::kQuietPeriodMs + 1;
+  }
   // The database refuses every new result as a full disk does, until the trigger is dropped.
   void RefuseInserts() {
     Database db(DbPath(), folder.kKey);
@@ -118,6 +127,7 @@ class DownloadSessionTest : public ::testing::Test {
     return values;
   }
 
+  std::atomic<std::uint32_t> now{1000};  // the driver's clock, which the tests move on
   test::ProgramFolder folder;
   test::TempDir& dir = folder.dir;
   tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
@@ -168,6 +178,8 @@ TEST_F(DownloadSessionTest, ADownloadFromStartToStop) {
   EXPECT_EQ(view.statusHistory[1], "Transfer start.");
   EXPECT_EQ(view.panels[0].rfind("Processing ", 0), 0u);
   EXPECT_FALSE(view.busy);
+  EXPECT_TRUE(view.locked) << "until the quiet period has passed";
+  EndTransfer(3);
   ASSERT_TRUE(RunUntil([&] { return !view.locked; }));
   EXPECT_EQ(view.panels[0], "Transfer done. Received 3");
 
@@ -181,6 +193,7 @@ TEST_F(DownloadSessionTest, ADownloadFromStartToStop) {
   EXPECT_EQ(view.panels[0], "Stoped");
   EXPECT_EQ(view.panels[1], "");
   EXPECT_TRUE(view.locked);
+  EndTransfer(7);
   ASSERT_TRUE(RunUntil([&] { return !view.locked; }));
   EXPECT_EQ(view.panels[0], "Transfer done. Received 7") << "replaces Stoped";
   EXPECT_EQ(Column("Result_Log", "fPatientID"), std::vector<std::string>(7, "-1000"));
@@ -306,6 +319,7 @@ TEST_F(DownloadSessionTest, APortHungUpMidTransferKeepsWhatCameAndStartsAgain) {
             std::string::npos);
   // The transfer's end, 3 s after its last record, does not call the cut transfer done.
   const std::string lost = view.panels[0];
+  EndTransfer(2);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] != lost; }));
   EXPECT_EQ(view.panels[0], lost + ". Received 2");
   EXPECT_TRUE(session->PortWasLost());
@@ -390,6 +404,7 @@ TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   Open();
   ASSERT_TRUE(session->StartStop());
   SendFromMeter(std::string(kBadDate) + kRecord + kBadDate + kRecord);
+  EndTransfer(4);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
   ASSERT_EQ(box.shown.size(), 1u) << "once for the transfer";
   EXPECT_EQ(box.shown[0].caption, "Error");
@@ -399,6 +414,7 @@ TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   EXPECT_EQ(ReadFile(meter->RawLogPath()).empty(), false);
 
   SendFromMeter(kRecord);
+  EndTransfer(5);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 3"; }));
   EXPECT_EQ(box.shown.size(), 1u) << "a transfer without dropped records says nothing";
 }
@@ -410,6 +426,7 @@ TEST_F(DownloadSessionTest, ARecordTheMeterNeverFinishedIsSaidAndJoinsNoOther) {
   Open();
   ASSERT_TRUE(session->StartStop());
   SendFromMeter(std::string(kRecord) + "2026-03-05 09:42\r\nID: LP-9\r\nCHOL: 5");
+  EndTransfer(1);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 1"; }));
   const std::string log = (dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").string();
   ASSERT_EQ(box.shown.size(), 1u);
@@ -422,6 +439,7 @@ TEST_F(DownloadSessionTest, ARecordTheMeterNeverFinishedIsSaidAndJoinsNoOther) {
             std::string::npos);
 
   SendFromMeter(kRecord);
+  EndTransfer(2);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
   EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-1"}));
   EXPECT_EQ(box.shown.size(), 1u);
@@ -570,12 +588,12 @@ TEST_F(DownloadSessionTest, AnImportsBoxComesAfterItsWriteAndHoldsTheNextImport)
     storedWhileShown = Column("Result_Log", "fMeterID");
     // A records notice that the box's event loop dispatches, for a record that came meanwhile.
     queue("2026-03-06", "ID: LP-2");
-    session->OnMeterMessage(WM_METER_RECORDS, 1, 1);
+    session->OnMeterEvent(Ready(1, 1));
     rowsAfterANoticeInTheBox = dm->qryCheckDataEntry.RecordCount();
   };
   queue("2026-02-30", "ID: LP-0");
   queue("2026-03-05", "ID: LP-1");
-  session->OnMeterMessage(WM_METER_RECORDS, 2, 2);
+  session->OnMeterEvent(Ready(2, 2));
 
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown.front().text.rfind("Error in BugMessage: ", 0), 0u) << box.shown.front().text;
@@ -590,7 +608,7 @@ TEST_F(DownloadSessionTest, ARecordsNoticeCommitsOnceHoweverManyRecordsItCarries
   Open();
   const std::uint64_t commits = dm->CommitCount();
   const std::vector<std::string> statuses = view.statusHistory;
-  session->OnMeterMessage(WM_METER_RECORDS, 0, 0);
+  session->OnMeterEvent(Ready(0, 0));
   EXPECT_EQ(dm->CommitCount(), commits) << "an empty queue writes nothing";
   EXPECT_EQ(view.statusHistory, statuses) << "and changes nothing on the screen";
 
@@ -600,13 +618,13 @@ TEST_F(DownloadSessionTest, ARecordsNoticeCommitsOnceHoweverManyRecordsItCarries
     record.IdLine = id;
     meter->RecordQueue().Push(record);
   }
-  session->OnMeterMessage(WM_METER_RECORDS, 3, 3);
+  session->OnMeterEvent(Ready(3, 3));
   EXPECT_EQ(dm->CommitCount(), commits + 1) << "three records, one commit";
   EXPECT_EQ(Column("Result_Log", "fMeterID"),
             (std::vector<std::string>{" LP-1", " LP-2", " LP-3"}));
   EXPECT_EQ(view.panels[0], "Processing 3 rec.");
 
-  session->OnMeterMessage(WM_METER_RECORDS, 3, 3);
+  session->OnMeterEvent(Ready(3, 3));
   EXPECT_EQ(dm->CommitCount(), commits + 1) << "a late notice for records already written";
 }
 

@@ -43,7 +43,7 @@ Framed Frame(std::string_view data, NextSize next) {
     at += size;
   }
   Framed framed;
-  for (std::string raw; queue.Pop(raw);)
+  for (std::string raw; PopRawRecord(queue, raw);)
     framed.records.push_back(raw);
   framed.pending = framer.Pending();
   return framed;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::string log;
   std::size_t firstLine = 0;  // the length of the log's first line of pairs and of characters
   std::vector<TMeterRecord> parsed;
-  for (std::string raw; raws.Pop(raw);) {
+  for (std::string raw; PopRawRecord(raws, raw);) {
     log += HexDumpText(raw);
     if (firstLine == 0) {
       const std::size_t pairs = log.find("\r\n");

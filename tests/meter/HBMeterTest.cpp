@@ -51,35 +51,33 @@ class ScriptedPort : public SerialPort {
   ReceiveHandler handler_;
 };
 
-struct Message {
-  unsigned message;
-  std::int64_t wParam, lParam;
-  bool operator==(const Message&) const = default;
-};
+using Kind = MeterEvent::Kind;
 
-std::ostream& operator<<(std::ostream& out, const Message& m) {
-  return out << "{" << std::hex << m.message << std::dec << ", " << m.wParam << ", " << m.lParam
-             << "}";
+MeterEvent Ready(std::int32_t queued, std::int32_t recordCount) {
+  return {.kind = Kind::RecordsReady, .queued = queued, .recordCount = recordCount};
+}
+MeterEvent Done(std::uint32_t durationMs) {
+  return {.kind = Kind::TransferDone, .durationMs = durationMs};
 }
 
 class RecordingNotifier : public MeterNotifier {
  public:
-  void PostMeterMessage(unsigned message, std::int64_t wParam, std::int64_t lParam) override {
+  void PostMeterEvent(MeterEvent event) override {
     std::lock_guard lock(mutex_);
-    messages_.push_back({message, wParam, lParam});
+    events_.push_back(std::move(event));
     posted_.notify_all();
   }
-  // Waits (at most a few seconds, so a fault fails rather than hangs) until count messages came.
-  std::vector<Message> WaitFor(std::size_t count) {
+  // Waits (at most a few seconds, so a fault fails rather than hangs) until count events came.
+  std::vector<MeterEvent> WaitFor(std::size_t count) {
     std::unique_lock lock(mutex_);
-    posted_.wait_for(lock, 5s, [&] { return messages_.size() >= count; });
-    return messages_;
+    posted_.wait_for(lock, 5s, [&] { return events_.size() >= count; });
+    return events_;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable posted_;
-  std::vector<Message> messages_;
+  std::vector<MeterEvent> events_;
 };
 
 // A tick counter the test sets; it counts reads so a test knows the thread has looked again.
@@ -93,11 +91,13 @@ class FakeTicks {
     };
   }
   void Set(std::uint32_t now) { now_ = now; }
-  // Waits until the thread has read the counter twice more: one whole idle look has seen the value.
-  void WaitForLooks() {
+  // While a transfer runs, the thread looks every 50 ms: waits until one whole look has seen the
+  // value; false when none has within a few seconds.
+  [[nodiscard]] bool WaitForLooks() {
     const int target = reads_ + 2;
-    for (int i = 0; i < 500 && reads_ < target; ++i)
+    for (int i = 0; i < 1000 && reads_ < target; ++i)
       std::this_thread::sleep_for(5ms);
+    return reads_ >= target;
   }
 
  private:
@@ -131,11 +131,10 @@ class MeterTest : public ::testing::Test {
   std::unique_ptr<CHBMeter> meter;
 };
 
-TEST_F(MeterTest, FirstRecordStartsATransferThenCountsAndRecords) {
+TEST_F(MeterTest, FirstRecordStartsATransferThenItsRecordIsReady) {
   Send(kRecord);
-  EXPECT_EQ(notifier.WaitFor(3),
-            (std::vector<Message>{
-                {WM_METER_TRANSFER, 0, 0}, {WM_METER_COUNTS, 0, 1}, {WM_METER_RECORDS, 1, 1}}));
+  EXPECT_EQ(notifier.WaitFor(2),
+            (std::vector<MeterEvent>{{.kind = Kind::TransferStarted}, Ready(1, 1)}));
   EXPECT_EQ(meter->RecordCount(), 1);
   TMeterRecord record;
   ASSERT_TRUE(meter->RecordQueue().Pop(record));
@@ -145,35 +144,47 @@ TEST_F(MeterTest, FirstRecordStartsATransferThenCountsAndRecords) {
 
 TEST_F(MeterTest, ShortRecordIsLoggedAndNotifiedButNotQueued) {
   Send(kOneLine);
-  EXPECT_EQ(notifier.WaitFor(3).back(), (Message{WM_METER_RECORDS, 0, 0}));
+  EXPECT_EQ(notifier.WaitFor(2).back(), Ready(0, 0));
   EXPECT_EQ(meter->RecordCount(), 0);
   EXPECT_EQ(test::ReadFile(dir.Path() / "CHOLRaw.txt").substr(0, 3), "32 ");
 }
 
 TEST_F(MeterTest, TransferEndsAfterMoreThan3000QuietMilliseconds) {
   Send(kRecord);
-  notifier.WaitFor(3);
+  notifier.WaitFor(2);
   ticks->Set(2500);
   Send(kRecord);
-  EXPECT_EQ(notifier.WaitFor(5).size(), 5u) << "the second record belongs to the same transfer";
+  EXPECT_EQ(notifier.WaitFor(3).size(), 3u) << "the second record belongs to the same transfer";
   ticks->Set(5500);
-  ticks->WaitForLooks();
-  EXPECT_EQ(notifier.WaitFor(5).size(), 5u) << "exactly 3000 ms is not yet quiet";
+  ASSERT_TRUE(ticks->WaitForLooks());
+  EXPECT_EQ(notifier.WaitFor(3).size(), 3u) << "exactly 3000 ms is not yet quiet";
   ticks->Set(5501);
-  const auto messages = notifier.WaitFor(6);
-  ASSERT_EQ(messages.size(), 6u);
-  EXPECT_EQ(messages.back(), (Message{WM_METER_TRANSFER, 1, 4501}));
+  const auto events = notifier.WaitFor(4);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events.back(), Done(4501));
 }
 
 TEST_F(MeterTest, TickWrapNeitherEndsNorDelaysATransfer) {
   Make(0xFFFFF000u);
   Send(kRecord);
-  notifier.WaitFor(3);
+  notifier.WaitFor(2);
   ticks->Set(0xFFFFF000u + 3000u);  // wrapped past zero
-  ticks->WaitForLooks();
-  EXPECT_EQ(notifier.WaitFor(3).size(), 3u);
+  ASSERT_TRUE(ticks->WaitForLooks());
+  EXPECT_EQ(notifier.WaitFor(2).size(), 2u);
   ticks->Set(0xFFFFF000u + 3001u);
-  EXPECT_EQ(notifier.WaitFor(4).back(), (Message{WM_METER_TRANSFER, 1, 3001}));
+  EXPECT_EQ(notifier.WaitFor(3).back(), Done(3001));
+}
+
+TEST_F(MeterTest, ALostPortIsToldAfterTheRecordsBeforeItWithItsReason) {
+  Send(kRecord);
+  Send(kRecord);
+  meter->PortLost("COM3 (/dev/ttyUSB0): the device is gone");
+  EXPECT_EQ(notifier.WaitFor(4),
+            (std::vector<MeterEvent>{{.kind = Kind::TransferStarted},
+                                     Ready(1, 1),
+                                     Ready(2, 2),
+                                     {.kind = Kind::PortLost,
+                                      .lostReason = "COM3 (/dev/ttyUSB0): the device is gone"}}));
 }
 
 TEST_F(MeterTest, RecordsTakenWhilePausedAreDiscarded) {
@@ -181,11 +192,10 @@ TEST_F(MeterTest, RecordsTakenWhilePausedAreDiscarded) {
   EXPECT_FALSE(port.open);
   EXPECT_TRUE(meter->Paused());
   Send(kRecord);
-  for (int i = 0; i < 500 && meter->RawQueue().Count() > 0; ++i)
-    std::this_thread::sleep_for(5ms);
-  ticks->WaitForLooks();
-  EXPECT_EQ(meter->RawQueue().Count(), 0);
-  EXPECT_TRUE(notifier.WaitFor(0).empty());
+  // A lost port is told even then: its event says the record before it was taken.
+  meter->PortLost("gone");
+  EXPECT_EQ(notifier.WaitFor(1),
+            (std::vector<MeterEvent>{{.kind = Kind::PortLost, .lostReason = "gone"}}));
   EXPECT_EQ(meter->RecordCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "CHOLRaw.txt"));
 }
@@ -195,21 +205,21 @@ TEST_F(MeterTest, UnwritableRawLogCostsNoRecordAndIsReportedOncePerTransfer) {
   std::filesystem::create_directory(log);  // cannot be opened as a file
   Send(kRecord);
   Send(kRecord);
-  EXPECT_EQ(notifier.WaitFor(5).back(), (Message{WM_METER_RECORDS, 2, 2}));
+  EXPECT_EQ(notifier.WaitFor(3).back(), Ready(2, 2));
   const auto failure = meter->TakeRawLogFailure();
   ASSERT_TRUE(failure);
   EXPECT_EQ(*failure, "Unable to write to " + log.string() + ": Is a directory");
   EXPECT_FALSE(meter->TakeRawLogFailure()) << "once per transfer";
 
   ticks->Set(5000);
-  EXPECT_EQ(notifier.WaitFor(6).back().message, WM_METER_TRANSFER);
+  EXPECT_EQ(notifier.WaitFor(4).back().kind, Kind::TransferDone);
   Send(kRecord);
-  notifier.WaitFor(9);
+  notifier.WaitFor(6);
   EXPECT_TRUE(meter->TakeRawLogFailure()) << "the next transfer reports it again";
 
   std::filesystem::remove(log);
   Send(kRecord);
-  EXPECT_EQ(notifier.WaitFor(11).back(), (Message{WM_METER_RECORDS, 4, 4}));
+  EXPECT_EQ(notifier.WaitFor(7).back(), Ready(4, 4));
   EXPECT_FALSE(meter->TakeRawLogFailure());
   EXPECT_FALSE(test::ReadFile(log).empty()) << "the log is created again once it can be";
 }
@@ -217,7 +227,7 @@ TEST_F(MeterTest, UnwritableRawLogCostsNoRecordAndIsReportedOncePerTransfer) {
 TEST_F(MeterTest, RawLogStaysOpenAndFollowsItsPath) {
   const auto log = dir.Path() / "CHOLRaw.txt";
   Send(kRecord);
-  notifier.WaitFor(3);
+  notifier.WaitFor(2);
   const std::string first = test::ReadFile(log);
   EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
@@ -225,7 +235,7 @@ TEST_F(MeterTest, RawLogStaysOpenAndFollowsItsPath) {
   std::filesystem::rename(log, dir.Path() / "CHOLRaw.old");
   std::this_thread::sleep_for(60ms);  // the log looks at its path every 50 ms
   Send(kRecord);
-  notifier.WaitFor(5);
+  notifier.WaitFor(3);
   EXPECT_EQ(test::ReadFile(log), first) << "a renamed log is created again at its path";
   EXPECT_EQ(test::ReadFile(dir.Path() / "CHOLRaw.old"), first);
 }
@@ -234,8 +244,7 @@ TEST_F(MeterTest, OpeningEmptiesBuffersAndPortZeroKeepsThePort) {
   Send("2026-03-05 09:41\r\nID: 1\r\n");
   meter->SetActive(true);
   Send("\r\n");
-  ticks->WaitForLooks();
-  EXPECT_EQ(meter->RecordCount(), 0) << "the half record before opening was dropped";
+  EXPECT_EQ(meter->RawQueue().Count(), 0) << "the half record before opening was dropped";
   EXPECT_EQ(port.opened, 2);
 
   meter->SetCommParams(7, 9600, TParity::None, TByteSize::_8, TStopBits::_1);

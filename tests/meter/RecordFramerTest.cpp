@@ -12,7 +12,7 @@ using namespace std::string_literals;
 
 std::vector<std::string> Drain(TBufQuery& queue) {
   std::vector<std::string> records;
-  for (std::string raw; queue.Pop(raw);)
+  for (std::string raw; PopRawRecord(queue, raw);)
     records.push_back(raw);
   return records;
 }

@@ -25,8 +25,7 @@ namespace tessel {
 namespace {
 
 struct Received {
-  unsigned message;
-  std::int64_t wParam, lParam;
+  MeterEvent event;
   bool onGuiThread;
 };
 
@@ -36,9 +35,8 @@ class Receiver : public QObject {
 
  protected:
   void customEvent(QEvent* event) override {
-    if (event->type() != MeterEvent::EventType()) return;
-    const auto* meterEvent = static_cast<MeterEvent*>(event);
-    received.push_back({meterEvent->Message(), meterEvent->WParam(), meterEvent->LParam(),
+    if (event->type() != MeterQtEvent::EventType()) return;
+    received.push_back({static_cast<MeterQtEvent*>(event)->Event(),
                         QThread::currentThread() == QCoreApplication::instance()->thread()});
   }
 };
@@ -81,16 +79,15 @@ TEST_F(SerialPortTest, RecordsSplitAcrossChunksArriveWholeOnTheGuiThread) {
   QProcess sim;
   sim.start(METER_SIM_PATH, {"--device", QString::fromStdString(pair.B()), "--chunk", "1-7",
                              "--pace-ms", "3", QString::fromStdString(sample)});
-  ProcessEventsUntil([&] { return meter->RecordCount() == 3 && receiver.received.size() >= 7; });
+  ProcessEventsUntil([&] { return meter->RecordCount() == 3 && receiver.received.size() >= 4; });
   sim.waitForFinished();
   EXPECT_EQ(sim.exitCode(), 0);
 
-  ASSERT_EQ(receiver.received.size(), 7u);
-  EXPECT_EQ(receiver.received[0].message, WM_METER_TRANSFER);
+  ASSERT_EQ(receiver.received.size(), 4u);
+  EXPECT_EQ(receiver.received[0].event.kind, MeterEvent::Kind::TransferStarted);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(receiver.received[1 + 2 * i].message, WM_METER_COUNTS);
-    EXPECT_EQ(receiver.received[2 + 2 * i].message, WM_METER_RECORDS);
-    EXPECT_EQ(receiver.received[2 + 2 * i].lParam, static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(receiver.received[1 + i].event.kind, MeterEvent::Kind::RecordsReady);
+    EXPECT_EQ(receiver.received[1 + i].event.recordCount, static_cast<std::int32_t>(i + 1));
   }
   for (const auto& r : receiver.received)
     EXPECT_TRUE(r.onGuiThread);

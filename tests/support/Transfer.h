@@ -16,7 +16,7 @@ inline void ParseTransfer(std::string_view transfer, TMeterRecordQuery& records)
   RecordFramer framer;
   TBufQuery raws;
   framer.Receive(transfer, raws);
-  for (std::string raw; raws.Pop(raw);) {
+  for (std::string raw; PopRawRecord(raws, raw);) {
     if (auto record = ParseRecordText(raw)) records.Push(std::move(*record));
   }
 }

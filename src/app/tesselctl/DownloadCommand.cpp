@@ -98,18 +98,16 @@ class MeterMessages : public QObject {
 
  protected:
   void customEvent(QEvent* event) override {
-    if (event->type() != MeterEvent::EventType() || !session_) return;
-    const auto* message = static_cast<const MeterEvent*>(event);
-    if (!session_->OnMeterMessage(message->Message(), message->WParam(), message->LParam())) {
+    if (event->type() != MeterQtEvent::EventType() || !session_) return;
+    const MeterEvent& meterEvent = static_cast<const MeterQtEvent*>(event)->Event();
+    if (!session_->OnMeterEvent(meterEvent)) {
       failed_ = true;
       QCoreApplication::quit();
-    } else if (message->Message() == WM_METER_TRANSFER) {
-      if (message->WParam() == 0) {
-        idle_.stop();
-      } else {
-        done_ = true;
-        QCoreApplication::quit();
-      }
+    } else if (meterEvent.kind == MeterEvent::Kind::TransferStarted) {
+      idle_.stop();
+    } else if (meterEvent.kind == MeterEvent::Kind::TransferDone) {
+      done_ = true;
+      QCoreApplication::quit();
     }
   }
 
