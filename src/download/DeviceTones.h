@@ -8,9 +8,10 @@ namespace tessel {
 class TonePlayer {
  public:
   virtual ~TonePlayer() = default;
-  // Plays a sine tone of frequency Hz for duration ms and returns when it has ended. A tone that
-  // cannot sound (see IsAudibleTone) or a duration of 0 or less returns at once, silent; with no
-  // sound output the call still lasts the tone's duration. Never throws.
+  // Queues a sine tone of frequency Hz for duration ms behind the tones before it, and returns at
+  // once: nothing runs inside a tone. A tone that cannot sound (see IsAudibleTone) or a duration
+  // of 0 or less is nothing; with no sound output a tone is a silence of its duration. Never
+  // throws.
   virtual void PlayTone(std::uint16_t frequency, std::int32_t duration) = 0;
 };
 

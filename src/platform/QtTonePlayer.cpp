@@ -2,10 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMediaDevices>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -20,6 +17,9 @@ constexpr int kFadeSamples = kSampleRate / 200;  // 5 ms, against clicks at the 
 constexpr int kBufferMs = 100;                   // the stream's latency, about
 // Quiet before the stream is closed: a sink may hold what it was given for two seconds.
 constexpr int kCloseAfter = 5000;
+constexpr int kPumpMs = 5;
+// A stream that takes nothing for this long after a tone's time is up loses the tone's rest.
+constexpr int kStallMs = 1000;
 
 QByteArray SineWave(std::uint16_t frequency, std::int32_t duration) {
   const int count = static_cast<int>(static_cast<qint64>(kSampleRate) * duration / 1000);
@@ -37,6 +37,8 @@ QByteArray SineWave(std::uint16_t frequency, std::int32_t duration) {
 }  // namespace
 
 QtTonePlayer::QtTonePlayer() {
+  pump_.setInterval(kPumpMs);
+  QObject::connect(&pump_, &QTimer::timeout, [this] { Pump(); });
   closer_.setSingleShot(true);
   closer_.setInterval(kCloseAfter);
   QObject::connect(&closer_, &QTimer::timeout, [this] { CloseStream(); });
@@ -70,29 +72,45 @@ void QtTonePlayer::CloseStream() {
 
 void QtTonePlayer::PlayTone(std::uint16_t frequency, std::int32_t duration) {
   if (!IsAudibleTone(frequency) || duration <= 0) return;
-  QElapsedTimer clock;
-  clock.start();
-  closer_.stop();
-  const QByteArray pcm = OpenStream() ? SineWave(frequency, duration) : QByteArray();
-  // The stream takes what fits now; the rest as it plays. What it holds at the end plays on
-  // after the call, just as the tone before it has.
-  qint64 written = 0;
-  while (true) {
-    if (stream_ && written < pcm.size()) {
-      const qint64 taken = stream_->write(pcm.constData() + written, pcm.size() - written);
-      if (taken < 0 || sink_->error() != QAudio::NoError) {
-        CloseStream();
-      } else {
-        written += taken;
-      }
-    }
-    const qint64 left = duration - clock.elapsed();
-    if (left <= 0) break;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
-                                    static_cast<int>(std::min<qint64>(left, 10)));
-    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 5)));
+  waiting_.push_back({frequency, duration});
+  if (!playing_) BeginNext();
+}
+
+void QtTonePlayer::BeginNext() {
+  if (waiting_.empty()) {
+    playing_ = false;
+    pump_.stop();
+    if (stream_) closer_.start();
+    return;
   }
-  if (stream_) closer_.start();
+  const Tone tone = waiting_.front();
+  waiting_.pop_front();
+  playing_ = true;
+  closer_.stop();
+  duration_ = tone.duration;
+  pcm_ = OpenStream() ? SineWave(tone.frequency, tone.duration) : QByteArray();
+  written_ = 0;
+  clock_.start();
+  Pump();
+  pump_.start();
+}
+
+void QtTonePlayer::Pump() {
+  // The stream takes what fits now; the rest as it plays. What it holds when the tone is all
+  // written plays on while the next tone is written behind it.
+  if (stream_ && written_ < pcm_.size()) {
+    const qint64 taken = stream_->write(pcm_.constData() + written_, pcm_.size() - written_);
+    if (taken < 0 || sink_->error() != QAudio::NoError) {
+      CloseStream();
+    } else {
+      written_ += taken;
+    }
+  }
+  // A tone lasts its duration, and is written whole unless the stream has stopped taking.
+  const qint64 elapsed = clock_.elapsed();
+  if (elapsed >= duration_ &&
+      (!stream_ || written_ >= pcm_.size() || elapsed >= duration_ + kStallMs))
+    BeginNext();
 }
 
 }  // namespace tessel

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Tones through the program's tone player: with no audio output each still lasts its duration; to
-# a user-mode PulseAudio null sink they are heard (recorded from its monitor) and last as long.
+# Tones through the program's tone player, queued: each call returns at once, and the tones play
+# one after another, each for its duration. With no audio output they are silences that long; to a
+# user-mode PulseAudio null sink they are heard (recorded from its monitor), in order.
 set -eu
 probe=$1
 work=$(mktemp -d)
@@ -11,16 +12,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Each line "<frequency> <duration> <elapsed>": audible tones last their duration (and not much
-# more), the others return at once.
+# Lines "<frequency> <duration> <ms the call took>", then "played <ms>": no call waits, and all
+# the audible tones together last as long as their durations (and not much more).
 check() {
   echo "$1" | awk '
-    { audible = $1 >= 37 && $1 <= 32767 && $2 > 0 }
-    audible && ($3 < $2 || $3 > $2 + 1000) { print "tone " $1 " Hz lasted " $3 " ms, not " $2; bad = 1 }
-    !audible && $3 > 50 { print "silent tone " $1 " Hz took " $3 " ms"; bad = 1 }
-    END { exit bad }'
+    $1 == "played" { played = $2; next }
+    { if ($1 >= 37 && $1 <= 32767 && $2 > 0) total += $2 }
+    $3 > 50 { print "asking for tone " $1 " Hz took " $3 " ms"; bad = 1 }
+    END {
+      if (played < total || played > total + 1000) { print "the tones lasted " played " ms, not " total; bad = 1 }
+      exit bad
+    }'
 }
-tones="500 150 800 150 20 150 40000 150 500 0"
+# Two device signals in a row, arrival and removal, and tones that cannot sound.
+tones="500 150 800 150 800 150 500 150 20 150 40000 150 500 0"
 
 # No sound server to be found, none to be started.
 printf 'autospawn = no\n' > "$work/client.conf"
@@ -45,9 +50,25 @@ out=$("$probe" $tones)
 kill "$recorder"; wait "$recorder" 2>/dev/null || true; recorder=
 echo "null sink:"; echo "$out"
 check "$out"
-# What the sink played: both tones, each at its pitch and loud enough.
-for band in 400-600 700-900; do
-  peak=$(sox "$work/heard.wav" -n sinc "$band" stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
-  echo "heard in $band Hz: peak $peak"
-  awk -v peak="$peak" 'BEGIN { exit !(peak > 0.1) }' || { echo "not heard in $band Hz"; exit 1; }
+# What the sink played: both pitches, loud enough, in the order asked for (low, high twice,
+# low). The recording is filtered to each band whole, then each 25 ms piece is named by its louder
+# band; repeats and silence are left out.
+sox "$work/heard.wav" "$work/low.wav" sinc 400-600
+sox "$work/heard.wav" "$work/high.wav" sinc 700-900
+level() {
+  sox "$1" -n trim "$2" 0.025 stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'
+}
+order=
+duration=$(soxi -D "$work/heard.wav")
+at=0
+while awk -v at="$at" -v end="$duration" 'BEGIN { exit !(at + 0.025 <= end) }'; do
+  low=$(level "$work/low.wav" "$at")
+  high=$(level "$work/high.wav" "$at")
+  echo "$at $low $high" >>"$work/levels"
+  piece=$(awk -v low="$low" -v high="$high" \
+    'BEGIN { if (low > 0.05 && low > 2 * high) print "L"; else if (high > 0.05 && high > 2 * low) print "H" }')
+  [ -n "$piece" ] && [ "${order%"$piece"}" = "$order" ] && order="$order$piece"
+  at=$(awk -v at="$at" 'BEGIN { print at + 0.025 }')
 done
+echo "heard, in order: $order"
+[ "$order" = LHL ] || { head -30 "$work/levels"; echo "not heard as low, high, high, low"; exit 1; }
