@@ -1,16 +1,17 @@
 #include "export/FhirBundle.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <random>
 #include <vector>
 
 #include "export/ExportRows.h"
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
+#include "shell/RandomBytes.h"
 #include "shell/ResultLine.h"
 #include "shell/Utf8.h"
 #include "store/DisplayTexts.h"
@@ -296,24 +297,18 @@ std::string FhirDateTime(TDateTime local) {
 }
 
 std::string RandomUuidUrn() {
-  static thread_local std::mt19937_64 generator{[] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }()};
-  const std::uint64_t high = (generator() & ~0xF000ull) | 0x4000ull;       // version 4
-  const std::uint64_t low = (generator() & ~(3ull << 62)) | (2ull << 62);  // RFC 4122 variant
+  std::array<unsigned char, 16> bytes;
+  TakeRandom(bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   // 8-4-4-4-12 hexadecimal digits, written directly: a bundle names several entries per row.
   std::string urn = "urn:uuid:xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
   constexpr char kDigits[] = "0123456789abcdef";
-  std::size_t at = urn.size();
-  for (const std::uint64_t half : {low, high}) {
-    std::uint64_t bits = half;
-    for (int digit = 0; digit < 16; ++digit) {
-      if (urn[--at] == '-') --at;
-      urn[at] = kDigits[bits & 0xF];
-      bits >>= 4;
-    }
+  std::size_t at = std::string_view("urn:uuid:").size();
+  for (const unsigned char byte : bytes) {
+    if (urn[at] == '-') ++at;
+    urn[at++] = kDigits[byte >> 4];
+    urn[at++] = kDigits[byte & 0xF];
   }
   return urn;
 }

@@ -38,7 +38,8 @@ std::optional<ObservationFacts> ReadObservation(const Analyte& analyte, std::str
 // moment: "2026-11-20T08:05:00+01:00". The date alone when the offset is unknown.
 std::string FhirDateTime(TDateTime local);
 
-// "urn:uuid:" and a random version 4 UUID.
+// "urn:uuid:" and a random version 4 UUID, from the system's random source. Throws
+// std::system_error when there is none.
 std::string RandomUuidUrn();
 
 // The rows as one FHIR R4 Bundle of type "collection" (JSON): for each row a DiagnosticReport

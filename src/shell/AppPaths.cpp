@@ -1,10 +1,10 @@
 #include "shell/AppPaths.h"
 
 #include <pwd.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "shell/FileReplace.h"
 #include "shell/IniFile.h"
 #include "shell/MessageBox.h"
+#include "shell/RandomBytes.h"
 #include "shell/Settings.h"
 
 namespace tessel {
@@ -64,10 +65,12 @@ std::string TrimBlanks(const std::string& text) {
 
 // 24 bytes from the system's random source, as 48 hexadecimal digits.
 std::string RandomKey() {
-  unsigned char bytes[24];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-    throw std::runtime_error(std::string("No random key for the database: ") +
-                             std::strerror(errno));
+  std::array<unsigned char, 24> bytes;
+  try {
+    FillRandom(bytes);
+  } catch (const std::system_error& error) {
+    throw std::runtime_error("No random key for the database: " + error.code().message());
+  }
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string key;
   for (const unsigned char byte : bytes) {

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <regex>
+#include <set>
 
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
@@ -137,9 +138,14 @@ TEST(FhirDateTime, TheOffsetOfTheZoneOnThatDay) {
 TEST(RandomUuidUrn, Version4AndDifferentEachTime) {
   const std::regex form(
       "urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  const std::string first = RandomUuidUrn();
-  EXPECT_TRUE(std::regex_match(first, form)) << first;
-  EXPECT_NE(RandomUuidUrn(), first);
+  // Enough to draw on the random source several times.
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string urn = RandomUuidUrn();
+    ASSERT_TRUE(std::regex_match(urn, form)) << urn;
+    seen.insert(urn);
+  }
+  EXPECT_EQ(seen.size(), 1000u);
 }
 
 TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {

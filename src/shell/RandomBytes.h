@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace tessel {
+
+// Fills bytes from the system's random source (getrandom), waiting for it to be seeded at boot.
+// Throws std::system_error with the reason when it cannot. Any thread.
+void FillRandom(std::span<unsigned char> bytes);
+
+// Random bytes taken from a buffer of this thread's, filled by FillRandom a few kilobytes at a
+// time: for callers that need many small pieces (an identifier per exported entry). Throws as
+// FillRandom.
+void TakeRandom(std::span<unsigned char> bytes);
+
+}  // namespace tessel
