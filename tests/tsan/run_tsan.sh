@@ -1,0 +1,20 @@
+#!/bin/bash
+# The meter's and the download's tests under ThreadSanitizer: the driver, its queues and its
+# processing thread, and the download session over a real pseudo-terminal.
+#   run_tsan.sh BUILD_DIR
+# Exits 77 (skipped) when the build was not made: ./tessel test makes it with clang.
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -x "$build/tests/core_tests" ] || [ ! -x "$build/tests/qt_tests" ]; then
+  echo "no ThreadSanitizer build at $build"
+  exit 77
+fi
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
+export QT_QPA_PLATFORM=offscreen
+"$build/tests/core_tests" --gtest_brief=1 \
+  --gtest_filter='MeterTest*:RecordFramer*:LockedQueue*:RecordImport*:*RawLog*'
+# Left out: the one test that starts other programs to hold the port. This clang's
+# ThreadSanitizer stops at the fork of a process with threads (Qt's QProcess).
+"$build/tests/qt_tests" --gtest_brief=1 \
+  --gtest_filter='DownloadSession*-*APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted'
