@@ -20,7 +20,7 @@ struct TGlobalOption;
 
 // The download's parts, put together in one place for the window, tesselctl and the tests: the
 // meter driver on its serial port with the raw log in the user's folder, the notifier that
-// carries the driver's messages to the GUI thread, the download session and port discovery (which
+// carries the driver's events to the GUI thread, the download session and port discovery (which
 // saves the port it finds in the user's settings file).
 //
 // The platform gives the serial port and the notifier; the driver's thread stops before either
