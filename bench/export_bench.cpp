@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "Resident.h"
-#include "export/ExcelExport.h"
-#include "export/FileExport.h"
+#include "export/Exporter.h"
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
@@ -110,17 +109,14 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
     if (!dm.DataModuleCreate()) ::_exit(1);
     FixedName dialog(out);
     NoView view;
-    ExcelExport workbook(dm.qryCheckDataEntry, texts, dm.Log(),
-                         std::string(APP_DIR) + "/data/template.xlsx", {}, dialog, view);
-    FileExport file(ResultColumns::Make(texts), {}, texts, dialog, view);
+    Exporter exporter(texts, dm.Log(), std::string(APP_DIR) + "/data/template.xlsx",
+                      ResultColumns::Make(texts), {}, dialog, view);
     const long before = ResidentKiB();
     const auto start = Clock::now();
-    if (format == "xlsx") {
-      workbook.Run(false);
-    } else {
-      file.Run(format == "csv" ? FileExport::Format::Csv : FileExport::Format::Fhir,
-               dm.qryCheckDataEntry, false);
-    }
+    exporter.Run(format == "xlsx"  ? ExportFormat::Workbook
+                 : format == "csv" ? ExportFormat::Csv
+                                   : ExportFormat::Fhir,
+                 dm.qryCheckDataEntry, false);
     Figures figures{std::chrono::duration<double>(Clock::now() - start).count(), 0};
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

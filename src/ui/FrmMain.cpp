@@ -117,9 +117,8 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
       saveDialog_(this, option.ExportFolder,
                   [this](const std::string& folder) { RememberExportFolder(folder); }),
-      export_(dm.qryCheckDataEntry, texts, dm.Log(), paths.TemplateFile(), paths.OwnFiles(),
-              saveDialog_, *this),
-      fileExport_(ResultColumns::Make(texts), paths.OwnFiles(), texts, saveDialog_, *this) {
+      export_(texts, dm.Log(), paths.TemplateFile(), ResultColumns::Make(texts), paths.OwnFiles(),
+              saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -143,13 +142,11 @@ void TFrmMain::CreateMenus() {
                                   [this] { station_.Session().ClearData(); });
   mnuExportExcel_ =
       file->addAction(PictureIcon(kDiskette), ToQString(texts_.LangText("&Export Excel")),
-                      [this] { export_.Run(station_.Session().IsReceiving()); });
-  mnuExportCsv_ = file->addAction(ToQString(texts_.LangText("Export as &CSV...")), [this] {
-    fileExport_.Run(FileExport::Format::Csv, ShownRows(), station_.Session().IsReceiving());
-  });
-  mnuExportFhir_ = file->addAction(ToQString(texts_.LangText("Export as &FHIR...")), [this] {
-    fileExport_.Run(FileExport::Format::Fhir, ShownRows(), station_.Session().IsReceiving());
-  });
+                      [this] { Export(ExportFormat::Workbook, dm_.qryCheckDataEntry); });
+  mnuExportCsv_ = file->addAction(ToQString(texts_.LangText("Export as &CSV...")),
+                                  [this] { Export(ExportFormat::Csv, ShownRows()); });
+  mnuExportFhir_ = file->addAction(ToQString(texts_.LangText("Export as &FHIR...")),
+                                   [this] { Export(ExportFormat::Fhir, ShownRows()); });
   mnuSaveTrends_ =
       file->addAction(ToQString(texts_.LangText("Save &Trends...")), [this] { SaveTrends(); });
   mnuSaveTrends_->setEnabled(false);
@@ -220,7 +217,7 @@ void TFrmMain::CreateToolBar() {
                         USER_TEXT("Export the data to the excel file"))
                      .first;
   connect(btnExpExcel_, &QToolButton::clicked, this,
-          [this] { export_.Run(station_.Session().IsReceiving()); });
+          [this] { Export(ExportFormat::Workbook, dm_.qryCheckDataEntry); });
   btnHis_ = button("btnHis", kChart, texts_.LangText("History"),
                    USER_TEXT("Show the results that Start and Clear Data put aside"))
                 .first;
@@ -466,6 +463,10 @@ void TFrmMain::EnableCommands() {
     button->setEnabled(transferOver_);
   mnuTrends_->setEnabled(transferOver_);
   mniExit_->setEnabled(transferOver_);
+}
+
+void TFrmMain::Export(ExportFormat format, GridRows& rows) {
+  export_.Run(format, rows, station_.Session().IsReceiving());
 }
 
 GridRows& TFrmMain::ShownRows() {

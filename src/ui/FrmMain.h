@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "download/DownloadStation.h"
-#include "export/ExcelExport.h"
-#include "export/FileExport.h"
+#include "export/Exporter.h"
 #include "meter/HBMeter.h"
 #include "platform/UdevMonitor.h"
 #include "shell/AppPaths.h"
@@ -82,6 +81,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void EnableCommands();
   // The rows of the list shown: the result list's, or the history's.
   GridRows& ShownRows();
+  // Export Excel always takes the result list; the CSV and FHIR exports the list shown.
+  void Export(ExportFormat format, GridRows& rows);
   void SaveTrends();
   // Keeps the folder of the last export in the settings, for the next save dialog.
   void RememberExportFolder(const std::string& folder);
@@ -100,8 +101,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   ResultGridModel model_;
   ResultGridModel historyModel_;
   QtSaveDialog saveDialog_;
-  ExcelExport export_;
-  FileExport fileExport_;
+  Exporter export_;
   TFrmAbout* about_ = nullptr;
   QString status_;  // the last status text of panel 0, shown again when a hint clears
   bool isShowingHistory_ = false;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "export/ExcelExport.h"
+#include "export/ExportView.h"
 
 namespace tessel {
 

@@ -1,7 +1,7 @@
 // The Export Excel command over a real encrypted database, the program's template and a scripted
 // save dialog; the workbooks are read back with openpyxl.
 
-#include "export/ExcelExport.h"
+#include "export/Exporter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -97,9 +97,8 @@ class ExcelExportTest : public ::testing::Test {
     LoadAppSettings(paths.AppDir, option);
     dm = std::make_unique<TDM>(paths, texts, option, op);
     ASSERT_TRUE(dm->DataModuleCreate());
-    exporter =
-        std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), kTemplate,
-                                      paths.OwnFiles(), dialog, view, [this] { return now; });
+    exporter = std::make_unique<Exporter>(texts, dm->Log(), kTemplate, ResultColumns::Make(texts),
+                                          paths.OwnFiles(), dialog, view, [this] { return now; });
   }
 
   std::vector<std::string> Messages() const {
@@ -125,7 +124,7 @@ class ExcelExportTest : public ::testing::Test {
   ScriptedDialog dialog;
   RecordingExportView view;
   TDateTime now = *TryEncodeDate(2014, 1, 7) + *TryEncodeTime(15, 30, 5, 0);
-  std::unique_ptr<ExcelExport> exporter;
+  std::unique_ptr<Exporter> exporter;
 };
 
 TEST_F(ExcelExportTest, TenResultsFillRowsTwoToElevenAsTheGridShowsThem) {
@@ -133,7 +132,7 @@ TEST_F(ExcelExportTest, TenResultsFillRowsTwoToElevenAsTheGridShowsThem) {
   Open();
   const std::string out = dir.Dir() + "results.xlsx";
   dialog.answers = {out};
-  exporter->Run(false);
+  exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
 
   ASSERT_EQ(dialog.setups.size(), 1u);
   EXPECT_EQ(dialog.setups[0].filter, "Excel File");
@@ -192,7 +191,7 @@ TEST_F(ExcelExportTest, AnotherUsersLinkOrTheDatabaseIsRefusedWithTheReason) {
   for (const auto& c : cases) {
     box.shown.clear();
     dialog.answers = {c.chosen};
-    exporter->Run(false);
+    exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
     ASSERT_FALSE(box.shown.empty());
     EXPECT_EQ(box.shown.back().text, "Unable to write to " + c.chosen + ": " + c.reason);
     EXPECT_EQ(box.shown.back().caption, "Error");
@@ -203,8 +202,8 @@ TEST_F(ExcelExportTest, AnotherUsersLinkOrTheDatabaseIsRefusedWithTheReason) {
 
 TEST_F(ExcelExportTest, NothingHappensWhileReceivingWithoutRowsOrWhenCancelled) {
   Open();
-  exporter->Run(false);
-  exporter->Run(true);
+  exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
+  exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, true);
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{"No Records!",
                                       "Please stop receiving first before you export the data!"}));
@@ -213,7 +212,8 @@ TEST_F(ExcelExportTest, NothingHappensWhileReceivingWithoutRowsOrWhenCancelled) 
   AddResults(1);
   dm->qryCheckDataEntry.Requery();
   box.shown.clear();
-  exporter->Run(false);  // the script has no answer: the dialog is cancelled
+  exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry,
+                false);  // the script has no answer: the dialog is cancelled
   EXPECT_EQ(dialog.setups.size(), 1u);
   EXPECT_TRUE(box.shown.empty());
   EXPECT_TRUE(view.busy.empty());
@@ -233,7 +233,7 @@ TEST_F(ExcelExportTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   box.whileShown = [&] {
     if (box.shown.size() == 2) box.answer = BoxAnswer::Cancel;
   };
-  exporter->Run(false);
+  exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
   ASSERT_EQ(dialog.setups.size(), 2u);
   EXPECT_EQ(dialog.setups[1].fileName, "OCHOL2014-01-07 15_30_05");
   ASSERT_EQ(box.shown.size(), 2u);
@@ -248,7 +248,7 @@ TEST_F(ExcelExportTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   box.whileShown = {};
   box.answer = BoxAnswer::Yes;
   dialog.answers = {out};
-  exporter->Run(false);
+  exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{out + " already exists, do you want to overwrite this file?",
                                       "Export to Excel finished!"}));
@@ -280,7 +280,7 @@ TEST_F(ExcelExportTest, TheFileWrittenEndsInXlsxAndIsTheOneChecked) {
   for (const auto& c : cases) {
     box.shown.clear();
     dialog.answers = {dir.Dir() + c.chosen};
-    exporter->Run(false);
+    exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
     EXPECT_EQ(Messages(), c.messages) << c.chosen;
     if (!c.written.empty()) {
       EXPECT_EQ(test::ReadSheet(dir.Dir() + c.written, "Sheet1").At(2, 1)->value, "000")
@@ -302,7 +302,7 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
     box.shown.clear();
     view.busy.clear();
     dialog.answers = {name};
-    exporter->Run(false);
+    exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
   };
 
   // A file another program has open, as spreadsheet programs mark it.
@@ -326,8 +326,8 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   fs::create_directory(dir.Path() / "folder.xlsx");
   for (const std::string& templatePath :
        {dir.Dir() + "none.xlsx", dir.Dir() + "APP.INI", dir.Dir() + "folder.xlsx"}) {
-    exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), templatePath,
-                                             paths.OwnFiles(), dialog, view);
+    exporter = std::make_unique<Exporter>(
+        texts, dm->Log(), templatePath, ResultColumns::Make(texts), paths.OwnFiles(), dialog, view);
     dialog.setups.clear();
     Export(out);
     ASSERT_EQ(box.shown.size(), 1u);
@@ -345,8 +345,8 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   std::string& workbookXml = parts["xl/workbook.xml"];
   workbookXml.replace(workbookXml.find("\"Sheet1\""), 8, "\"Results\"");
   test::WriteParts(renamed, parts);
-  exporter = std::make_unique<ExcelExport>(dm->qryCheckDataEntry, texts, dm->Log(), renamed,
-                                           paths.OwnFiles(), dialog, view);
+  exporter = std::make_unique<Exporter>(texts, dm->Log(), renamed, ResultColumns::Make(texts),
+                                        paths.OwnFiles(), dialog, view);
   Export(out);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].text, "The workbook has no sheet \"Sheet1\"");
@@ -365,16 +365,33 @@ TEST_F(ExcelExportTest, ARowThatCannotBeReadStopsTheExportAndSavesNothing) {
   Database db(folder.DbPath(), folder.kKey);
   partial.Open(db);
   ASSERT_EQ(partial.RecordCount(), 2);
-  ExcelExport exporter(partial, texts, dm->Log(), kTemplate, paths.OwnFiles(), dialog, view);
+  Exporter exporter(texts, dm->Log(), kTemplate, ResultColumns::Make(texts), paths.OwnFiles(),
+                    dialog, view);
   const std::string out = dir.Dir() + "results.xlsx";
   dialog.answers = {out};
-  exporter.Run(false);
+  exporter.Run(ExportFormat::Workbook, partial, false);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].caption, "Error");
   EXPECT_EQ(box.shown[0].text, "The export stopped at the result in row 2. Nothing was saved.");
   EXPECT_EQ(view.rows, std::vector<int>{0}) << "the grid stands on the row that failed";
   EXPECT_FALSE(fs::exists(out));
   EXPECT_NE(DebugLogText().find("Write to Excel Error "), std::string::npos);
+}
+
+// Every format checks, as it saves, that no other program took the file meanwhile.
+TEST_F(ExcelExportTest, EveryFormatLeavesAFileAnotherProgramTookMeanwhile) {
+  AddResults(2);
+  Open();
+  for (const ExportFormat format :
+       {ExportFormat::Workbook, ExportFormat::Csv, ExportFormat::Fhir}) {
+    const std::string out = dir.Dir() + "taken.out";
+    test::WriteFile(out, "open elsewhere");
+    test::WriteFile(dir.Path() / ".~lock.taken.out#", "");
+    ExportWriter writer(format, kTemplate, ResultColumns::Make(texts), paths.OwnFiles());
+    EXPECT_THROW(writer.Write(dm->qryCheckDataEntry, out), ExportFileInUse);
+    EXPECT_EQ(test::ReadFile(out), "open elsewhere") << static_cast<int>(format);
+    fs::remove(dir.Path() / ".~lock.taken.out#");
+  }
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 #include <iostream>
 #include <variant>
 
-#include "export/FileExport.h"
-#include "export/WorkbookFiller.h"
+#include "export/ExportWriter.h"
 #include "export/WorkbookRows.h"
 #include "platform/QtText.h"
 #include "store/ResultColumns.h"
@@ -14,10 +13,8 @@ namespace tessel::ctl {
 
 namespace {
 
-enum class Format { Xlsx, Csv, Fhir };
-
 struct Options {
-  Format format;
+  ExportFormat format;
   std::string output;
   bool history;
 };
@@ -54,32 +51,29 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
   if (!parser.isSet(output) || parser.value(output).isEmpty())
     return UsageError(QStringLiteral("export needs --output FILE"));
   const QString name = parser.value(format);
-  Options options{Format::Xlsx, ToFileName(parser.value(output)), parser.isSet(history)};
+  Options options{ExportFormat::Workbook, ToFileName(parser.value(output)), parser.isSet(history)};
   if (name == QLatin1String("csv")) {
-    options.format = Format::Csv;
+    options.format = ExportFormat::Csv;
   } else if (name == QLatin1String("fhir")) {
-    options.format = Format::Fhir;
+    options.format = ExportFormat::Fhir;
   } else if (name != QLatin1String("xlsx")) {
     return UsageError(QStringLiteral("the format is xlsx, csv or fhir, not '%1'").arg(name));
   }
   return options;
 }
 
-// The rows as a file of the format, written whole or not at all. Throws the reason.
+// The rows as a file of the format, written whole or not at all, as the window writes it. Throws
+// the reason.
 void Write(const Options& options, GridRows& rows, Workspace& workspace) {
-  if (options.format == Format::Xlsx) {
-    WorkbookFiller workbook(workspace.paths.TemplateFile());
-    workbook.ActivateSheet(kResultSheet);
-    if (const auto failure = WriteWorkbookRows(rows, workbook)) {
-      throw std::runtime_error("The export stopped at the result in row " +
-                               std::to_string(failure->row + kFirstResultRow) + ": " +
-                               failure->reason + ". Nothing was saved.");
-    }
-    workbook.SaveAs(options.output, workspace.paths.OwnFiles());
-    return;
+  ExportWriter writer(options.format, workspace.paths.TemplateFile(),
+                      ResultColumns::Make(workspace.texts), workspace.paths.OwnFiles());
+  try {
+    writer.Write(rows, options.output);
+  } catch (const ExportStopped& stopped) {
+    throw std::runtime_error("The export stopped at the result in row " +
+                             std::to_string(stopped.row + kFirstResultRow) + ": " + stopped.what() +
+                             ". Nothing was saved.");
   }
-  SaveRows(options.format == Format::Csv ? FileExport::Format::Csv : FileExport::Format::Fhir, rows,
-           ResultColumns::Make(workspace.texts), options.output, workspace.paths.OwnFiles());
 }
 
 int Export(const Options& options) {

@@ -1,0 +1,43 @@
+#include "export/ExportWriter.h"
+
+#include "export/CsvExport.h"
+#include "export/FhirBundle.h"
+#include "export/WorkbookRows.h"
+#include "shell/FdWriter.h"
+#include "shell/FileInUse.h"
+#include "shell/FileReplace.h"
+#include "store/GridRows.h"
+
+namespace tessel {
+
+ExportWriter::ExportWriter(ExportFormat format, const std::string& templatePath,
+                           std::vector<GridColumn> columns, std::vector<std::string> programFiles)
+    : format_(format), columns_(std::move(columns)), programFiles_(std::move(programFiles)) {
+  if (format_ == ExportFormat::Workbook) workbook_.emplace(templatePath);
+}
+
+void ExportWriter::Write(GridRows& rows, const std::string& path,
+                         const std::function<void(int row)>& walked) {
+  if (format_ == ExportFormat::Workbook) {
+    workbook_->ActivateSheet(kResultSheet);
+    const auto failure = WriteWorkbookRows(rows, *workbook_);
+    if (walked && rows.ShownCount() > 0) walked(failure ? failure->row : rows.ShownCount() - 1);
+    if (failure) throw ExportStopped(failure->row, failure->reason);
+  }
+  // The file may have been taken by another program while the rows were read.
+  if (FileInUse(path)) throw ExportFileInUse("The file is in use by another program: " + path);
+  if (format_ == ExportFormat::Workbook) {
+    workbook_->SaveAs(path, programFiles_);
+    return;
+  }
+  ReplaceExportFile(path, programFiles_, [&](int fd) {
+    FdWriter out(fd);
+    if (format_ == ExportFormat::Csv) {
+      WriteCsv(rows, columns_, out);
+    } else {
+      WriteFhirBundle(rows, out);
+    }
+  });
+}
+
+}  // namespace tessel
