@@ -1,6 +1,8 @@
 // Export speed through the window's exports: the result query of a real database with rows in
-// every column, walked by the same export object the window runs. For a workbook, saved from the
-// template beside openpyxl filling the same template with the same texts, the two alternating.
+// every column, walked by the same export object the window runs, and the whole command a user
+// runs, `tesselctl export`, from its start to its file (a copy of tesselctl beside the database).
+// For a workbook, saved from the template beside openpyxl filling the same template with the same
+// texts, the runs alternating.
 //
 //   export_bench [rows] [runs] [xlsx|csv|fhir] [meters]
 //       (default 10000 rows, 3 runs, xlsx, each row from a meter of its own)
@@ -8,6 +10,7 @@
 // Each of our runs is a process of its own, so its peak memory is its own: reported as the
 // growth over the result query held in memory before the export starts.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +141,28 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
   return figures;
 }
 
+// The whole command, start to file, in a process of its own: its time and its peak memory.
+Figures WholeCommand(const fs::path& root, const std::string& out, const std::string& format) {
+  const std::string program = (root / "tesselctl").string();
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::execl(program.c_str(), program.c_str(), "export", "--format", format.c_str(), "--output",
+            out.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "tesselctl export failed\n");
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(Clock::now() - start).count(), 0, usage.ru_maxrss};
+}
+
 Figures Openpyxl(const std::string& out, int rows) {
   const std::string command = std::string("/usr/bin/python3 ") + BENCH_DIR +
                               "/export_openpyxl.py '" + APP_DIR + "/data/template.xlsx' '" + out +
@@ -178,9 +203,14 @@ int main(int argc, char** argv) {
   const std::string ours =
       (root / ("ours." + std::string(format == "fhir" ? "json" : format))).string();
   const std::string theirs = (root / "openpyxl.xlsx").string();
+  const std::string whole = ours + ".whole";
+  // A portable program folder: tesselctl finds the database and the template beside itself.
+  fs::copy_file(std::string(APP_DIR) + "/tesselctl", root / "tesselctl");
+  fs::create_directories(root / "data");
+  fs::copy_file(std::string(APP_DIR) + "/data/template.xlsx", root / "data" / "template.xlsx");
 
   std::printf("%d rows through the export as %s, %d runs\n", rows, format.c_str(), runs);
-  std::vector<double> oursSeconds, theirSeconds;
+  std::vector<double> oursSeconds, wholeSeconds, theirSeconds;
   // openpyxl holds every cell as an object: past this it takes minutes and gigabytes.
   const bool withOpenpyxl = format == "xlsx" && rows <= 200000;
   for (int run = 0; run < runs; ++run) {
@@ -190,6 +220,9 @@ int main(int argc, char** argv) {
     std::printf("  run %d: ours %.3f s (peak %.1f MB, +%.1f MB over the opened program, %ld bytes)",
                 run + 1, a.seconds, a.peakKiB / 1024.0, a.peakGrowthKiB / 1024.0,
                 static_cast<long>(fs::file_size(ours)));
+    const Figures w = WholeCommand(root, whole, format);
+    wholeSeconds.push_back(w.seconds);
+    std::printf("   tesselctl export %.3f s (peak %.1f MB)", w.seconds, w.peakKiB / 1024.0);
     if (withOpenpyxl) {
       const Figures b = Openpyxl(theirs, rows);
       theirSeconds.push_back(b.seconds);
@@ -197,10 +230,12 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
-  std::printf("  median: ours %.3f s", Median(oursSeconds));
+  std::printf("  median: ours %.3f s, tesselctl export %.3f s", Median(oursSeconds),
+              Median(wholeSeconds));
   if (withOpenpyxl) {
-    std::printf(", openpyxl %.3f s: %.1fx faster", Median(theirSeconds),
-                Median(theirSeconds) / Median(oursSeconds));
+    // Like with like: both are whole processes, from their start to their file.
+    std::printf(", openpyxl %.3f s: the whole command %.1fx faster", Median(theirSeconds),
+                Median(theirSeconds) / Median(wholeSeconds));
   }
   std::printf("\n");
   fs::remove_all(root);
