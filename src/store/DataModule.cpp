@@ -58,16 +58,21 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
                    Lines({"SELECT * from Patient_info Where FProviderID=:ProviderID"})),
       qryCheckDataEntry("qryCheckDataEntry", ResultLogTable(),
                         Lines({"Select * from Result_Log Where "}) + ResultFilter()),
-      qryCheckDataEntryHis("qryCheckDataEntryHis", ResultLogHisTable(), ResultFilter()),
+      qryCheckDataEntryHis("qryCheckDataEntryHis", ResultLogHisTable(), ResultFilter(),
+                           PageOrder::NewestMeasuredFirst),
+      qryCheckDataEntryPages("qryCheckDataEntry", ResultLogTable(), ResultFilter(),
+                             PageOrder::AsWritten),
       paths_(paths),
       texts_(texts),
       option_(option),
       operator_(op),
       debugLog_(texts),
       display_(qryCheckDataEntry.Layout()),
-      historyDisplay_(qryCheckDataEntryHis.Layout()) {
+      historyDisplay_(qryCheckDataEntryHis.Layout()),
+      pagesDisplay_(qryCheckDataEntryPages.Layout()) {
   SetResultParameters(qryCheckDataEntry);
   SetResultParameters(qryCheckDataEntryHis);
+  SetResultParameters(qryCheckDataEntryPages);
   qryCheckDataEntry.SetCalculatedFields(
       DisplayFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
@@ -79,9 +84,15 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         historyDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
       });
+  qryCheckDataEntryPages.Layout().SetCalculatedFields(
+      DisplayFields(),
+      [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
+        pagesDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+      });
   const std::set<std::string> blank{"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"};
   qryCheckDataEntry.SetBlankDisplayFields(blank);
   qryCheckDataEntryHis.Layout().SetBlankDisplayFields(blank);
+  qryCheckDataEntryPages.Layout().SetBlankDisplayFields(blank);
 }
 
 void TDM::qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
@@ -111,6 +122,7 @@ void TDM::Disconnect() {
   qryCheckData.Close();
   qryCheckDataEntry.Close();
   qryCheckDataEntryHis.Close();
+  qryCheckDataEntryPages.Close();
   db_.reset();
   lock_.reset();
 }
@@ -140,7 +152,11 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
     qryCheckData.SetParameter("ProviderID", FieldType::Integer, std::int64_t{-1000});
     qryCheckData.Open(*db_);
     step = 2;
-    qryCheckDataEntry.Open(*db_);
+    if (access == Access::Exclusive) {
+      qryCheckDataEntry.Open(*db_);
+    } else {
+      CheckTable(*db_, qryCheckDataEntry.Name(), ResultLogTable());
+    }
     step = 3;
     // The history only grows; it is read when the History page is shown, not at every start.
     CheckTable(*db_, qryCheckDataEntryHis.Name(), ResultLogHisTable());
@@ -195,6 +211,12 @@ void TDM::ReadHistory() {
   if (historyCurrent_ && qryCheckDataEntryHis.Active()) return;
   qryCheckDataEntryHis.Open(*db_);
   historyCurrent_ = true;
+}
+
+void TDM::ReadResultPages() {
+  if (!db_)
+    throw DatabaseError("qryCheckDataEntry: Cannot perform this operation on a closed database");
+  qryCheckDataEntryPages.Open(*db_);
 }
 
 std::uint64_t TDM::CommitCount() const {

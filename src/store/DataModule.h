@@ -9,7 +9,7 @@
 #include "shell/Settings.h"
 #include "shell/UserTextMarks.h"
 #include "store/DisplayTexts.h"
-#include "store/HistoryPages.h"
+#include "store/PagedRows.h"
 #include "store/ResultSet.h"
 #include "store/SystemInfo.h"
 
@@ -36,7 +36,8 @@ class TDM {
   // How the database is shared with other processes.
   enum class Access {
     Exclusive,  // the program's: the lock file is held, and another copy is refused
-    Reading,    // a reader's beside a running program, which writes only what it must
+    Reading,    // a reader's beside a running program, which writes only what it must; the
+                // result query is checked, not read: ReadResultPages reads it a page at a time
   };
 
   // Opens the debug log and the database and fixes the date and time conventions. False when the
@@ -61,6 +62,9 @@ class TDM {
   // only when it is to be shown, and no other program writes it while this one holds the
   // database. Throws DatabaseError naming the query.
   void ReadHistory();
+  // Opens the result table a page at a time, for an export that must not hold it whole. Throws
+  // DatabaseError naming the query.
+  void ReadResultPages();
   // Transactions committed since the connection was made.
   std::uint64_t CommitCount() const;
 
@@ -71,10 +75,12 @@ class TDM {
 
   DebugLog& Log() { return debugLog_; }
 
-  ResultSet qryCheckData;             // patients of provider -1000
-  ResultSet qryCheckDataEntry;        // results: appended rows are written as one batch
-  HistoryPages qryCheckDataEntryHis;  // history, newest first, read where looked at, with the
-                                      // result query's display texts; closed until ReadHistory
+  ResultSet qryCheckData;            // patients of provider -1000
+  ResultSet qryCheckDataEntry;       // results: appended rows are written as one batch
+  PagedRows qryCheckDataEntryHis;    // history, newest first, read where looked at, with the
+                                     // result query's display texts; closed until ReadHistory
+  PagedRows qryCheckDataEntryPages;  // the results as written, read a page at a time, with
+                                     // their display texts; closed until ReadResultPages
 
  private:
   void Disconnect();
@@ -86,6 +92,7 @@ class TDM {
   DebugLog debugLog_;
   ResultDisplay display_;         // after the result query, whose columns it finds
   ResultDisplay historyDisplay_;  // and the history's
+  ResultDisplay pagesDisplay_;    // and the result pages'.
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
   bool historyCurrent_ = false;  // the history was opened after the last rows were put aside

@@ -12,13 +12,13 @@
 #include "platform/QtText.h"
 #include "shell/DateTime.h"
 #include "shell/Translation.h"
-#include "store/HistoryPages.h"
+#include "store/PagedRows.h"
 #include "ui/LocaleDates.h"
 #include "ui/ResultGridModel.h"
 
 namespace tessel {
 
-HistoryPage::HistoryPage(const UserTexts& texts, ResultGridModel& model, const HistoryPages& rows,
+HistoryPage::HistoryPage(const UserTexts& texts, ResultGridModel& model, const PagedRows& rows,
                          QWidget* parent)
     : QWidget(parent), rows_(rows), grid_(new QTableView(this)), date_(new QDateEdit(this)) {
   auto* label = new QLabel(ToQString(texts.LangText("&Go to date:")), this);

@@ -10,7 +10,7 @@ class QTableView;
 
 namespace tessel {
 
-class HistoryPages;
+class PagedRows;
 class ResultGridModel;
 class UserTexts;
 
@@ -20,7 +20,7 @@ class HistoryPage : public QWidget {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  HistoryPage(const UserTexts& texts, ResultGridModel& model, const HistoryPages& rows,
+  HistoryPage(const UserTexts& texts, ResultGridModel& model, const PagedRows& rows,
               QWidget* parent = nullptr);
 
   QTableView& Grid() { return *grid_; }
@@ -35,7 +35,7 @@ class HistoryPage : public QWidget {
   // A row's first cell.
   QModelIndex Cell(int row) const;
 
-  const HistoryPages& rows_;
+  const PagedRows& rows_;
   QTableView* grid_;
   QDateEdit* date_;
 };

@@ -79,10 +79,13 @@ void Write(const Options& options, GridRows& rows, Workspace& workspace) {
 int Export(const Options& options) {
   Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
-  GridRows* rows = &workspace.dm.qryCheckDataEntry;
+  // Read a page at a time: memory does not grow with the table.
+  GridRows* rows = &workspace.dm.qryCheckDataEntryPages;
   if (options.history) {
     workspace.dm.ReadHistory();
     rows = &workspace.dm.qryCheckDataEntryHis;
+  } else {
+    workspace.dm.ReadResultPages();
   }
   try {
     Write(options, *rows, workspace);

@@ -15,21 +15,28 @@ namespace tessel {
 class Database;
 class Statement;
 
-// A read-only window over a table that only grows: its rows newest measurement first (by the
-// measurement date, then the order they were written, last first), every row counted at opening
-// and read a page at a time where it is looked at. Opening reads the order once, keeping where
-// each page begins, so any page is one seek away however long the table is; only those positions
-// and a few pages of rows are held. Rows without a measurement date come last, newest written
-// first.
+// The order of paged rows.
+enum class PageOrder {
+  // By the measurement date, newest first, then the order written, last first; rows without a
+  // measurement date last, newest written first. The history's.
+  NewestMeasuredFirst,
+  // The order written, first first: the result table's as the database holds it.
+  AsWritten,
+};
+
+// A read-only window over a table's rows in an order, every row counted at opening and read a
+// page at a time where it is looked at. Opening reads the order once, keeping where each page
+// begins, so any page is one seek away however long the table is; only those positions and a
+// few pages of rows are held, so memory does not grow with the table.
 //
 // GUI thread only. Open and EnsureRead throw DatabaseError naming the query; in a grid, a page
 // that cannot be read shows as empty rows and is read again when next looked at.
-class HistoryPages : public GridRows {
+class PagedRows : public GridRows {
  public:
   static constexpr int kPageRows = 256;
 
   // filter: the condition rows must meet, with named parameters set by SetParameter.
-  HistoryPages(std::string name, TableDef table, std::string filter);
+  PagedRows(std::string name, TableDef table, std::string filter, PageOrder order);
 
   const std::string& Name() const { return layout_.QueryName(); }
   RowLayout& Layout() { return layout_; }
@@ -40,7 +47,8 @@ class HistoryPages : public GridRows {
   void Close();
   bool Active() const { return db_ != nullptr; }
 
-  // The first row measured before the moment: the newest of them. ShownCount() when none is.
+  // NewestMeasuredFirst: the first row measured before the moment, the newest of them.
+  // ShownCount() when none is.
   int FirstRowBefore(TDateTime moment) const;
 
   int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
@@ -73,6 +81,7 @@ class HistoryPages : public GridRows {
 
   RowLayout layout_;
   std::string filter_;
+  PageOrder order_;
   QueryParameters parameters_;
   Database* db_ = nullptr;
   ResultSetObserver* observer_ = nullptr;

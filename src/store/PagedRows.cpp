@@ -1,4 +1,4 @@
-#include "store/HistoryPages.h"
+#include "store/PagedRows.h"
 
 #include <algorithm>
 
@@ -29,33 +29,40 @@ bool StoredBefore(const FieldValue& stored, const std::string& text) {
 
 }  // namespace
 
-HistoryPages::HistoryPages(std::string name, TableDef table, std::string filter)
-    : layout_(std::move(name), std::move(table)), filter_(std::move(filter)) {}
+PagedRows::PagedRows(std::string name, TableDef table, std::string filter, PageOrder order)
+    : layout_(std::move(name), std::move(table)), filter_(std::move(filter)), order_(order) {}
 
-void HistoryPages::SetParameter(const std::string& name, FieldType type, FieldValue value) {
+void PagedRows::SetParameter(const std::string& name, FieldType type, FieldValue value) {
   parameters_.Set(name, type, std::move(value));
 }
 
-void HistoryPages::Open(Database& db) {
+void PagedRows::Open(Database& db) {
   Close();
   try {
     CheckTable(db, Name(), layout_.Table());
-    try {
-      CreateHistoryOrderIndex(db);
-    } catch (const DatabaseError&) {
-      // Without it the pages are slower to read, not wrong: a full disk must not hide the history.
-    }
-    // One pass over the order in the index: the count, and where each page begins.
-    const std::string from = " FROM " + layout_.Table().name + " WHERE (" + filter_ + ") AND ";
-    Statement dated(
-        db, "SELECT fDate, rowid" + from + "fDate IS NOT NULL ORDER BY fDate DESC, rowid DESC");
-    Statement undated(db, "SELECT NULL, rowid" + from + "fDate IS NULL ORDER BY rowid DESC");
-    int rows = 0;
-    for (Statement* part : {&dated, &undated}) {
-      parameters_.BindTo(*part);
-      for (; part->Step(); ++rows) {
-        if (rows % kPageRows == 0) pageStarts_.push_back({RawValue(*part, 0), part->Integer(1)});
+    if (order_ == PageOrder::NewestMeasuredFirst) {
+      try {
+        CreateHistoryOrderIndex(db);
+      } catch (const DatabaseError&) {
+        // Without it the pages are slower to read, not wrong: a full disk must not hide them.
       }
+    }
+    // One pass over the order: the count, and where each page begins.
+    const std::string from = " FROM " + layout_.Table().name + " WHERE (" + filter_ + ")";
+    int rows = 0;
+    const auto count = [&](const std::string& sql) {
+      Statement part(db, sql);
+      parameters_.BindTo(part);
+      for (; part.Step(); ++rows) {
+        if (rows % kPageRows == 0) pageStarts_.push_back({RawValue(part, 0), part.Integer(1)});
+      }
+    };
+    if (order_ == PageOrder::NewestMeasuredFirst) {
+      count("SELECT fDate, rowid" + from +
+            " AND fDate IS NOT NULL ORDER BY fDate DESC, rowid DESC");
+      count("SELECT NULL, rowid" + from + " AND fDate IS NULL ORDER BY rowid DESC");
+    } else {
+      count("SELECT NULL, rowid" + from + " ORDER BY rowid");
     }
     rows_ = rows;
     db_ = &db;
@@ -66,7 +73,7 @@ void HistoryPages::Open(Database& db) {
   if (observer_) observer_->Reset();
 }
 
-void HistoryPages::Close() {
+void PagedRows::Close() {
   db_ = nullptr;
   rows_ = 0;
   pageStarts_.clear();
@@ -74,7 +81,7 @@ void HistoryPages::Close() {
   if (observer_) observer_->Reset();
 }
 
-int HistoryPages::FirstRowBefore(TDateTime moment) const {
+int PagedRows::FirstRowBefore(TDateTime moment) const {
   const std::string bound = DateTimeToDbText(moment);
   // The first page that begins before the moment, or with the undated rows; the row sought is in
   // the page above it or is its first.
@@ -100,10 +107,14 @@ int HistoryPages::FirstRowBefore(TDateTime moment) const {
   return row % kPageRows != 0 || dated ? row : rows_;
 }
 
-void HistoryPages::ForEachRow(int page, bool whole,
-                              const std::function<void(const Statement&)>& visit) const {
+void PagedRows::ForEachRow(int page, bool whole,
+                           const std::function<void(const Statement&)>& visit) const {
   const Position& start = pageStarts_[static_cast<std::size_t>(page)];
   const int wanted = std::min(kPageRows, rows_ - page * kPageRows);
+  if (order_ == PageOrder::AsWritten) {
+    ReadWhere("rowid >= :FromRow", "rowid", start, wanted, whole, visit);
+    return;
+  }
   if (IsNull(start.date)) {
     ReadWhere("fDate IS NULL AND rowid <= :FromRow", "rowid DESC", start, wanted, whole, visit);
     return;
@@ -118,9 +129,9 @@ void HistoryPages::ForEachRow(int page, bool whole,
   if (read < wanted) ReadWhere("fDate IS NULL", "rowid DESC", start, wanted - read, whole, visit);
 }
 
-int HistoryPages::ReadWhere(const std::string& condition, const char* order, const Position& from,
-                            int limit, bool whole,
-                            const std::function<void(const Statement&)>& visit) const {
+int PagedRows::ReadWhere(const std::string& condition, const char* order, const Position& from,
+                         int limit, bool whole,
+                         const std::function<void(const Statement&)>& visit) const {
   Statement select(*db_, "SELECT rowid, fDate" + std::string(whole ? ", *" : "") + " FROM " +
                              layout_.Table().name + " WHERE (" + filter_ + ") AND " + condition +
                              " ORDER BY " + order + " LIMIT " + std::to_string(limit));
@@ -134,7 +145,7 @@ int HistoryPages::ReadWhere(const std::string& condition, const char* order, con
   return read;
 }
 
-const std::vector<PackedRow>* HistoryPages::Page(int row) const {
+const std::vector<PackedRow>* PagedRows::Page(int row) const {
   if (row < 0 || row >= rows_ || !db_) return nullptr;
   const int number = row / kPageRows;
   const auto page = std::find_if(cache_.begin(), cache_.end(),
@@ -161,11 +172,11 @@ const std::vector<PackedRow>* HistoryPages::Page(int row) const {
   return &cache_.front().rows;
 }
 
-void HistoryPages::EnsureRead(int row) const {
+void PagedRows::EnsureRead(int row) const {
   Page(row);
 }
 
-const PackedRow* HistoryPages::Row(int row) const {
+const PackedRow* PagedRows::Row(int row) const {
   const std::vector<PackedRow>* page;
   try {
     page = Page(row);
@@ -176,12 +187,12 @@ const PackedRow* HistoryPages::Row(int row) const {
   return page && at < page->size() ? &(*page)[at] : nullptr;
 }
 
-FieldValue HistoryPages::Value(int row, int field) const {
+FieldValue PagedRows::Value(int row, int field) const {
   const PackedRow* values = Row(row);
   return values ? values->Get(static_cast<std::size_t>(field)) : FieldValue();
 }
 
-std::string HistoryPages::DisplayText(int row, int field) const {
+std::string PagedRows::DisplayText(int row, int field) const {
   const PackedRow* values = Row(row);
   return values ? layout_.DisplayText(*values, field) : std::string();
 }

@@ -1,4 +1,4 @@
-#include "store/HistoryPages.h"
+#include "store/PagedRows.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ bool NewerFirst(const Written& a, const Written& b) {
   return std::tie(*a.date, a.rowId) > std::tie(*b.date, b.rowId);
 }
 
-class HistoryPagesTest : public ::testing::Test {
+class PagedRowsTest : public ::testing::Test {
  protected:
-  HistoryPagesTest() : db((dir.Path() / "CHOLdata1.dat").string(), "key", true) {
+  PagedRowsTest() : db((dir.Path() / "CHOLdata1.dat").string(), "key", true) {
     CreateSchema(db);
     history.SetParameter("PatientID", FieldType::Integer, std::int64_t{-1000});
     history.SetObserver(&counter);
@@ -85,12 +85,13 @@ class HistoryPagesTest : public ::testing::Test {
 
   test::TempDir dir;
   Database db;
-  HistoryPages history{"qryCheckDataEntryHis", ResultLogHisTable(), "FPatientID = :PatientID"};
+  PagedRows history{"qryCheckDataEntryHis", ResultLogHisTable(), "FPatientID = :PatientID",
+                    PageOrder::NewestMeasuredFirst};
   ResetCounter counter{history};
   std::vector<Written> expected;
 };
 
-TEST_F(HistoryPagesTest, CountsEveryRowAtOpeningAndReadsAnyOfThemNewestMeasurementFirst) {
+TEST_F(PagedRowsTest, CountsEveryRowAtOpeningAndReadsAnyOfThemNewestMeasurementFirst) {
   Fill(3000);
   history.Open(db);
   ASSERT_EQ(history.ShownCount(), static_cast<int>(expected.size()));
@@ -107,7 +108,30 @@ TEST_F(HistoryPagesTest, CountsEveryRowAtOpeningAndReadsAnyOfThemNewestMeasureme
   EXPECT_TRUE(IsNull(history.Value(history.ShownCount(), 0))) << "past the end reads as empty";
 }
 
-TEST_F(HistoryPagesTest, GoesToTheNewestRowMeasuredBeforeADay) {
+// The same rows in the order written, as an export of the result table reads them.
+TEST_F(PagedRowsTest, ReadsTheRowsAsWrittenAPageAtATime) {
+  Fill(3000);
+  PagedRows written{"qryWritten", ResultLogHisTable(), "FPatientID = :PatientID",
+                    PageOrder::AsWritten};
+  written.SetParameter("PatientID", FieldType::Integer, std::int64_t{-1000});
+  written.Open(db);
+  std::sort(expected.begin(), expected.end(),
+            [](const Written& a, const Written& b) { return a.rowId < b.rowId; });
+  ASSERT_EQ(written.ShownCount(), static_cast<int>(expected.size()));
+  const int meterId = written.CheckedIndex("fMeterID");
+  for (const int row : {2900, 0, 1500, 257, 255, 256}) {
+    ASSERT_EQ(AsString(written.Value(row, meterId)),
+              expected[static_cast<std::size_t>(row)].meterId)
+        << "row " << row;
+  }
+  for (int row = 0; row < written.ShownCount(); ++row) {
+    ASSERT_EQ(AsString(written.Value(row, meterId)),
+              expected[static_cast<std::size_t>(row)].meterId)
+        << "row " << row;
+  }
+}
+
+TEST_F(PagedRowsTest, GoesToTheNewestRowMeasuredBeforeADay) {
   Fill(3000);
   history.Open(db);
   const auto firstBefore = [&](const std::string& bound) {
@@ -133,20 +157,20 @@ TEST_F(HistoryPagesTest, GoesToTheNewestRowMeasuredBeforeADay) {
   EXPECT_EQ(history.FirstRowBefore(Day(2026, 1, 1)), history.ShownCount());
 }
 
-TEST_F(HistoryPagesTest, AnEmptyHistoryAndAPageExactlyFull) {
+TEST_F(PagedRowsTest, AnEmptyHistoryAndAPageExactlyFull) {
   history.Open(db);
   EXPECT_EQ(history.ShownCount(), 0);
   EXPECT_EQ(history.FirstRowBefore(Day(2030, 1, 1)), 0);
 
-  Fill(HistoryPages::kPageRows + HistoryPages::kPageRows / 97 + 1);
-  ASSERT_EQ(expected.size(), static_cast<std::size_t>(HistoryPages::kPageRows));
+  Fill(PagedRows::kPageRows + PagedRows::kPageRows / 97 + 1);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(PagedRows::kPageRows));
   history.Open(db);
-  EXPECT_EQ(history.ShownCount(), HistoryPages::kPageRows);
-  EXPECT_EQ(MeterId(HistoryPages::kPageRows - 1), expected.back().meterId);
-  EXPECT_TRUE(IsNull(history.Value(HistoryPages::kPageRows, 0)));
+  EXPECT_EQ(history.ShownCount(), PagedRows::kPageRows);
+  EXPECT_EQ(MeterId(PagedRows::kPageRows - 1), expected.back().meterId);
+  EXPECT_TRUE(IsNull(history.Value(PagedRows::kPageRows, 0)));
 }
 
-TEST_F(HistoryPagesTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneAtOpening) {
+TEST_F(PagedRowsTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneAtOpening) {
   db.Execute("DROP INDEX Result_Log_His_Measured");
   db.Execute(
       "CREATE INDEX Result_Log_His_Newest ON Result_Log_His (fPatientID, fDateTime, fMeterType)");
@@ -160,7 +184,7 @@ TEST_F(HistoryPagesTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneAtOpening)
   EXPECT_EQ(MeterId(0), expected[0].meterId);
 }
 
-TEST_F(HistoryPagesTest, ATableWithoutAFieldIsRefusedByName) {
+TEST_F(PagedRowsTest, ATableWithoutAFieldIsRefusedByName) {
   db.Execute("DROP TABLE Result_Log_His");
   db.Execute("CREATE TABLE Result_Log_His (fID INTEGER, fPatientID INTEGER)");
   try {
