@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <vector>
 
@@ -275,20 +274,10 @@ std::string FhirDateTime(TDateTime local) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month, date.day,
                 time.hour, time.minute, time.second);
-  std::tm moment{};
-  moment.tm_year = date.year - 1900;
-  moment.tm_mon = date.month - 1;
-  moment.tm_mday = date.day;
-  moment.tm_hour = time.hour;
-  moment.tm_min = time.minute;
-  moment.tm_sec = time.second;
-  moment.tm_isdst = -1;  // the zone's rule for that day
-  const std::time_t since = std::mktime(&moment);
-  std::tm zoned{};
   // A time without its offset is no FHIR dateTime: the date alone is given then.
-  if (since == -1 || !localtime_r(&since, &zoned)) return std::string(text, 10);
-  // Zones lie within a day of UTC.
-  const int offset = static_cast<int>(zoned.tm_gmtoff / 60 % (24 * 60));
+  const auto moment = ResolveLocalTime(local);
+  if (!moment) return std::string(text, 10);
+  const int offset = moment->offsetMinutes;
   const int minutes = offset < 0 ? -offset : offset;
   char zone[16];
   std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,

@@ -52,6 +52,26 @@ void DecodeDateTime(TDateTime value, DateParts& date, TimeParts& time) {
           static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
 }
 
+std::optional<LocalMoment> ResolveLocalTime(TDateTime local) {
+  DateParts date;
+  TimeParts time;
+  DecodeDateTime(local, date, time);
+  std::tm moment{};
+  moment.tm_year = date.year - 1900;
+  moment.tm_mon = date.month - 1;
+  moment.tm_mday = date.day;
+  moment.tm_hour = time.hour;
+  moment.tm_min = time.minute;
+  moment.tm_sec = time.second;
+  moment.tm_isdst = -1;  // the zone's rule for that day
+  const std::time_t since = std::mktime(&moment);
+  std::tm zoned{};
+  if (since == -1 || !localtime_r(&since, &zoned)) return std::nullopt;
+  // Zones lie within a day of UTC.
+  return LocalMoment{static_cast<std::int64_t>(since) * 1000 + time.millisecond,
+                     static_cast<int>(zoned.tm_gmtoff / 60 % (24 * 60))};
+}
+
 TDateTime Now() {
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);

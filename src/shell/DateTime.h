@@ -23,7 +23,19 @@ std::optional<TDateTime> TryEncodeTime(int hour, int minute, int second, int mil
 // Splits a value into its calendar date and time of day, the time rounded to the millisecond.
 void DecodeDateTime(TDateTime value, DateParts& date, TimeParts& time);
 
+// Local time has one source in the program: the C library's rules for this computer's zone
+// (TZ, else /etc/localtime). Any thread.
+
 // The local date and time now.
 TDateTime Now();
+
+// The moment a local date and time names: milliseconds since the Unix epoch, and the zone's
+// offset from UTC then, in minutes. A time the clocks skipped is taken as the zone's rules
+// place it; nothing when the C library cannot tell.
+struct LocalMoment {
+  std::int64_t unixMilliseconds;
+  int offsetMinutes;
+};
+std::optional<LocalMoment> ResolveLocalTime(TDateTime local);
 
 }  // namespace tessel

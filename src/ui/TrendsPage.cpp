@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScatterSeries>
-#include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,17 +46,13 @@ std::optional<double> InUnit(const TrendPoint& point, std::size_t analyte, Trend
   return wantMg ? point.value * mgPerMmol : point.value / mgPerMmol;
 }
 
-// The local date and time as the charts' time axis counts it.
+// The local date and time as the charts' time axis counts it, by the program's one source of
+// local time, as the FHIR export dates the same result.
 double AxisTime(TDateTime when) {
-  DateParts date;
-  TimeParts time;
-  DecodeDateTime(when, date, time);
-  // Through Qt's copy of the zone's rules: the C library's would look at the zone file each time.
-  static const QTimeZone zone = QTimeZone::systemTimeZone();
-  return static_cast<double>(QDateTime(QDate(date.year, date.month, date.day),
-                                       QTime(time.hour, time.minute, time.second, time.millisecond),
-                                       zone)
-                                 .toMSecsSinceEpoch());
+  if (const auto moment = ResolveLocalTime(when))
+    return static_cast<double>(moment->unixMilliseconds);
+  // Beyond what the C library can place: as if the zone were UTC.
+  return (when - 25569.0) * 86400000.0;
 }
 
 // The font at a share of its size, whether that is given in points or, as the window's, in

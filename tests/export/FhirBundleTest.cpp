@@ -115,6 +115,19 @@ class TimeZone {
   std::optional<std::string> old_;
 };
 
+// The one source of local time: the trends' axis and the FHIR dates place a result alike.
+TEST(ResolveLocalTime, TheMomentAndTheOffsetOfALocalTime) {
+  TimeZone berlin("Europe/Berlin");
+  const auto winter = ResolveLocalTime(*TryEncodeDate(2026, 11, 20) + *TryEncodeTime(8, 5, 0, 250));
+  ASSERT_TRUE(winter);
+  EXPECT_EQ(winter->unixMilliseconds, 1795158300250);
+  EXPECT_EQ(winter->offsetMinutes, 60);
+  const auto summer = ResolveLocalTime(*TryEncodeDate(2026, 7, 1) + *TryEncodeTime(23, 59, 59, 0));
+  ASSERT_TRUE(summer);
+  EXPECT_EQ(summer->unixMilliseconds, 1782943199000);
+  EXPECT_EQ(summer->offsetMinutes, 120);
+}
+
 TEST(FhirDateTime, TheOffsetOfTheZoneOnThatDay) {
   const TDateTime winter = *TryEncodeDate(2026, 11, 20) + *TryEncodeTime(8, 5, 0, 0);
   const TDateTime summer = *TryEncodeDate(2026, 7, 1) + *TryEncodeTime(23, 59, 59, 0);
