@@ -161,12 +161,11 @@ void DownloadSession::Stop() {
 }
 
 bool DownloadSession::OnMeterEvent(const MeterEvent& event) {
-  using enum MeterEvent::Kind;
   return texts_.Reported([&] {
     switch (event.kind) {
-      case TransferStarted:
-      case TransferDone: {
-        const bool done = event.kind == TransferDone;
+      case MeterEvent::Kind::TransferStarted:
+      case MeterEvent::Kind::TransferDone: {
+        const bool done = event.kind == MeterEvent::Kind::TransferDone;
         view_.EnableTransferLockedCommands(done);
         const std::string received = std::to_string(counters_.ReceivedCount);
         // A transfer the lost port cut short is not done: the status keeps saying why it ended.
@@ -183,12 +182,12 @@ bool DownloadSession::OnMeterEvent(const MeterEvent& event) {
         counters_.DroppedCount = 0;
         break;
       }
-      case RecordsReady:
+      case MeterEvent::Kind::RecordsReady:
         ReportRawLogFailure();
         ImportQueued();
         break;
-      case PortLost:
-        this->PortLost(event.lostReason);
+      case MeterEvent::Kind::PortLost:
+        PortLost(event.lostReason);
         break;
     }
   });

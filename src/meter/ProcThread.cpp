@@ -29,11 +29,9 @@ void TProcThread::Execute(std::stop_token stop) {
   RawItem item;
   while (!stop.stop_requested()) {
     const bool taken = meter_.RawQueue().Pop(item);
-    if (taken) {
-      if (auto* loss = std::get_if<PortLoss>(&item)) {
-        meter_.Post({.kind = MeterEvent::Kind::PortLost, .lostReason = std::move(loss->reason)});
-        continue;
-      }
+    if (auto* loss = taken ? std::get_if<PortLoss>(&item) : nullptr) {
+      meter_.Post({.kind = MeterEvent::Kind::PortLost, .lostReason = std::move(loss->reason)});
+      continue;
     }
     if (taken && !paused_) {
       Process(std::get<std::string>(item));
