@@ -27,6 +27,7 @@
 #include "Resident.h"
 #include "export/Exporter.h"
 #include "shell/AppPaths.h"
+#include "shell/Notice.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
@@ -41,14 +42,10 @@ namespace fs = std::filesystem;
 
 constexpr char kKey[] = "Rk4Tq8Wz2Pm";
 
-class Quiet : public Translator, public MessageBox {
+class Quiet : public Translator, public NoticeSink {
  public:
   std::string Translate(const std::string&) const override { return {}; }
-  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
-    if (text.find("finished!") == std::string::npos)
-      std::fprintf(stderr, "message: %s\n", text.c_str());
-    return BoxAnswer::Yes;
-  }
+  void Tell(Notice notice) override { std::fprintf(stderr, "message: %s\n", notice.text.c_str()); }
 };
 
 class FixedName : public SaveDialog {
@@ -60,10 +57,16 @@ class FixedName : public SaveDialog {
   std::string path_;
 };
 
+// Replaces an earlier run's file, and says what is not the export's success.
 class NoView : public ExportView {
  public:
   void ShowBusy(bool) override {}
   void ShowCurrentRow(int) override {}
+  Overwrite AskOverwrite(const std::string&) override { return Overwrite::Yes; }
+  void Tell(Notice notice) override {
+    if (notice.text.find("finished!") == std::string::npos)
+      std::fprintf(stderr, "message: %s\n", notice.text.c_str());
+  }
 };
 
 // meters: how many meters the rows come from; a FHIR bundle names each in a Device.
@@ -103,12 +106,12 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
   if (child == 0) {
     ::close(report[0]);
     Quiet quiet;
-    const UserTexts texts(quiet, quiet);
+    const UserTexts texts(quiet);
     const AppPaths paths = ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix);
     TGlobalOption option;
     LoadAppSettings(paths.AppDir, option);
     TOperator op;
-    TDM dm(paths, texts, option, op);
+    TDM dm(paths, texts, quiet, option, op);
     if (!dm.DataModuleCreate()) ::_exit(1);
     FixedName dialog(out);
     NoView view;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/AppPaths.h"
+#include "shell/Notice.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
@@ -31,12 +32,10 @@ class NoTranslation : public tessel::Translator {
   std::string Translate(const std::string&) const override { return {}; }
 };
 
-class PrintingBox : public tessel::MessageBox {
+class PrintingNotices : public tessel::NoticeSink {
  public:
-  tessel::BoxAnswer Show(const std::string& text, const std::string&, tessel::BoxIcon,
-                         tessel::BoxButtons) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return tessel::BoxAnswer::Ok;
+  void Tell(tessel::Notice notice) override {
+    std::fprintf(stderr, "message: %s\n", notice.text.c_str());
   }
 };
 
@@ -58,7 +57,8 @@ void FillDatabase(const tessel::AppPaths& paths, const tessel::UserTexts& texts,
   TGlobalOption option;
   LoadAppSettings(paths.AppDir, option);
   TOperator op;
-  TDM dm(paths, texts, option, op);
+  PrintingNotices notices;
+  TDM dm(paths, texts, notices, option, op);
   if (!dm.DataModuleCreate()) std::exit(1);
   ResultSet& results = dm.qryCheckDataEntry;
   auto start = Clock::now();
@@ -95,15 +95,15 @@ void FillDatabase(const tessel::AppPaths& paths, const tessel::UserTexts& texts,
 int MeasureStartUp(const std::filesystem::path& root, int rows) {
   using namespace tessel;
   NoTranslation translator;
-  PrintingBox box;
-  const UserTexts texts(translator, box);
+  const UserTexts texts(translator);
   const AppPaths paths = ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix);
   TGlobalOption option;
   LoadAppSettings(paths.AppDir, option);
   TOperator op;
   const double residentBefore = ResidentMB();
   const auto start = Clock::now();
-  TDM dm(paths, texts, option, op);
+  PrintingNotices notices;
+  TDM dm(paths, texts, notices, option, op);
   const bool ok = dm.DataModuleCreate();
   const double seconds = Seconds(start);
   const double resident = ResidentMB() - residentBefore;
@@ -124,8 +124,7 @@ int main(int argc, char* argv[]) {
   }
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   NoTranslation translator;
-  PrintingBox box;
-  const UserTexts texts(translator, box);
+  const UserTexts texts(translator);
 
   // Patient 0 rows are not in view (the result query selects the imported patient); -1000 rows
   // are.

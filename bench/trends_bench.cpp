@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Resident.h"
+#include "shell/Notice.h"
 #include "shell/Translation.h"
 #include "store/DatabaseFile.h"
 #include "store/MeterTrend.h"
@@ -30,13 +31,10 @@ namespace fs = std::filesystem;
 constexpr char kMeter[] = " LPX-TREND";
 constexpr int kMeterResults = 10000;
 
-class Quiet : public Translator, public MessageBox {
+class Quiet : public Translator, public NoticeSink {
  public:
   std::string Translate(const std::string&) const override { return {}; }
-  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return BoxAnswer::Ok;
-  }
+  void Tell(Notice notice) override { std::fprintf(stderr, "message: %s\n", notice.text.c_str()); }
 };
 
 // Rows of many meters, and the meter's own spread among them, days apart.
@@ -96,10 +94,10 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - start).count());
   }
   Quiet quiet;
-  const UserTexts texts(quiet, quiet);
+  const UserTexts texts(quiet);
   std::vector<double> seconds;
   for (int run = 0; run < runs; ++run) {
-    TrendsPage page(texts, TrendBands{});
+    TrendsPage page(texts, quiet, TrendBands{});
     page.resize(1036, 499);  // as in the window
     page.show();
     QApplication::processEvents();

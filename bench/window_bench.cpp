@@ -50,6 +50,7 @@
 #include "store/Sqlite.h"
 #include "ui/Fonts.h"
 #include "ui/FrmMain.h"
+#include "ui/NoticeBoxes.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ struct Program {
   explicit Program(const fs::path& root)
       : paths(ComputeAppPaths((root / "TesselHB").string(), PathStyle::Posix)),
         translator(paths.ShareDir, QLocale::system()),
-        texts(translator, box) {
+        texts(translator),
+        boxes(box, texts) {
     LoadAppSettings(paths.AppDir, option);
     QApplication::setApplicationName(QStringLiteral("TesselHB"));
     ApplyDesignedFonts();
@@ -123,10 +125,10 @@ struct Program {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QApplication::installTranslator(&qtTexts);
     }
-    dm = std::make_unique<TDM>(paths, texts, option, op);
+    dm = std::make_unique<TDM>(paths, texts, boxes, option, op);
     if (!dm->DataModuleCreate()) std::exit(1);
     window = std::make_unique<TFrmMain>(
-        paths, option, *dm, texts, [] {}, ports, tones);
+        paths, option, *dm, texts, boxes, [] {}, ports, tones);
     grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
     window->show();
     window->repaint();
@@ -144,6 +146,7 @@ struct Program {
   QtTranslator translator;
   QTranslator qtTexts;
   UserTexts texts;
+  NoticeBoxes boxes;
   UdevPortRegistry ports{paths.DataRoot};
   QtTonePlayer tones;
   std::unique_ptr<TDM> dm;

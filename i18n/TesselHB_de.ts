@@ -24,10 +24,6 @@
         <translation>ist nicht vorhanden!</translation>
     </message>
     <message>
-        <source>Can&apos;t open the file </source>
-        <translation>Die Datei kann nicht geöffnet werden: </translation>
-    </message>
-    <message>
         <source>Error in BugMessage</source>
         <translation>Fehler beim Schreiben des Diagnoseprotokolls</translation>
     </message>

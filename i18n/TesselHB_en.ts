@@ -24,10 +24,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Can&apos;t open the file </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Error in BugMessage</source>
         <translation type="unfinished"></translation>
     </message>

@@ -24,10 +24,6 @@
         <translation>不存在！</translation>
     </message>
     <message>
-        <source>Can&apos;t open the file </source>
-        <translation>无法打开文件：</translation>
-    </message>
-    <message>
         <source>Error in BugMessage</source>
         <translation>写入调试日志时出错</translation>
     </message>

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/LocalInstance.h"
 #include "platform/QtText.h"
@@ -14,6 +16,7 @@
 #include "platform/QtTranslator.h"
 #include "platform/UdevPortRegistry.h"
 #include "shell/AppPaths.h"
+#include "shell/Notice.h"
 #include "shell/Settings.h"
 #include "shell/SingleInstance.h"
 #include "shell/Translation.h"
@@ -22,6 +25,7 @@
 #include "ui/Fonts.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmMain.h"
+#include "ui/NoticeBoxes.h"
 #include "ui/QtMessageBox.h"
 
 namespace {
@@ -58,6 +62,13 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
   return std::nullopt;
 }
 
+// Notices told before the boxes can be made: they need the user's language, found with the paths.
+class HeldNotices : public tessel::NoticeSink {
+ public:
+  void Tell(tessel::Notice notice) override { held.push_back(std::move(notice)); }
+  std::vector<tessel::Notice> held;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -85,7 +96,16 @@ int main(int argc, char* argv[]) {
   // Copies on other data folders are other programs: they neither see nor raise each other.
   LocalInstance instance(QString::fromLatin1(kApplicationTitle), computed.DataRoot);
   try {
-    if (IsAnotherInstanceRunning(LockFilePath(computed), instance, box)) return 0;
+    switch (IsAnotherInstanceRunning(LockFilePath(computed), instance)) {
+      case InstanceFound::None:
+        break;
+      case InstanceFound::Raised:
+        return 0;
+      case InstanceFound::AnotherUser:
+        box.Show("The program is being run by another user, please check it!", "warning",
+                 BoxIcon::Error, BoxButtons::Ok);
+        return 0;
+    }
   } catch (const std::exception& error) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;
@@ -93,8 +113,9 @@ int main(int argc, char* argv[]) {
 
   TGlobalOption globalOption;
   AppPaths paths;
+  HeldNotices startNotices;
   try {
-    paths = InitAppPaths(exeFile, globalOption, box);
+    paths = InitAppPaths(exeFile, globalOption, startNotices);
   } catch (const std::exception& error) {
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;
@@ -112,7 +133,10 @@ int main(int argc, char* argv[]) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qtTexts);
   }
-  const UserTexts texts(translator, box);
+  const UserTexts texts(translator);
+  NoticeBoxes boxes(box, texts);
+  for (Notice& notice : startNotices.held)
+    boxes.Tell(std::move(notice));
   TOperator currentOperator;
 
   // The data module before the window and gone after it: the window uses its queries.
@@ -121,13 +145,17 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<TDM> dm;
   std::unique_ptr<TFrmMain> frmMain;
   try {
-    dm = std::make_unique<TDM>(paths, texts, globalOption, currentOperator);
-    // The user has been told why; a window over a closed database would only ask to be closed.
-    if (!dm->DataModuleCreate()) return 1;
+    dm = std::make_unique<TDM>(paths, texts, boxes, globalOption, currentOperator);
+    // The user is told why; a window over a closed database would only ask to be closed.
+    if (!dm->DataModuleCreate()) {
+      boxes.ShowTold();
+      return 1;
+    }
     frmMain = std::make_unique<TFrmMain>(
-        paths, globalOption, *dm, texts, [&] { InitAppPaths(exeFile, globalOption, box); },
+        paths, globalOption, *dm, texts, boxes, [&] { InitAppPaths(exeFile, globalOption, boxes); },
         portRegistry, tones);
   } catch (const std::exception& error) {
+    boxes.ShowTold();
     box.Show(error.what(), "Error", BoxIcon::Error, BoxButtons::Ok);
     return 1;
   }

@@ -8,7 +8,6 @@
 #include "meter/MeterNotifier.h"
 #include "shell/AppPaths.h"
 #include "shell/DebugLog.h"
-#include "shell/MessageBox.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
@@ -41,9 +40,9 @@ DownloadSession::DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm,
 void DownloadSession::SetMeterPort(std::int32_t port) {
   hasPort_ = InPortRange(port);
   if (!hasPort_) {
-    texts_.ErrorBox(
+    view_.Tell(Notice::Error(
         texts_.LangText("The meter's port number in APP.INI must lie between 1 and 255:") + " " +
-        std::to_string(port));
+        std::to_string(port)));
     return;
   }
   meter_.SetCommParams(static_cast<std::uint8_t>(port), 9600, TParity::None, TByteSize::_8,
@@ -51,7 +50,7 @@ void DownloadSession::SetMeterPort(std::int32_t port) {
 }
 
 bool DownloadSession::StartStop() {
-  return texts_.Reported([this] {
+  return Reported(view_, [this] {
     reloadSettings_();
     receiving_ = !receiving_;
     dm_.qryCheckDataEntry.Sort("FID");
@@ -86,9 +85,9 @@ void DownloadSession::Start() {
                     port.SystemError() + ")");
     view_.SetStatusText(DownloadView::kPortPanel,
                         "Cannot open COM " + std::to_string(port.CommPort()));
-    texts_.ErrorBox(texts_.LangText("Cannot open the meter's port") + " " + name + " (" +
-                    detail.device + ").\r\n" +
-                    PortOpenFailureText(port.OpenFailure(), detail, port.SystemError()));
+    view_.Tell(Notice::Error(texts_.LangText("Cannot open the meter's port") + " " + name + " (" +
+                             detail.device + ").\r\n" +
+                             PortOpenFailureText(port.OpenFailure(), detail, port.SystemError())));
     return;
   }
   view_.ShowReceiving(true);
@@ -161,7 +160,7 @@ void DownloadSession::Stop() {
 }
 
 bool DownloadSession::OnMeterEvent(const MeterEvent& event) {
-  return texts_.Reported([&] {
+  return Reported(view_, [&] {
     switch (event.kind) {
       case MeterEvent::Kind::TransferStarted:
       case MeterEvent::Kind::TransferDone: {
@@ -213,57 +212,45 @@ void DownloadSession::ReportUnfinishedRecord() {
   const std::string bytes = meter_.TakeUnfinishedRecord();
   if (bytes.empty()) return;
   dm_.Log().Write("Record not finished by the meter, not stored:\r\n" + HexDumpText(bytes));
-  texts_.ErrorBox(texts_.LangText("The meter did not finish its last record, which was not "
-                                  "stored. Its bytes are in the debug log") +
-                  " " + dm_.Log().Path() + ".");
+  view_.Tell(
+      Notice::Error(texts_.LangText("The meter did not finish its last record, which was not "
+                                    "stored. Its bytes are in the debug log") +
+                    " " + dm_.Log().Path() + "."));
 }
 
 void DownloadSession::ReportDroppedRecords() {
   if (counters_.DroppedCount == 0) return;
-  texts_.ErrorBox(texts_.LangText("Records of this transfer that could not be read and were not "
-                                  "stored:") +
-                  " " + std::to_string(counters_.DroppedCount) + "\r\n" +
-                  texts_.LangText("Their bytes are kept in the raw log") + " " +
-                  meter_.RawLogPath() + texts_.LangText(", the reason in the debug log."));
+  view_.Tell(
+      Notice::Error(texts_.LangText("Records of this transfer that could not be read and were not "
+                                    "stored:") +
+                    " " + std::to_string(counters_.DroppedCount) + "\r\n" +
+                    texts_.LangText("Their bytes are kept in the raw log") + " " +
+                    meter_.RawLogPath() + texts_.LangText(", the reason in the debug log.")));
 }
 
 void DownloadSession::ImportQueued() {
-  // A records notice that comes while the import's boxes are open waits for them to close: the
-  // user answers one box at a time, and the next import follows.
-  if (reporting_) {
-    importAgain_ = true;
-    return;
+  // An earlier notice's import took this notice's records too: nothing to do, nothing to show.
+  if (meter_.RecordQueue().Count() == 0 && dm_.qryCheckDataEntry.PendingCount() == 0) return;
+  ImportReport report;
+  view_.ShowBusy(true);
+  try {
+    report = ImportRecords(meter_.RecordQueue(),
+                           {dm_.qryCheckDataEntry, counters_, [this](const std::string& status) {
+                              view_.SetStatusText(DownloadView::kStatusPanel, status);
+                            }});
+  } catch (const DatabaseError& error) {
+    report.writeFailure = error.what();
   }
-  do {
-    importAgain_ = false;
-    // An earlier notice's import took this notice's records too: nothing to do, nothing to show.
-    if (meter_.RecordQueue().Count() == 0 && dm_.qryCheckDataEntry.PendingCount() == 0) return;
-    ImportReport report;
-    view_.ShowBusy(true);
-    try {
-      report = ImportRecords(meter_.RecordQueue(),
-                             {dm_.qryCheckDataEntry, counters_, [this](const std::string& status) {
-                                view_.SetStatusText(DownloadView::kStatusPanel, status);
-                              }});
-    } catch (const DatabaseError& error) {
-      report.writeFailure = error.what();
-    }
-    view_.ShowBusy(false);
-    Report(report);
-  } while (importAgain_);
+  view_.ShowBusy(false);
+  Report(report);
 }
 
 void DownloadSession::Report(const ImportReport& report) {
-  reporting_ = true;
-  struct Done {
-    bool& reporting;
-    ~Done() { reporting = false; }
-  } done{reporting_};
   for (const ImportNote& note : report.notes) {
     if (note.cause == ImportNote::Cause::DroppedForDate) {
       dm_.Log().Write(note.text);
     } else {
-      texts_.Box().Show(note.text, kApplicationTitle, BoxIcon::None, BoxButtons::Ok);
+      view_.Tell(Notice::Meter(note.text));
     }
   }
   if (report.writeFailure) {
@@ -279,11 +266,11 @@ void DownloadSession::WriteFailed(const std::string& reason) {
   if (writeFailed_) return;
   writeFailed_ = true;
   if (receiving_) StartStop();
-  texts_.ErrorBox(texts_.LangText("The results could not be saved in the database:") + " " +
-                  reason + "\r\n" +
-                  texts_.LangText("The download was stopped. Results not saved yet:") + " " +
-                  std::to_string(dm_.qryCheckDataEntry.PendingCount()) + "\r\n" +
-                  WhereRefusedRowsAre() + "\r\n" + view_.RefusedRowsFate(meter_.RawLogPath()));
+  view_.Tell(Notice::Error(
+      texts_.LangText("The results could not be saved in the database:") + " " + reason + "\r\n" +
+      texts_.LangText("The download was stopped. Results not saved yet:") + " " +
+      std::to_string(dm_.qryCheckDataEntry.PendingCount()) + "\r\n" + WhereRefusedRowsAre() +
+      "\r\n" + view_.RefusedRowsFate(meter_.RawLogPath())));
 }
 
 std::string DownloadSession::WhereRefusedRowsAre() const {
@@ -308,16 +295,17 @@ bool DownloadSession::Close() {
 }
 
 bool DownloadSession::ClearData() {
-  return texts_.Reported([this] {
+  return Reported(view_, [this] {
     if (receiving_) {
-      texts_.InfoBox("Please stop receiving first before you clear the data!");
+      view_.Tell(Notice::Message(
+          texts_.LangText("Please stop receiving first before you clear the data!")));
       return;
     }
     if (dm_.qryCheckDataEntry.RecordCount() > 0) {
-      if (texts_.ConfirmBox("Are you sure to clear the data?") != UserTexts::kYes) return;
+      if (!view_.Confirm(texts_.LangText("Are you sure to clear the data?"))) return;
       DeleteResults();
     } else {
-      texts_.InfoBox("No Records!");
+      view_.Tell(Notice::Message(texts_.LangText("No Records!")));
     }
     view_.SetStatusText(DownloadView::kStatusPanel, "Data Cleared");
   });

@@ -7,6 +7,7 @@
 #include "download/RecordImport.h"
 #include "meter/MeterNotifier.h"
 #include "meter/SerialPort.h"
+#include "shell/Notice.h"
 #include "shell/UserTextMarks.h"
 
 namespace tessel {
@@ -17,14 +18,13 @@ class TDM;
 class UserTexts;
 struct TGlobalOption;
 
-// What a download shows to the user. The main window implements it with its widgets, tesselctl
-// with its standard error stream. Called on the GUI thread only.
-class DownloadView {
+// What a download shows to the user, its notices among them. The main window implements it with
+// its widgets and boxes, tesselctl with its standard error stream. Called on the GUI thread only.
+class DownloadView : public NoticeSink {
  public:
   static constexpr int kStatusPanel = 0;  // what is going on
   static constexpr int kPortPanel = 1;    // the port listened on
 
-  virtual ~DownloadView() = default;
   // Status texts are never translated.
   virtual void SetStatusText(int panel, const std::string& text) = 0;
   // The Start/Stop controls in their Receiving or Stopped state.
@@ -40,14 +40,17 @@ class DownloadView {
   // the window writes them at the next Start; tesselctl ends, and they are brought back from the
   // raw log rawLog.
   virtual std::string RefusedRowsFate(const std::string& rawLog) const = 0;
+  // A question the user answers Yes or No, in the user's language; true for Yes. tesselctl, which
+  // asks nobody, answers No.
+  virtual bool Confirm(const std::string& question) = 0;
 };
 
 // The download control shared by the main window and tesselctl: Start/Stop, the answers to the
 // meter driver's three messages, the import with its counters, device removal, closing, and
 // clearing the results (rows go to the history first).
 //
-// GUI thread only. Commands catch their errors: the user is shown the error's text in an "Error"
-// box, and the command returns false.
+// GUI thread only. Commands catch their errors: the error's text is told to the view as an error,
+// and the command returns false. Notices are told to the view, never waited for.
 class DownloadSession {
   TESSEL_USER_TEXTS(TesselHB)
 
@@ -63,8 +66,8 @@ class DownloadSession {
   bool PortWasLost() const { return !lostReason_.empty(); }
   const ImportCounters& Counters() const { return counters_; }
 
-  // Gives the driver a port, as port discovery does. A number outside 1..255 is refused with a
-  // message and leaves the driver without a port.
+  // Gives the driver a port, as port discovery does. A number outside 1..255 is refused with an
+  // error and leaves the driver without a port.
   void SetMeterPort(std::int32_t port);
 
   // Start/Stop. Start re-reads the settings, opens the port they name and, only once it is open,
@@ -101,7 +104,7 @@ class DownloadSession {
   // The port stopped delivering: the records before are imported, the download stops and the
   // status says why.
   void PortLost(const std::string& reason);
-  // Says what an import noted, after its write: its boxes in order, then a refused write.
+  // Says what an import noted, after its write: its notices in order, then a refused write.
   void Report(const ImportReport& report);
   void ReportRawLogFailure();
   // Once at the end of a transfer: a record the meter began and never finished, put into the
@@ -123,8 +126,6 @@ class DownloadSession {
   bool receiving_ = false;
   bool hasPort_ = false;
   ImportCounters counters_;
-  bool reporting_ = false;    // an import's boxes are open
-  bool importAgain_ = false;  // a records notice came meanwhile
   bool writeFailed_ = false;  // rows are pending that the database refused
   std::string lostReason_;    // why the port was lost since the last Start, if it was
 };

@@ -17,7 +17,7 @@ DownloadStation::DownloadStation(const AppPaths& paths, std::unique_ptr<SerialPo
       session_(meter_, *notifier_, dm, texts, option, std::move(reloadSettings), view),
       discovery_(
           registry, tones, session_, option,
-          [userDir = paths.UserDir, &option] { SaveAppSettings(userDir, option); }, view, texts) {}
+          [userDir = paths.UserDir, &option] { SaveAppSettings(userDir, option); }, view) {}
 
 DownloadStation::~DownloadStation() {
   session_.Close();

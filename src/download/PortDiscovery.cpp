@@ -4,7 +4,6 @@
 #include "download/DownloadSession.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
-#include "shell/Translation.h"
 
 namespace tessel {
 
@@ -32,14 +31,13 @@ std::optional<std::int32_t> BridgePortNumber(std::string_view name) {
 
 PortDiscovery::PortDiscovery(ComPortRegistry& registry, TonePlayer& tones, DownloadSession& session,
                              TGlobalOption& option, std::function<void()> saveSettings,
-                             DownloadView& view, const UserTexts& texts)
+                             DownloadView& view)
     : registry_(registry),
       tones_(tones),
       session_(session),
       option_(option),
       saveSettings_(std::move(saveSettings)),
-      view_(view),
-      texts_(texts) {}
+      view_(view) {}
 
 void PortDiscovery::QueryUSBComm() {
   for (const std::string& name : registry_.ScanComPortNames()) {
@@ -53,12 +51,12 @@ void PortDiscovery::QueryUSBComm() {
 
 void PortDiscovery::DeviceArrived() {
   PlayDeviceTone(tones_, kDeviceArrivalTone);
-  if (texts_.Reported([this] { QueryUSBComm(); }))
+  if (Reported(view_, [this] { QueryUSBComm(); }))
     view_.SetStatusText(DownloadView::kPortPanel, "Meter Device Connected");
 }
 
 void PortDiscovery::PortArrived() {
-  texts_.Reported([this] { QueryUSBComm(); });
+  Reported(view_, [this] { QueryUSBComm(); });
 }
 
 void PortDiscovery::DeviceRemoved() {

@@ -12,7 +12,6 @@ namespace tessel {
 class DownloadSession;
 class DownloadView;
 class TonePlayer;
-class UserTexts;
 struct TGlobalOption;
 
 // The system's list of serial ports. Implemented over udev and sysfs by the platform layer.
@@ -37,8 +36,7 @@ class PortDiscovery {
   // saveSettings writes the port to the settings file (SaveAppSettings) and throws with
   // "Unable to write to <path>" when it cannot.
   PortDiscovery(ComPortRegistry& registry, TonePlayer& tones, DownloadSession& session,
-                TGlobalOption& option, std::function<void()> saveSettings, DownloadView& view,
-                const UserTexts& texts);
+                TGlobalOption& option, std::function<void()> saveSettings, DownloadView& view);
 
   // Scans the ports and adopts every bridge's number in list order, so the last one wins: into the
   // options, the meter driver (used from its next opening) and the settings file. No bridge:
@@ -46,7 +44,7 @@ class PortDiscovery {
   void QueryUSBComm();
 
   // A device arrived: rising tones, a new scan, "Meter Device Connected" in the port panel. A
-  // failed scan is shown in an "Error" box and leaves the panel as it is.
+  // failed scan is told as an error and leaves the panel as it is.
   void DeviceArrived();
   // A serial port arrived on a device whose arrival has been answered: a new scan only. Errors as
   // for DeviceArrived.
@@ -61,7 +59,6 @@ class PortDiscovery {
   TGlobalOption& option_;
   std::function<void()> saveSettings_;
   DownloadView& view_;
-  const UserTexts& texts_;
 };
 
 }  // namespace tessel

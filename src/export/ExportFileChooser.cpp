@@ -4,7 +4,6 @@
 
 #include "export/ExportTexts.h"
 #include "shell/FileInUse.h"
-#include "shell/MessageBox.h"
 #include "shell/Translation.h"
 
 namespace tessel {
@@ -16,21 +15,19 @@ std::optional<std::string> ExportFileChooser::Choose(SaveDialogSetup setup,
     if (!chosen) return std::nullopt;
     const std::string name = ExportFileName(*chosen, extension);
     if (FileInUse(name)) {
-      texts_.InfoBox("The selected file is in use!");
+      view_.Tell(Notice::Message(texts_.LangText("The selected file is in use!")));
       return std::nullopt;
     }
     std::error_code error;
     if (!std::filesystem::exists(name, error)) return name;
     // The question is not translated.
-    switch (texts_.Box().Show(name + " already exists, do you want to overwrite this file?",
-                              "Warning", BoxIcon::Question, BoxButtons::YesNoCancel)) {
-      case BoxAnswer::Yes:
+    switch (view_.AskOverwrite(name + " already exists, do you want to overwrite this file?")) {
+      case ExportView::Overwrite::Yes:
         return name;
-      case BoxAnswer::No:
+      case ExportView::Overwrite::No:
         setup.fileName = SecondExportName(now_());
         break;
-      case BoxAnswer::Cancel:
-      case BoxAnswer::Ok:
+      case ExportView::Overwrite::Cancel:
         return std::nullopt;
     }
   }

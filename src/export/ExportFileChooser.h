@@ -19,17 +19,19 @@ class ExportFileChooser {
 
  public:
   // now gives the local time of the file name offered after the user declined to overwrite.
-  ExportFileChooser(SaveDialog& dialog, const UserTexts& texts, std::function<TDateTime()> now)
-      : dialog_(dialog), texts_(texts), now_(std::move(now)) {}
+  ExportFileChooser(SaveDialog& dialog, ExportView& view, const UserTexts& texts,
+                    std::function<TDateTime()> now)
+      : dialog_(dialog), view_(view), texts_(texts), now_(std::move(now)) {}
 
   // Shows the dialog so set up. extension (".xlsx") is added to a chosen name without one, and
   // every check applies to the file so named: a file in use is refused ("The selected file is in
-  // use!"), and an existing one is overwritten only after a "Yes" (after a "No" the dialog comes
-  // again). Nothing when the user cancels or the file is refused.
+  // use!", told to the view), and an existing one is overwritten only after a "Yes" (after a "No"
+  // the dialog comes again). Nothing when the user cancels or the file is refused.
   std::optional<std::string> Choose(SaveDialogSetup setup, std::string_view extension) const;
 
  private:
   SaveDialog& dialog_;
+  ExportView& view_;
   const UserTexts& texts_;
   std::function<TDateTime()> now_;
 };

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/Notice.h"
+
 namespace tessel {
 
 // What the save dialog is set to before it is shown.
@@ -22,10 +24,13 @@ class SaveDialog {
   virtual std::optional<std::string> Execute(const SaveDialogSetup& setup) = 0;
 };
 
-// What an export shows in the window. GUI thread only.
-class ExportView {
+// What an export shows in the window, its notices among them. GUI thread only.
+class ExportView : public NoticeSink {
  public:
-  virtual ~ExportView() = default;
+  enum class Overwrite { Yes, No, Cancel };
+
+  // Whether the existing file named in question is to be replaced; No asks for another name.
+  virtual Overwrite AskOverwrite(const std::string& question) = 0;
   // The wait cursor while the workbook is made.
   virtual void ShowBusy(bool busy) = 0;
   // The grid's current row is the row the walk over the rows stopped at: the last one, or the

@@ -45,11 +45,12 @@ Exporter::Exporter(const UserTexts& texts, DebugLog& log, std::string templatePa
 
 void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
   if (receiving) {
-    texts_.InfoBox("Please stop receiving first before you export the data!");
+    view_.Tell(Notice::Message(
+        texts_.LangText("Please stop receiving first before you export the data!")));
     return;
   }
   if (rows.ShownCount() == 0) {
-    texts_.InfoBox("No Records!");
+    view_.Tell(Notice::Message(texts_.LangText("No Records!")));
     return;
   }
   std::optional<ExportWriter> writer;
@@ -57,18 +58,18 @@ void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
     writer.emplace(format, templatePath_, columns_, programFiles_);
   } catch (const NotAWorkbook& error) {
     log_.Write(error.what());
-    texts_.ErrorBox(texts_.LangText("The export template is missing or damaged.") + "\r\n" +
-                    error.what());
+    view_.Tell(Notice::Error(texts_.LangText("The export template is missing or damaged.") +
+                             "\r\n" + error.what()));
     return;
   }
   const FormatTexts& words = TextsOf(format);
-  const auto path = ExportFileChooser(dialog_, texts_, now_)
+  const auto path = ExportFileChooser(dialog_, view_, texts_, now_)
                         .Choose({texts_.LangText(words.filter), words.pattern,
                                  texts_.LangText(words.title), FirstExportName(now_())},
                                 words.extension);
   if (!path) return;
   bool saved = false;
-  texts_.Reported([&] {
+  Reported(view_, [&] {
     try {
       ExportView::Busy busy(view_);
       // The grid follows a workbook's walk once, to the row it stopped at: following every row
@@ -77,14 +78,17 @@ void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
       saved = true;
     } catch (const ExportStopped& stopped) {
       log_.Write("Write to Excel Error " + std::string(stopped.what()));
-      texts_.ErrorBox(texts_.LangText("The export stopped at the result in row") + " " +
-                      std::to_string(stopped.row + kFirstResultRow) + ". " +
-                      texts_.LangText("Nothing was saved."));
+      view_.Tell(Notice::Error(texts_.LangText("The export stopped at the result in row") + " " +
+                               std::to_string(stopped.row + kFirstResultRow) + ". " +
+                               texts_.LangText("Nothing was saved.")));
     } catch (const ExportFileInUse&) {
-      texts_.InfoBox("The selected file is in use!");
+      view_.Tell(Notice::Message(texts_.LangText("The selected file is in use!")));
     }
   });
-  if (saved) texts_.InfoBox(words.finished, ExportNotes::kOwnerOnly);
+  if (saved) {
+    view_.Tell(
+        Notice::Message(texts_.LangText(words.finished), texts_.LangText(ExportNotes::kOwnerOnly)));
+  }
 }
 
 }  // namespace tessel

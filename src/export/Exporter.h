@@ -16,7 +16,7 @@ class GridRows;
 class UserTexts;
 
 // The window's export commands: Export Excel, Export as CSV and Export as FHIR, one path with one
-// set of guards. GUI thread only; it asks and tells through the boxes of texts and never throws.
+// set of guards. GUI thread only; it asks and tells through its view and never throws.
 class Exporter {
   TESSEL_USER_TEXTS(TesselHB)
 

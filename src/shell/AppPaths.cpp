@@ -18,7 +18,7 @@
 #include "shell/DebugLog.h"
 #include "shell/FileReplace.h"
 #include "shell/IniFile.h"
-#include "shell/MessageBox.h"
+#include "shell/Notice.h"
 #include "shell/RandomBytes.h"
 #include "shell/Settings.h"
 
@@ -189,15 +189,16 @@ std::string LockFilePath(const AppPaths& paths) {
   return ResolveCaseInsensitive(paths.DataRoot, {"Data", "CHOLData1.ldb"});
 }
 
-AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBox& box) {
+AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, NoticeSink& notices) {
   AppPaths paths = LocateAppPaths(exeFile);
   PrepareUserFolder(paths);
   std::error_code error;
   if (!std::filesystem::is_directory(paths.DataRoot, error)) {
     // The data folder holds results: its owner alone may look inside.
     if (::mkdir(paths.DataRoot.c_str(), 0700) != 0) {
-      box.Show("Error in create folder " + paths.DataRoot + "\r\n" + std::strerror(errno),
-               "Warning", BoxIcon::None, BoxButtons::Ok);
+      const int cause = errno;
+      notices.Tell(Notice::Warning("Error in create folder " + paths.DataRoot + "\r\n" +
+                                   std::strerror(cause)));
     }
   }
   LoadAppSettings(paths.UserDir, option, paths.SiteSettingsFile);

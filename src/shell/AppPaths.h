@@ -6,7 +6,7 @@
 
 namespace tessel {
 
-class MessageBox;
+class NoticeSink;
 struct TGlobalOption;
 
 // The title of the application as a whole, by which a second copy finds the first.
@@ -91,6 +91,6 @@ std::string LockFilePath(const AppPaths& paths);
 // (owner only) when it is missing (a failure is reported and start-up goes on) and loads the
 // settings file. Throws std::runtime_error when the user folder cannot be prepared or the
 // settings file is there but cannot be read.
-AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, MessageBox& box);
+AppPaths InitAppPaths(std::string_view exeFile, TGlobalOption& option, NoticeSink& notices);
 
 }  // namespace tessel

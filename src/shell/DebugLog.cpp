@@ -11,7 +11,7 @@
 
 #include "shell/CaseInsensitivePath.h"
 #include "shell/DateTimeText.h"
-#include "shell/MessageBox.h"
+#include "shell/Notice.h"
 #include "shell/Translation.h"
 
 namespace tessel {
@@ -41,7 +41,9 @@ bool DebugLog::DebugLogOpen(const std::string& path) {
   const int error = errno;
   file_.reset(opened);
   opened_ = file_ != nullptr;
-  if (!opened_) texts_.ErrorBox("Can't open the file " + path + ": " + std::strerror(error));
+  if (!opened_) {
+    notices_.Tell(Notice::Error("Can't open the file " + path + ": " + std::strerror(error)));
+  }
   return opened_;
 }
 
@@ -60,9 +62,8 @@ void DebugLog::WriteAt(const std::string& text, TDateTime when) {
   const int error = errno;
   std::clearerr(file_.get());
   if (std::exchange(failing_, true)) return;
-  texts_.Box().Show(
-      texts_.LangText("Error in BugMessage") + ": " + path_ + ": " + std::strerror(error),
-      texts_.LangText("Error"), BoxIcon::Error, BoxButtons::Ok);
+  notices_.Tell(Notice::Error(texts_.LangText("Error in BugMessage") + ": " + path_ + ": " +
+                              std::strerror(error)));
 }
 
 void DebugLog::DebugLogClose() {

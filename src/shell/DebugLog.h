@@ -9,6 +9,7 @@
 
 namespace tessel {
 
+class NoticeSink;
 class UserTexts;
 
 // The debug log "CHOL.dbg": time-stamped entries appended for the whole run.
@@ -16,14 +17,15 @@ class DebugLog {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  explicit DebugLog(const UserTexts& texts) : texts_(texts) {}
+  // Failures are told to notices, in the words of texts.
+  DebugLog(const UserTexts& texts, NoticeSink& notices) : texts_(texts), notices_(notices) {}
 
   // Opens the file for appending, creating it (and its folder) when missing. On failure tells the
-  // user "Can't open the file <path>: <reason>" and returns false.
+  // error "Can't open the file <path>: <reason>" and returns false.
   bool DebugLogOpen(const std::string& path);
   // Appends "<date and time>:<text>" and the bytes 10, 13, 13, 10 when the log is open; nothing
-  // after DebugLogClose. A failed write shows "Error in BugMessage: <path>: <reason>" once, and
-  // again only after an entry was written (GUI thread only).
+  // after DebugLogClose. A failed write tells the error "Error in BugMessage: <path>: <reason>"
+  // once, and again only after an entry was written (GUI thread only).
   void Write(const std::string& text) { WriteAt(text, Now()); }
   void WriteAt(const std::string& text, TDateTime when);
   void DebugLogClose();
@@ -37,6 +39,7 @@ class DebugLog {
   };
 
   const UserTexts& texts_;
+  NoticeSink& notices_;
   std::unique_ptr<std::FILE, Closer> file_;
   std::string path_;
   bool opened_ = false;

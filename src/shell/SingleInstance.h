@@ -4,8 +4,6 @@
 
 namespace tessel {
 
-class MessageBox;
-
 // Reaches a copy of the program that is already running.
 class RunningCopy {
  public:
@@ -14,9 +12,14 @@ class RunningCopy {
   virtual bool Raise() = 0;
 };
 
-// True when this copy must end at once: a running copy of this user on this data folder was found
-// and raised (nothing is shown), or a process that does not answer holds the database (the user is
-// told that another user runs the program).
-bool IsAnotherInstanceRunning(const std::string& lockPath, RunningCopy& copy, MessageBox& box);
+// What this copy found before it starts. Unless None, it must end at once.
+enum class InstanceFound {
+  None,
+  Raised,       // a running copy of this user on this data folder, now in front: nothing to say
+  AnotherUser,  // a process that does not answer holds the database: the user is to be told
+};
+
+// Looks for the holder of the database's lock file lockPath, and asks copy to come forward.
+InstanceFound IsAnotherInstanceRunning(const std::string& lockPath, RunningCopy& copy);
 
 }  // namespace tessel

@@ -9,6 +9,7 @@
 #include "shell/CaseInsensitivePath.h"
 #include "shell/DateTimeText.h"
 #include "shell/LockFile.h"
+#include "shell/Notice.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
 #include "store/Schema.h"
@@ -53,7 +54,8 @@ std::string HistoryColumns() {
 
 }  // namespace
 
-TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, TOperator& op)
+TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGlobalOption& option,
+         TOperator& op)
     : qryCheckData("qryCheckData", PatientInfoTable(),
                    Lines({"SELECT * from Patient_info Where FProviderID=:ProviderID"})),
       qryCheckDataEntry("qryCheckDataEntry", ResultLogTable(),
@@ -64,9 +66,10 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, T
                              PageOrder::AsWritten),
       paths_(paths),
       texts_(texts),
+      notices_(notices),
       option_(option),
       operator_(op),
-      debugLog_(texts),
+      debugLog_(texts, notices),
       display_(qryCheckDataEntry.Layout()),
       historyDisplay_(qryCheckDataEntryHis.Layout()),
       pagesDisplay_(qryCheckDataEntryPages.Layout()) {
@@ -129,11 +132,10 @@ void TDM::Disconnect() {
 
 bool TDM::ConnectDatabase(const std::string& path, Access access) {
   if (!std::filesystem::exists(path)) {
-    texts_.Box().Show(texts_.LangText("Database File") + " " + path + " " +
-                          texts_.LangText("Doesn't Exists!") + "\r\n" +
-                          texts_.LangText("The set-up tool creates it:") + " " + paths_.AppDir +
-                          "tessel-dbsetup",
-                      texts_.LangText("Error"), BoxIcon::Warning, BoxButtons::Ok);
+    notices_.Tell(Notice::Error(texts_.LangText("Database File") + " " + path + " " +
+                                texts_.LangText("Doesn't Exists!") + "\r\n" +
+                                texts_.LangText("The set-up tool creates it:") + " " +
+                                paths_.AppDir + "tessel-dbsetup"));
     return false;
   }
   Disconnect();
@@ -165,9 +167,8 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
     step = 5;
   } catch (const std::exception& error) {
     if (!db_) lock_.reset();
-    texts_.Box().Show("Can't Connect To the Database\r\nDataFile : " + path + "\r\n" +
-                          error.what() + "\r\nStep : " + std::to_string(step),
-                      "Error", BoxIcon::Warning, BoxButtons::Ok);
+    notices_.Tell(Notice::Error("Can't Connect To the Database\r\nDataFile : " + path + "\r\n" +
+                                error.what() + "\r\nStep : " + std::to_string(step)));
     return false;
   }
   return true;

@@ -20,6 +20,7 @@ inline constexpr std::int64_t kImportedPatientId = -1000;
 
 class Database;
 class DatabaseLock;
+class NoticeSink;
 class UserTexts;
 
 // The data module: the debug log, the connection to the encrypted database, the queries on it and
@@ -28,7 +29,9 @@ class TDM {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  TDM(const AppPaths& paths, const UserTexts& texts, TGlobalOption& option, TOperator& op);
+  // Failures are told to notices.
+  TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGlobalOption& option,
+      TOperator& op);
   ~TDM();
   TDM(const TDM&) = delete;
   TDM& operator=(const TDM&) = delete;
@@ -46,7 +49,7 @@ class TDM {
   // Closes the database and the debug log.
   void DataModuleDestroy();
 
-  // Connects to the database file at path and opens the queries. On failure tells the user, with
+  // Connects to the database file at path and opens the queries. On failure tells the error, with
   // the step that failed, and returns false.
   bool ConnectDatabase(const std::string& path, Access access = Access::Exclusive);
   // The open connection, for reading beside the queries. Throws std::logic_error when none is.
@@ -87,6 +90,7 @@ class TDM {
 
   const AppPaths& paths_;
   const UserTexts& texts_;
+  NoticeSink& notices_;
   TGlobalOption& option_;
   TOperator& operator_;
   DebugLog debugLog_;

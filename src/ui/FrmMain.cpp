@@ -34,6 +34,7 @@
 #include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
 #include "ui/HistoryPage.h"
+#include "ui/NoticeBoxes.h"
 #include "ui/ResultGridView.h"
 #include "ui/TrendsPage.h"
 
@@ -103,12 +104,13 @@ void FitCaption(QToolButton& tool, std::initializer_list<std::string> captions) 
 }  // namespace
 
 TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
-                   std::function<void()> reloadSettings, ComPortRegistry& registry,
-                   TonePlayer& tones, QWidget* parent)
+                   NoticeBoxes& boxes, std::function<void()> reloadSettings,
+                   ComPortRegistry& registry, TonePlayer& tones, QWidget* parent)
     : QMainWindow(parent),
       paths_(paths),
       option_(option),
       texts_(texts),
+      boxes_(boxes),
       station_(paths, std::make_unique<TermiosSerialPort>(paths.DataRoot),
                std::make_unique<QtMeterNotifier>(this), dm, texts, option,
                std::move(reloadSettings), *this, registry, tones),
@@ -127,7 +129,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
   // Last, so that a settings file that cannot be written leaves a complete window.
-  texts_.Reported([this] { station_.Discovery().QueryUSBComm(); });
+  boxes_.Reported([this] { station_.Discovery().QueryUSBComm(); });
 }
 
 TFrmMain::~TFrmMain() {
@@ -289,7 +291,7 @@ void TFrmMain::CreatePages() {
   historyPalette.setColor(QPalette::Base, QColor(240, 251, 255));
   dbGridEh1_->setPalette(historyPalette);
   pgDataList_->addWidget(historyPage_);
-  trendsPage_ = new TrendsPage(texts_, option_.Bands, pgDataList_);
+  trendsPage_ = new TrendsPage(texts_, boxes_, option_.Bands, pgDataList_);
   pgDataList_->addWidget(trendsPage_);
   pgDataList_->setCurrentIndex(0);
   setCentralWidget(pgDataList_);
@@ -332,7 +334,7 @@ void TFrmMain::ToggleHistory() {
   isShowingHistory_ = !isShowingHistory_;
   if (isShowingHistory_) {
     isShowingTrends_ = false;
-    texts_.Reported([this] { dm_.ReadHistory(); });
+    boxes_.Reported([this] { dm_.ReadHistory(); });
   }
   ShowChosenPage();
 }
@@ -342,7 +344,7 @@ void TFrmMain::ToggleTrends() {
   if (isShowingTrends_) {
     isShowingHistory_ = false;
     // Read afresh each time: a download or Clear Data may have added results since.
-    texts_.Reported([this] { trendsPage_->Load(dm_.Connection()); });
+    boxes_.Reported([this] { trendsPage_->Load(dm_.Connection()); });
   }
   ShowChosenPage();
 }
@@ -359,12 +361,12 @@ void TFrmMain::ShowChosenPage() {
 void TFrmMain::SaveTrends() {
   const std::string meter(TrimmedAscii(trendsPage_->Meter()));
   const auto path =
-      ExportFileChooser(saveDialog_, texts_, Now)
+      ExportFileChooser(saveDialog_, *this, texts_, Now)
           .Choose(
               {texts_.LangText("PNG or PDF picture"), "*.png *.pdf", texts_.LangText("Save Trends"),
                "Trends " + (meter.empty() ? std::string() : meter + " ") + FirstExportName(Now())},
               ".png");
-  if (path && texts_.Reported([&] { trendsPage_->Save(*path, paths_.OwnFiles()); }))
+  if (path && boxes_.Reported([&] { trendsPage_->Save(*path, paths_.OwnFiles()); }))
     SetStatusText(kStatusPanel, "Trends saved: " + *path);
 }
 
@@ -398,9 +400,8 @@ void TFrmMain::ApplyAppearance() {
   QFile file(iconFile);
   if (!file.open(QIODevice::ReadOnly)) {
     // The window is shown all the same, with its caption.
-    texts_.Box().Show(texts_.LangText("Cannot open file") + " \"" + ToFileName(iconFile) + "\". " +
-                          file.errorString().toStdString(),
-                      texts_.LangText("Error"), BoxIcon::Error, BoxButtons::Ok);
+    boxes_.Tell(Notice::Error(texts_.LangText("Cannot open file") + " \"" + ToFileName(iconFile) +
+                              "\". " + file.errorString().toStdString()));
     return;
   }
   setWindowIcon(QIcon(iconFile));
@@ -494,6 +495,27 @@ std::string TFrmMain::RefusedRowsFate(const std::string&) const {
   return texts_.LangText("They are saved at the next Start.");
 }
 
+bool TFrmMain::Confirm(const std::string& question) {
+  return boxes_.Confirm(question);
+}
+
+ExportView::Overwrite TFrmMain::AskOverwrite(const std::string& question) {
+  switch (boxes_.Ask(question)) {
+    case BoxAnswer::Yes:
+      return Overwrite::Yes;
+    case BoxAnswer::No:
+      return Overwrite::No;
+    case BoxAnswer::Cancel:
+    case BoxAnswer::Ok:
+      break;
+  }
+  return Overwrite::Cancel;
+}
+
+void TFrmMain::Tell(Notice notice) {
+  boxes_.Tell(std::move(notice));
+}
+
 void TFrmMain::OnDeviceChange(DeviceChange change) {
   switch (change) {
     case DeviceChange::DeviceArrival:
@@ -527,17 +549,20 @@ bool TFrmMain::event(QEvent* event) {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
-  if (!exiting_ && texts_.ConfirmBox("Are you sure to exit the program?") != UserTexts::kYes) {
+  if (!exiting_ && !boxes_.Confirm(texts_.LangText("Are you sure to exit the program?"))) {
     event->ignore();
     return;
   }
   station_.Session().Close();
+  // What the last stop told is seen before the window goes.
+  boxes_.ShowTold();
   event->accept();
 }
 
 void TFrmMain::OpenUserGuide() {
   if (!OpenDocument(paths_.GuideFile()))
-    texts_.InfoBox("Can not load pdf file. Please check if the pdf reader is installed!");
+    boxes_.Tell(Notice::Message(
+        texts_.LangText("Can not load pdf file. Please check if the pdf reader is installed!")));
 }
 
 void TFrmMain::ShowAbout() {
@@ -545,7 +570,7 @@ void TFrmMain::ShowAbout() {
 }
 
 void TFrmMain::ExitProgram() {
-  if (texts_.ConfirmBox("Are you sure to exit the program?") != UserTexts::kYes) return;
+  if (!boxes_.Confirm(texts_.LangText("Are you sure to exit the program?"))) return;
   exiting_ = true;
   close();
 }

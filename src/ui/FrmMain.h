@@ -25,6 +25,7 @@ namespace tessel {
 class TDM;
 class TFrmAbout;
 class HistoryPage;
+class NoticeBoxes;
 class TonePlayer;
 class TrendsPage;
 class UserTexts;
@@ -38,9 +39,10 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   // reloadSettings re-reads the paths and the settings file (InitAppPaths) at every Start/Stop.
   // The window looks for the meter's port in registry at once and at every device arrival. It
   // exports with the template data/template.xlsx of the program folder.
+  // The core's notices and the window's questions go to boxes.
   TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const UserTexts& texts,
-           std::function<void()> reloadSettings, ComPortRegistry& registry, TonePlayer& tones,
-           QWidget* parent = nullptr);
+           NoticeBoxes& boxes, std::function<void()> reloadSettings, ComPortRegistry& registry,
+           TonePlayer& tones, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   // Answers a later copy of the program: restore the window if minimised, else bring it forward.
@@ -58,7 +60,10 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void ShowBusy(bool busy) override;
   void ReportProblem(const std::string& text) override;
   std::string RefusedRowsFate(const std::string& rawLog) const override;
+  bool Confirm(const std::string& question) override;
   void ShowCurrentRow(int row) override;
+  Overwrite AskOverwrite(const std::string& question) override;
+  void Tell(Notice notice) override;
 
  protected:
   void customEvent(QEvent* event) override;
@@ -95,6 +100,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   const AppPaths& paths_;
   TGlobalOption& option_;
   const UserTexts& texts_;
+  NoticeBoxes& boxes_;
   DownloadStation station_;  // its driver posts to this window
   UdevMonitor deviceMonitor_;
   TDM& dm_;

@@ -26,6 +26,7 @@
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
+#include "shell/Notice.h"
 #include "shell/Translation.h"
 #include "ui/LocaleDates.h"
 #include "ui/TimeTicks.h"
@@ -85,8 +86,9 @@ QColor BandColour(int severity) {
 
 }  // namespace
 
-TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent)
-    : QWidget(parent), texts_(texts), bands_(std::move(bands)) {
+TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands bands,
+                       QWidget* parent)
+    : QWidget(parent), texts_(texts), notices_(notices), bands_(std::move(bands)) {
   setObjectName(QStringLiteral("TrendsPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 0);
@@ -127,7 +129,7 @@ TrendsPage::TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent
   layout->addWidget(charts_, 1);
 
   connect(meters_, &QComboBox::activated, this, [this](int index) {
-    texts_.Reported([&] { ShowMeter(meters_->itemData(index).toByteArray().toStdString()); });
+    Reported(notices_, [&] { ShowMeter(meters_->itemData(index).toByteArray().toStdString()); });
   });
   connect(units_, &QComboBox::activated, this,
           [this](int index) { SetUnit(index == 0 ? Unit::MgPerDl : Unit::MmolPerL); });

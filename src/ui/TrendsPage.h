@@ -21,6 +21,7 @@ class QLabel;
 namespace tessel {
 
 class Database;
+class NoticeSink;
 class UserTexts;
 
 // The Trends page: one meter's results over time, CHOL, HDL, TRIG and LDL in four small charts
@@ -33,7 +34,9 @@ class TrendsPage : public QWidget {
  public:
   enum class Unit { MgPerDl, MmolPerL };
 
-  TrendsPage(const UserTexts& texts, TrendBands bands, QWidget* parent = nullptr);
+  // A meter that cannot be read is told to notices.
+  TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands bands,
+             QWidget* parent = nullptr);
   ~TrendsPage() override;
 
   // Reads the meters afresh and draws the one shown before, or else the meter of the newest
@@ -78,6 +81,7 @@ class TrendsPage : public QWidget {
   std::pair<std::string, int> Band(std::size_t analyte, std::size_t band) const;
 
   const UserTexts& texts_;
+  NoticeSink& notices_;
   const TrendBands bands_;
   std::unique_ptr<MeterTrends> trends_;
   MeterTrend trend_;

@@ -54,6 +54,14 @@ class RecordingView : public DownloadView {
   std::string RefusedRowsFate(const std::string&) const override {
     return "They are saved at the next Start.";
   }
+  bool Confirm(const std::string& question) override {
+    told.push_back(Notice::Message(question));
+    return answer;
+  }
+  void Tell(Notice notice) override {
+    told.push_back(std::move(notice));
+    if (whileTold) whileTold();
+  }
 
   std::map<int, std::string> panels;
   std::vector<std::string> statusHistory;
@@ -61,6 +69,9 @@ class RecordingView : public DownloadView {
   bool locked = false;
   bool busy = false;
   std::vector<std::string> problems;
+  std::vector<Notice> told;  // and the questions asked
+  bool answer = true;
+  std::function<void()> whileTold;
 };
 
 // Hands the driver's posted events to the session, as the window does.
@@ -91,13 +102,13 @@ class DownloadSessionTest : public ::testing::Test {
 
   // Opens the program's parts in their start-up order.
   void Open() {
-    paths = InitAppPaths(exeFile, option, box);
-    dm = std::make_unique<TDM>(paths, texts, option, op);
-    ASSERT_TRUE(dm->DataModuleCreate()) << (box.shown.empty() ? "" : box.shown.back().text);
+    paths = InitAppPaths(exeFile, option, view);
+    dm = std::make_unique<TDM>(paths, texts, view, option, op);
+    ASSERT_TRUE(dm->DataModuleCreate()) << (view.told.empty() ? "" : view.told.back().text);
     station = std::make_unique<DownloadStation>(
         paths, std::make_unique<TermiosSerialPort>(paths.DataRoot),
         std::make_unique<QtMeterNotifier>(&dispatcher), *dm, texts, option,
-        [this] { InitAppPaths(exeFile, option, box); }, view, ports, tones,
+        [this] { InitAppPaths(exeFile, option, view); }, view, ports, tones,
         [this] { return now.load(); });
     meter = &station->Meter();
     session = &station->Session();
@@ -132,9 +143,8 @@ class DownloadSessionTest : public ::testing::Test {
   test::TempDir& dir = folder.dir;
   tools::SocatPair pair{SOCAT_PATH, dir.Path().string()};
   const std::string exeFile = (dir.Path() / "TesselHB").string();
-  test::RecordingBox box;
   test::MapTranslator translator;
-  UserTexts texts{translator, box};
+  UserTexts texts{translator};
   TGlobalOption option;
   TOperator op;
   AppPaths paths;
@@ -164,7 +174,7 @@ TEST_F(DownloadSessionTest, ADownloadFromStartToStop) {
   EXPECT_TRUE(view.receiving);
   EXPECT_EQ(view.panels[0], "Start downloading...");
   EXPECT_EQ(view.panels[1], "Listening COM 5");
-  EXPECT_TRUE(box.shown.empty()) << "Start asks nothing";
+  EXPECT_TRUE(view.told.empty()) << "Start asks nothing";
   EXPECT_EQ(dm->qryCheckDataEntry.RecordCount(), 0);
   EXPECT_TRUE(Column("Result_Log", "fID").empty());
   EXPECT_EQ(Column("Result_Log_His", "fID || ' ' || fMeterID"),
@@ -272,20 +282,20 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
   };
   Open();
   for (const auto& c : cases) {
-    box.shown.clear();
+    view.told.clear();
     c.arrange();
     EXPECT_TRUE(session->StartStop()) << c.name;
     EXPECT_FALSE(session->IsReceiving()) << c.name;
     EXPECT_FALSE(view.receiving) << c.name;
     EXPECT_EQ(view.panels[1], "Cannot open COM 5") << c.name;
-    ASSERT_EQ(box.shown.size(), 1u) << c.name;
+    ASSERT_EQ(view.told.size(), 1u) << c.name;
     // The device the port leads to, the link's target for a "ports" entry.
     const std::string device = fs::exists(dir.Path() / "VEXADATA" / "ports" / "COM5")
                                    ? fs::canonical(terminal.Name()).string()
                                    : "/dev/ttyUSB4";
-    EXPECT_EQ(box.shown[0].text,
+    EXPECT_EQ(view.told[0].text,
               "Cannot open the meter's port COM5 (" + device + ").\r\n" + c.cause);
-    EXPECT_EQ(box.shown[0].caption, "Error");
+    EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
     EXPECT_EQ(Column("Result_Log", "fMeterID"), std::vector<std::string>{"kept"}) << c.name;
   }
   EXPECT_NE(ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").find("Cannot open COM5: "),
@@ -314,7 +324,7 @@ TEST_F(DownloadSessionTest, APortHungUpMidTransferKeepsWhatCameAndStartsAgain) {
   EXPECT_FALSE(view.receiving);
   EXPECT_EQ(view.panels[1], "");
   EXPECT_FALSE(meter->Comm().PortOpen());
-  EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
+  EXPECT_TRUE(view.told.empty()) << view.told.front().text;
   EXPECT_NE(ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").find("Port lost: " + device),
             std::string::npos);
   // The transfer's end, 3 s after its last record, does not call the cut transfer done.
@@ -328,7 +338,7 @@ TEST_F(DownloadSessionTest, APortHungUpMidTransferKeepsWhatCameAndStartsAgain) {
   fs::remove(port);
   fs::create_symlink(again.Name(), port);
   ASSERT_TRUE(session->StartStop());
-  EXPECT_TRUE(session->IsReceiving()) << (box.shown.empty() ? "" : box.shown.front().text);
+  EXPECT_TRUE(session->IsReceiving()) << (view.told.empty() ? "" : view.told.front().text);
   EXPECT_FALSE(session->PortWasLost());
   again.Write(record("LP-4"));
   EXPECT_TRUE(RunUntil([&] { return Column("Result_Log", "fMeterID").size() == 1; }))
@@ -345,24 +355,24 @@ TEST_F(DownloadSessionTest, RefusedRowsTheRawLogCouldNotKeepAreCountedApart) {
   RefuseInserts();
   SendFromMeter(kRecord);
   ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
-  ASSERT_EQ(box.shown.size(), 1u);
+  ASSERT_EQ(view.told.size(), 1u);
   EXPECT_NE(
-      box.shown[0].text.find("\r\nKept in the raw log " + (dir.Path() / "CHOLRaw.txt").string() +
+      view.told[0].text.find("\r\nKept in the raw log " + (dir.Path() / "CHOLRaw.txt").string() +
                              ": 0\r\nNot in the raw log, which could not be written "
                              "either: 1\r\nThey are saved at the next Start."),
       std::string::npos)
-      << box.shown[0].text;
+      << view.told[0].text;
 }
 
 TEST_F(DownloadSessionTest, APortNumberOutOfRangeIsRefused) {
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=257\n");
   LinkPort();
   Open();
-  EXPECT_TRUE(box.shown.empty());
+  EXPECT_TRUE(view.told.empty());
   session->StartStop();
   EXPECT_FALSE(session->IsReceiving());
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text,
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].text,
             "The meter's port number in APP.INI must lie between 1 and 255: 257");
   EXPECT_EQ(view.panels[1], "Cannot open COM 257") << "the port panel follows the last attempt";
   EXPECT_FALSE(meter->Comm().PortOpen()) << "257 does not become COM1";
@@ -390,9 +400,9 @@ TEST_F(DownloadSessionTest, StartListensOnThePortTheSettingsNameNow) {
   ASSERT_TRUE(session->StartStop());
   EXPECT_FALSE(session->IsReceiving());
   EXPECT_EQ(view.panels[1], "Cannot open COM 7");
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text.rfind("Cannot open the meter's port COM7 (/dev/ttyUSB6).", 0), 0u)
-      << box.shown[0].text;
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].text.rfind("Cannot open the meter's port COM7 (/dev/ttyUSB6).", 0), 0u)
+      << view.told[0].text;
 }
 
 TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
@@ -406,9 +416,9 @@ TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   SendFromMeter(std::string(kBadDate) + kRecord + kBadDate + kRecord);
   EndTransfer(4);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
-  ASSERT_EQ(box.shown.size(), 1u) << "once for the transfer";
-  EXPECT_EQ(box.shown[0].caption, "Error");
-  EXPECT_EQ(box.shown[0].text, "Nicht lesbare Datensätze: 2\r\nIhre Bytes stehen im Rohprotokoll " +
+  ASSERT_EQ(view.told.size(), 1u) << "once for the transfer";
+  EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
+  EXPECT_EQ(view.told[0].text, "Nicht lesbare Datensätze: 2\r\nIhre Bytes stehen im Rohprotokoll " +
                                    meter->RawLogPath() + ", der Grund im Debug-Protokoll.");
   EXPECT_EQ(session->Counters().ReceivedCount, 2) << "the dropped records are not counted";
   EXPECT_EQ(ReadFile(meter->RawLogPath()).empty(), false);
@@ -416,7 +426,7 @@ TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   SendFromMeter(kRecord);
   EndTransfer(5);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 3"; }));
-  EXPECT_EQ(box.shown.size(), 1u) << "a transfer without dropped records says nothing";
+  EXPECT_EQ(view.told.size(), 1u) << "a transfer without dropped records says nothing";
 }
 
 // Half a record and then silence: said at the transfer's end, its bytes in the debug log, and the
@@ -429,8 +439,8 @@ TEST_F(DownloadSessionTest, ARecordTheMeterNeverFinishedIsSaidAndJoinsNoOther) {
   EndTransfer(1);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 1"; }));
   const std::string log = (dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").string();
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text,
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].text,
             "The meter did not finish its last record, which was not stored. Its bytes are in the "
             "debug log " +
                 log + ".");
@@ -442,7 +452,7 @@ TEST_F(DownloadSessionTest, ARecordTheMeterNeverFinishedIsSaidAndJoinsNoOther) {
   EndTransfer(2);
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
   EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-1"}));
-  EXPECT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(view.told.size(), 1u);
 }
 
 TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
@@ -479,7 +489,7 @@ TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {
         << c.name << ": " << saved;
     EXPECT_NE(saved.find("Kept=1"), std::string::npos) << c.name;
   }
-  EXPECT_TRUE(box.shown.empty());
+  EXPECT_TRUE(view.told.empty());
   EXPECT_TRUE(tones.played.empty()) << "a scan alone makes no sound";
 
   // A port found while a download runs is the driver's from the next Start on.
@@ -505,7 +515,7 @@ TEST_F(DownloadSessionTest, ASettingsFileThatCannotBeWrittenEndsTheScanWithTheNu
         ++saves;
         SaveAppSettings("/proc/", option);
       },
-      view, texts);
+      view);
   try {
     discovery.QueryUSBComm();
     ADD_FAILURE() << "the save failure reaches the caller";
@@ -520,8 +530,8 @@ TEST_F(DownloadSessionTest, ASettingsFileThatCannotBeWrittenEndsTheScanWithTheNu
   // On a device arrival it is shown, after the tones, and the port panel stays as it was.
   view.panels[1] = "before";
   discovery.DeviceArrived();
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].caption, "Error");
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
   EXPECT_EQ(tones.played.size(), 2u);
   EXPECT_EQ(view.panels[1], "before");
 }
@@ -535,15 +545,15 @@ TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {
   Open();
   const struct {
     bool receiving;
-    BoxAnswer answer;
+    bool answer;
     std::vector<std::string> boxes;
     const char* status;
     std::size_t rowsAfter;
   } cases[] = {
-      {true, BoxAnswer::Yes, {"Please stop receiving first before you clear the data!"}, "", 1},
-      {false, BoxAnswer::No, {"Are you sure to clear the data?"}, "", 1},
-      {false, BoxAnswer::Yes, {"Are you sure to clear the data?"}, "Data Cleared", 0},
-      {false, BoxAnswer::Yes, {"No Records!"}, "Data Cleared", 0},
+      {true, true, {"Please stop receiving first before you clear the data!"}, "", 1},
+      {false, false, {"Are you sure to clear the data?"}, "", 1},
+      {false, true, {"Are you sure to clear the data?"}, "Data Cleared", 0},
+      {false, true, {"No Records!"}, "Data Cleared", 0},
   };
   for (const auto& c : cases) {
     if (c.receiving) {
@@ -552,12 +562,12 @@ TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {
       SendFromMeter(kRecord);
       ASSERT_TRUE(RunUntil([&] { return dm->qryCheckDataEntry.RecordCount() == 1; }));
     }
-    box.shown.clear();
-    box.answer = c.answer;
+    view.told.clear();
+    view.answer = c.answer;
     view.panels[0] = "";
     EXPECT_TRUE(session->ClearData());
     std::vector<std::string> boxes;
-    for (const auto& shown : box.shown)
+    for (const auto& shown : view.told)
       boxes.push_back(shown.text);
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(view.panels[0], c.status);
@@ -571,8 +581,8 @@ TEST_F(DownloadSessionTest, ClearDataAsksAndKeepsAHistory) {
       << "what Start and Clear Data removed is in the history";
 }
 
-TEST_F(DownloadSessionTest, AnImportsBoxComesAfterItsWriteAndHoldsTheNextImport) {
-  // The debug log cannot be written, so the dropped record's note shows a box.
+TEST_F(DownloadSessionTest, AnImportsNoticeIsToldAfterItsWrite) {
+  // The debug log cannot be written, so the dropped record's note is told as an error.
   fs::create_symlink("/dev/full", dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg");
   Open();
   const auto queue = [&](const char* date, const char* id) {
@@ -581,26 +591,15 @@ TEST_F(DownloadSessionTest, AnImportsBoxComesAfterItsWriteAndHoldsTheNextImport)
     record.IdLine = id;
     meter->RecordQueue().Push(record);
   };
-  std::vector<std::string> storedWhileShown;
-  int rowsAfterANoticeInTheBox = -1;
-  box.whileShown = [&] {
-    if (rowsAfterANoticeInTheBox >= 0) return;
-    storedWhileShown = Column("Result_Log", "fMeterID");
-    // A records notice that the box's event loop dispatches, for a record that came meanwhile.
-    queue("2026-03-06", "ID: LP-2");
-    session->OnMeterEvent(Ready(1, 1));
-    rowsAfterANoticeInTheBox = dm->qryCheckDataEntry.RecordCount();
-  };
+  std::vector<std::string> storedWhenTold;
+  view.whileTold = [&] { storedWhenTold = Column("Result_Log", "fMeterID"); };
   queue("2026-02-30", "ID: LP-0");
   queue("2026-03-05", "ID: LP-1");
   session->OnMeterEvent(Ready(2, 2));
 
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown.front().text.rfind("Error in BugMessage: ", 0), 0u) << box.shown.front().text;
-  EXPECT_EQ(storedWhileShown, std::vector<std::string>{" LP-1"}) << "the box came after the write";
-  EXPECT_EQ(rowsAfterANoticeInTheBox, 1) << "no import ran inside the box";
-  EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-2"}))
-      << "the notice's import followed the box";
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told.front().text.rfind("Error in BugMessage: ", 0), 0u) << view.told.front().text;
+  EXPECT_EQ(storedWhenTold, std::vector<std::string>{" LP-1"}) << "told after the write";
   EXPECT_FALSE(view.busy);
 }
 
@@ -650,9 +649,9 @@ TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
   RefuseInserts();
   SendFromMeter(std::string(kRecord) + kRecord + kRecord);
   ASSERT_TRUE(RunUntil([&] { return !session->IsReceiving(); }));
-  ASSERT_EQ(box.shown.size(), 1u);
+  ASSERT_EQ(view.told.size(), 1u);
   // The count is of the rows parsed by then: the meter's records may come in one batch or more.
-  const std::string& text = box.shown[0].text;
+  const std::string& text = view.told[0].text;
   EXPECT_EQ(text.rfind("The results could not be saved in the database: qryCheckDataEntry: "
                        "database or disk is full\r\nThe download was stopped. Results not saved "
                        "yet: ",
@@ -669,7 +668,7 @@ TEST_F(DownloadSessionTest, AFullDiskStopsTheDownloadOnceAndLosesNothing) {
   // Records parsed before the stop still come, and fail the same way, silently.
   RunUntil([&] { return dm->qryCheckDataEntry.PendingCount() == 3; });
   EXPECT_EQ(dm->qryCheckDataEntry.PendingCount(), 3);
-  EXPECT_EQ(box.shown.size(), 1u) << "said once";
+  EXPECT_EQ(view.told.size(), 1u) << "said once";
   EXPECT_TRUE(Column("Result_Log", "fID").empty());
 
   {

@@ -63,12 +63,35 @@ class ScriptedDialog : public SaveDialog {
   std::vector<SaveDialogSetup> setups;
 };
 
+// Records what the export tells and asks; the overwrite questions are answered from a script,
+// then with the last answer.
 class RecordingExportView : public ExportView {
  public:
   void ShowBusy(bool value) override { busy.push_back(value); }
   void ShowCurrentRow(int row) override { rows.push_back(row); }
+  Overwrite AskOverwrite(const std::string& question) override {
+    said.push_back(question);
+    asked.push_back(question);
+    const Overwrite answer = answers.front();
+    if (answers.size() > 1) answers.pop_front();
+    return answer;
+  }
+  void Tell(Notice notice) override {
+    said.push_back(notice.text);
+    told.push_back(std::move(notice));
+  }
+  void Clear() {
+    said.clear();
+    told.clear();
+    asked.clear();
+  }
+
   std::vector<bool> busy;
   std::vector<int> rows;
+  std::vector<std::string> said;  // notices and questions, in order
+  std::vector<Notice> told;
+  std::vector<std::string> asked;
+  std::deque<Overwrite> answers{Overwrite::Yes};
 };
 
 class ExcelExportTest : public ::testing::Test {
@@ -95,18 +118,13 @@ class ExcelExportTest : public ::testing::Test {
 
   void Open() {
     LoadAppSettings(paths.AppDir, option);
-    dm = std::make_unique<TDM>(paths, texts, option, op);
+    dm = std::make_unique<TDM>(paths, texts, view, option, op);
     ASSERT_TRUE(dm->DataModuleCreate());
     exporter = std::make_unique<Exporter>(texts, dm->Log(), kTemplate, ResultColumns::Make(texts),
                                           paths.OwnFiles(), dialog, view, [this] { return now; });
   }
 
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const auto& shown : box.shown)
-      texts.push_back(shown.text);
-    return texts;
-  }
+  std::vector<std::string> Messages() const { return view.said; }
 
   std::string DebugLogText() const {
     return test::ReadFile(dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg");
@@ -115,9 +133,8 @@ class ExcelExportTest : public ::testing::Test {
   test::ProgramFolder folder;
   test::TempDir& dir = folder.dir;
   AppPaths paths;
-  test::RecordingBox box;
   test::MapTranslator translator;
-  UserTexts texts{translator, box};
+  UserTexts texts{translator};
   TGlobalOption option;
   TOperator op;
   std::unique_ptr<TDM> dm;
@@ -189,12 +206,12 @@ TEST_F(ExcelExportTest, AnotherUsersLinkOrTheDatabaseIsRefusedWithTheReason) {
       {database, "It is the program's own file " + database + ", which an export never replaces"},
   };
   for (const auto& c : cases) {
-    box.shown.clear();
+    view.Clear();
     dialog.answers = {c.chosen};
     exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
-    ASSERT_FALSE(box.shown.empty());
-    EXPECT_EQ(box.shown.back().text, "Unable to write to " + c.chosen + ": " + c.reason);
-    EXPECT_EQ(box.shown.back().caption, "Error");
+    ASSERT_FALSE(view.told.empty());
+    EXPECT_EQ(view.told.back().text, "Unable to write to " + c.chosen + ": " + c.reason);
+    EXPECT_EQ(view.told.back().kind, Notice::Kind::Error);
   }
   EXPECT_EQ(test::ReadFile(victim), "theirs");
   EXPECT_EQ(test::ReadFile(database), before);
@@ -211,11 +228,11 @@ TEST_F(ExcelExportTest, NothingHappensWhileReceivingWithoutRowsOrWhenCancelled) 
 
   AddResults(1);
   dm->qryCheckDataEntry.Requery();
-  box.shown.clear();
+  view.Clear();
   exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry,
                 false);  // the script has no answer: the dialog is cancelled
   EXPECT_EQ(dialog.setups.size(), 1u);
-  EXPECT_TRUE(box.shown.empty());
+  EXPECT_TRUE(view.told.empty());
   EXPECT_TRUE(view.busy.empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3)
       << "APP.INI, the portable marker and VEXADATA only";
@@ -228,25 +245,19 @@ TEST_F(ExcelExportTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   test::WriteFile(out, "an earlier export");
 
   // No: the dialog comes again with the second name; Cancel there ends it.
-  box.answer = BoxAnswer::No;
+  view.answers = {ExportView::Overwrite::No, ExportView::Overwrite::Cancel};
   dialog.answers = {out, out};
-  box.whileShown = [&] {
-    if (box.shown.size() == 2) box.answer = BoxAnswer::Cancel;
-  };
   exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
   ASSERT_EQ(dialog.setups.size(), 2u);
   EXPECT_EQ(dialog.setups[1].fileName, "OCHOL2014-01-07 15_30_05");
-  ASSERT_EQ(box.shown.size(), 2u);
-  EXPECT_EQ(box.shown[0].text, out + " already exists, do you want to overwrite this file?");
-  EXPECT_EQ(box.shown[0].caption, "Warning");
-  EXPECT_EQ(box.shown[0].icon, BoxIcon::Question);
-  EXPECT_EQ(box.shown[0].buttons, BoxButtons::YesNoCancel);
+  ASSERT_EQ(view.asked.size(), 2u);
+  EXPECT_EQ(view.asked[0], out + " already exists, do you want to overwrite this file?");
+  EXPECT_TRUE(view.told.empty());
   EXPECT_EQ(test::ReadFile(out), "an earlier export");
 
   // Yes: overwritten without a further question.
-  box.shown.clear();
-  box.whileShown = {};
-  box.answer = BoxAnswer::Yes;
+  view.Clear();
+  view.answers = {ExportView::Overwrite::Yes};
   dialog.answers = {out};
   exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
   EXPECT_EQ(Messages(),
@@ -276,9 +287,9 @@ TEST_F(ExcelExportTest, TheFileWrittenEndsInXlsxAndIsTheOneChecked) {
       {"kept", "", {dir.Dir() + "kept.xlsx already exists, do you want to overwrite this file?"}},
       {"busy", "", {"The selected file is in use!"}},
   };
-  box.answer = BoxAnswer::Cancel;
+  view.answers = {ExportView::Overwrite::Cancel};
   for (const auto& c : cases) {
-    box.shown.clear();
+    view.Clear();
     dialog.answers = {dir.Dir() + c.chosen};
     exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
     EXPECT_EQ(Messages(), c.messages) << c.chosen;
@@ -299,7 +310,7 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   Open();
   const std::string out = dir.Dir() + "results.xlsx";
   const auto Export = [&](const std::string& name) {
-    box.shown.clear();
+    view.Clear();
     view.busy.clear();
     dialog.answers = {name};
     exporter->Run(ExportFormat::Workbook, dm->qryCheckDataEntry, false);
@@ -315,9 +326,9 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
 
   // A folder that is not there: the save fails and says why.
   Export(dir.Dir() + "gone/results.xlsx");
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].caption, "Error");
-  EXPECT_EQ(box.shown[0].text.rfind("Unable to write to " + dir.Dir() + "gone/results.xlsx", 0),
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
+  EXPECT_EQ(view.told[0].text.rfind("Unable to write to " + dir.Dir() + "gone/results.xlsx", 0),
             0u);
   EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
 
@@ -330,12 +341,12 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
         texts, dm->Log(), templatePath, ResultColumns::Make(texts), paths.OwnFiles(), dialog, view);
     dialog.setups.clear();
     Export(out);
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].caption, "Error");
-    EXPECT_EQ(box.shown[0].text.rfind("The export template is missing or damaged.\r\n", 0), 0u);
-    EXPECT_NE(box.shown[0].text.find(templatePath), std::string::npos) << box.shown[0].text;
+    ASSERT_EQ(view.told.size(), 1u);
+    EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
+    EXPECT_EQ(view.told[0].text.rfind("The export template is missing or damaged.\r\n", 0), 0u);
+    EXPECT_NE(view.told[0].text.find(templatePath), std::string::npos) << view.told[0].text;
     EXPECT_TRUE(dialog.setups.empty()) << "no name is asked for";
-    EXPECT_EQ(box.shown[0].text.find("basic_filebuf"), std::string::npos) << "the system's words";
+    EXPECT_EQ(view.told[0].text.find("basic_filebuf"), std::string::npos) << "the system's words";
     EXPECT_NE(DebugLogText().find(templatePath), std::string::npos) << "the reason is logged";
   }
 
@@ -348,9 +359,9 @@ TEST_F(ExcelExportTest, EveryFailureIsSaidAndLeavesNoFile) {
   exporter = std::make_unique<Exporter>(texts, dm->Log(), renamed, ResultColumns::Make(texts),
                                         paths.OwnFiles(), dialog, view);
   Export(out);
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "The workbook has no sheet \"Sheet1\"");
-  EXPECT_EQ(box.shown[0].caption, "Error");
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].text, "The workbook has no sheet \"Sheet1\"");
+  EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
   EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
   EXPECT_FALSE(fs::exists(out));
 }
@@ -370,9 +381,9 @@ TEST_F(ExcelExportTest, ARowThatCannotBeReadStopsTheExportAndSavesNothing) {
   const std::string out = dir.Dir() + "results.xlsx";
   dialog.answers = {out};
   exporter.Run(ExportFormat::Workbook, partial, false);
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].caption, "Error");
-  EXPECT_EQ(box.shown[0].text, "The export stopped at the result in row 2. Nothing was saved.");
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
+  EXPECT_EQ(view.told[0].text, "The export stopped at the result in row 2. Nothing was saved.");
   EXPECT_EQ(view.rows, std::vector<int>{0}) << "the grid stands on the row that failed";
   EXPECT_FALSE(fs::exists(out));
   EXPECT_NE(DebugLogText().find("Write to Excel Error "), std::string::npos);

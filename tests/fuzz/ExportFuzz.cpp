@@ -96,13 +96,6 @@ class English : public Translator {
   std::string Translate(const std::string&) const override { return {}; }
 };
 
-class NoBox : public MessageBox {
- public:
-  BoxAnswer Show(const std::string&, const std::string&, BoxIcon, BoxButtons) override {
-    return BoxAnswer::Ok;
-  }
-};
-
 // The file an export writes, read back.
 template <typename Write>
 std::string Written(Write&& write) {
@@ -127,8 +120,7 @@ std::string Written(Write&& write) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   static fuzz::Store store;
   static const English english;
-  static NoBox box;
-  static const UserTexts texts(english, box);
+  static const UserTexts texts(english);
   static const std::vector<GridColumn> columns = ResultColumns::Make(texts);
   const std::string_view data(reinterpret_cast<const char*>(bytes), size);
 

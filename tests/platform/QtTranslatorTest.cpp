@@ -21,8 +21,7 @@ TEST(QtTranslator, FollowsTheLocaleAmongTheLanguageFolders) {
   };
   for (const auto& c : cases) {
     const QtTranslator translator(APP_DIR, c.locale);
-    test::RecordingBox box;
-    const UserTexts texts(translator, box);
+    const UserTexts texts(translator);
     EXPECT_EQ(translator.LanguageId(), c.id) << c.locale.name().toStdString();
     EXPECT_EQ(texts.LangText("Stop"), c.stop);
     EXPECT_EQ(texts.LangText("Doesn't Exists!"), c.doesNotExist);

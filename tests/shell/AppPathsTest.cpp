@@ -47,17 +47,17 @@ TEST(InitAppPaths, CreatesTheDataFolderOnceAndLoadsSettings) {
   test::TempDir dir;
   test::WriteFile(dir.Path() / kPortableMarker, "");
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=7\n");
-  test::RecordingBox box;
+  test::RecordingNotices notices;
   TGlobalOption option;
 
-  const AppPaths paths = InitAppPaths(dir.Dir() + "TesselHB", option, box);
+  const AppPaths paths = InitAppPaths(dir.Dir() + "TesselHB", option, notices);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "VEXADATA"));
   EXPECT_EQ(std::filesystem::status(dir.Path() / "VEXADATA").permissions(),
             std::filesystem::perms::owner_all)
       << "the data folder is its owner's only";
   EXPECT_EQ(option.Comm.Port, 7);
-  InitAppPaths(dir.Dir() + "TesselHB", option, box);
-  EXPECT_TRUE(box.shown.empty());
+  InitAppPaths(dir.Dir() + "TesselHB", option, notices);
+  EXPECT_TRUE(notices.told.empty());
   EXPECT_EQ(paths.DataDir, dir.Dir() + "VEXADATA/");
 }
 
@@ -66,17 +66,17 @@ TEST(InitAppPaths, ReportsAFolderItCannotCreateAndGoesOn) {
   test::WriteFile(dir.Path() / kPortableMarker, "");
   test::WriteFile(dir.Path() / "VEXADATA", "a file in the way");
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=4\n");
-  test::RecordingBox box;
+  test::RecordingNotices notices;
   TGlobalOption option;
 
-  InitAppPaths(dir.Dir() + "TesselHB", option, box);
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text.rfind("Error in create folder " + dir.Dir() + "VEXADATA\r\n", 0), 0u)
-      << box.shown[0].text;
-  EXPECT_GT(box.shown[0].text.size(),
+  InitAppPaths(dir.Dir() + "TesselHB", option, notices);
+  ASSERT_EQ(notices.told.size(), 1u);
+  EXPECT_EQ(notices.told[0].text.rfind("Error in create folder " + dir.Dir() + "VEXADATA\r\n", 0),
+            0u)
+      << notices.told[0].text;
+  EXPECT_GT(notices.told[0].text.size(),
             ("Error in create folder " + dir.Dir() + "VEXADATA\r\n").size());
-  EXPECT_EQ(box.shown[0].caption, "Warning");
-  EXPECT_EQ(box.shown[0].icon, BoxIcon::None);
+  EXPECT_EQ(notices.told[0].kind, Notice::Kind::Warning);
   EXPECT_EQ(option.Comm.Port, 4);
 }
 

@@ -165,29 +165,20 @@ TEST_F(LockFileTest, HeldDatabaseStopsASecondCopy) {
   LockHolder holder(path, false);
   // The holder is this user's own copy: it answers, comes forward, and nothing is said.
   ScriptedCopy own(true);
-  test::RecordingBox box;
-  EXPECT_TRUE(IsAnotherInstanceRunning(path, own, box));
+  EXPECT_EQ(IsAnotherInstanceRunning(path, own), InstanceFound::Raised);
   EXPECT_EQ(own.asked, 1);
-  EXPECT_TRUE(box.shown.empty());
 
   // Nobody answers: another user, or a copy without a window, holds the database.
   ScriptedCopy silent(false);
-  EXPECT_TRUE(IsAnotherInstanceRunning(path, silent, box));
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "The program is being run by another user, please check it!");
-  EXPECT_EQ(box.shown[0].caption, "warning");
-  EXPECT_EQ(box.shown[0].icon, BoxIcon::Error);
-  EXPECT_EQ(box.shown[0].buttons, BoxButtons::Ok);
+  EXPECT_EQ(IsAnotherInstanceRunning(path, silent), InstanceFound::AnotherUser);
   holder.Release();
 }
 
 TEST_F(LockFileTest, RunningCopyIsRaisedSilently) {
-  test::RecordingBox box;
   ScriptedCopy running(true);
-  EXPECT_TRUE(IsAnotherInstanceRunning(path, running, box));
+  EXPECT_EQ(IsAnotherInstanceRunning(path, running), InstanceFound::Raised);
   ScriptedCopy none(false);
-  EXPECT_FALSE(IsAnotherInstanceRunning(path, none, box));
-  EXPECT_TRUE(box.shown.empty());
+  EXPECT_EQ(IsAnotherInstanceRunning(path, none), InstanceFound::None);
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ struct Shown {
 
 std::vector<Shown> Grid(std::span<const Analyte> analytes) {
   test::MapTranslator translator;
-  test::RecordingBox box;
-  const UserTexts texts{translator, box};
+  const UserTexts texts{translator};
   std::vector<Shown> shown;
   for (const GridColumn& column : ResultColumns::Make(texts, analytes))
     shown.push_back({column.field, column.title, column.width, column.visible});

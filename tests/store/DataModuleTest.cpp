@@ -41,18 +41,18 @@ class DataModuleTest : public ::testing::Test {
   // As start-up does: the settings file first, then the data module.
   std::unique_ptr<TDM> Connect() {
     LoadAppSettings(paths.AppDir, option);
-    auto dm = std::make_unique<TDM>(paths, texts, option, op);
+    auto dm = std::make_unique<TDM>(paths, texts, notices, option, op);
     connected = dm->DataModuleCreate();
     return dm;
   }
 
-  std::string LastMessage() const { return box.shown.empty() ? "" : box.shown.back().text; }
+  std::string LastMessage() const { return notices.told.empty() ? "" : notices.told.back().text; }
 
   test::TempDir dir;
   AppPaths paths;
   test::MapTranslator translator;
-  test::RecordingBox box;
-  UserTexts texts{translator, box};
+  test::RecordingNotices notices;
+  UserTexts texts{translator};
   TGlobalOption option;
   TOperator op;
   bool connected = false;
@@ -63,7 +63,7 @@ TEST_F(DataModuleTest, ConnectsAndHoldsTheLockWhileOpen) {
   {
     auto dm = Connect();
     EXPECT_TRUE(connected) << LastMessage();
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(notices.told.empty());
     EXPECT_TRUE(dm->qryCheckDataEntry.Active());
     EXPECT_TRUE(DatabaseLockExists(LockFilePath(paths))) << "a second copy must see it";
     for (const char* file : {"CHOL.dbg", "CHOLData1.ldb"}) {
@@ -76,16 +76,14 @@ TEST_F(DataModuleTest, ConnectsAndHoldsTheLockWhileOpen) {
 }
 
 TEST_F(DataModuleTest, MissingFileIsReportedTranslatedWithoutConnecting) {
-  translator.texts = {
-      {"Database File", "数据库文件"}, {"Doesn't Exists!", "不存在！"}, {"Error", "错误"}};
+  translator.texts = {{"Database File", "数据库文件"}, {"Doesn't Exists!", "不存在！"}};
   auto dm = Connect();
   EXPECT_FALSE(connected);
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "数据库文件 " + DbPath() +
-                                   " 不存在！\r\nThe set-up tool creates it: " + paths.AppDir +
-                                   "tessel-dbsetup");
-  EXPECT_EQ(box.shown[0].caption, "错误");
-  EXPECT_EQ(box.shown[0].icon, BoxIcon::Warning);
+  ASSERT_EQ(notices.told.size(), 1u);
+  EXPECT_EQ(notices.told[0].text, "数据库文件 " + DbPath() +
+                                      " 不存在！\r\nThe set-up tool creates it: " + paths.AppDir +
+                                      "tessel-dbsetup");
+  EXPECT_EQ(notices.told[0].kind, Notice::Kind::Error);
   EXPECT_FALSE(std::filesystem::exists(DbPath())) << "the program never makes the database";
   EXPECT_FALSE(std::filesystem::exists(LockFilePath(paths)));
 }
@@ -125,18 +123,17 @@ TEST_F(DataModuleTest, FailuresNameTheStepThatFailed) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(DbPath());
-    box.shown.clear();
+    notices.told.clear();
     MakeDatabase(c.change);
     auto dm = Connect();
     EXPECT_FALSE(connected) << c.name;
-    ASSERT_EQ(box.shown.size(), 1u) << c.name;
-    const std::string& text = box.shown[0].text;
+    ASSERT_EQ(notices.told.size(), 1u) << c.name;
+    const std::string& text = notices.told[0].text;
     EXPECT_EQ(text.rfind("Can't Connect To the Database\r\nDataFile : " + DbPath() + "\r\n", 0), 0u)
         << text;
     EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
     EXPECT_EQ(text.substr(text.rfind("\r\n")), "\r\nStep : " + std::to_string(c.step)) << c.name;
-    EXPECT_EQ(box.shown[0].caption, "Error");
-    EXPECT_EQ(box.shown[0].icon, BoxIcon::Warning);
+    EXPECT_EQ(notices.told[0].kind, Notice::Kind::Error);
   }
 }
 
@@ -361,8 +358,8 @@ TEST_F(DataModuleTest, DebugLogFailureStillConnects) {
   auto dm = Connect();
   EXPECT_FALSE(connected);
   EXPECT_TRUE(dm->qryCheckDataEntry.Active()) << "the connection is still attempted";
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text.rfind("Can't open the file ", 0), 0u);
+  ASSERT_EQ(notices.told.size(), 1u);
+  EXPECT_EQ(notices.told[0].text.rfind("Can't open the file ", 0), 0u);
 }
 
 TEST_F(DataModuleTest, ConventionsTakeTranslatedNames) {

@@ -3,40 +3,21 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "download/DeviceTones.h"
 #include "download/PortDiscovery.h"
-#include "shell/MessageBox.h"
+#include "shell/Notice.h"
 #include "shell/Translation.h"
 
 namespace tessel::test {
 
-// Records every message box and answers with a scripted answer.
-class RecordingBox : public MessageBox {
+// Records every notice told.
+class RecordingNotices : public NoticeSink {
  public:
-  struct Shown {
-    std::string text, caption;
-    BoxIcon icon;
-    BoxButtons buttons;
-    std::string detail;
-  };
-
-  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
-                 BoxButtons buttons) override {
-    return ShowWithDetail(text, {}, caption, icon, buttons);
-  }
-  BoxAnswer ShowWithDetail(const std::string& text, const std::string& detail,
-                           const std::string& caption, BoxIcon icon, BoxButtons buttons) override {
-    shown.push_back({text, caption, icon, buttons, detail});
-    // What the user's event loop may do while the box is open.
-    if (whileShown) whileShown();
-    return buttons == BoxButtons::Ok ? BoxAnswer::Ok : answer;
-  }
-
-  BoxAnswer answer = BoxAnswer::Yes;
-  std::function<void()> whileShown;
-  std::vector<Shown> shown;
+  void Tell(Notice notice) override { told.push_back(std::move(notice)); }
+  std::vector<Notice> told;
 };
 
 // Translations from a table; texts not in it have none.

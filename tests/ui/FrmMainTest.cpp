@@ -47,9 +47,11 @@
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
 #include "support/ProgramFolder.h"
+#include "support/RecordingBox.h"
 #include "support/Scripted.h"
 #include "support/Workbook.h"
 #include "ui/ElidedTextTip.h"
+#include "ui/NoticeBoxes.h"
 
 namespace tessel {
 namespace {
@@ -71,13 +73,24 @@ class FrmMainTest : public ::testing::Test {
       Database db(folder.DbPath(), folder.kKey);
       fill(db);
     }
-    paths = InitAppPaths(exeFile, option, box);
-    dm = std::make_unique<TDM>(paths, texts, option, op);
+    paths = InitAppPaths(exeFile, option, boxes);
+    dm = std::make_unique<TDM>(paths, texts, boxes, option, op);
     ASSERT_TRUE(dm->DataModuleCreate());
     window = std::make_unique<TFrmMain>(
-        paths, option, *dm, texts, [this] { InitAppPaths(exeFile, option, box); }, ports, tones);
+        paths, option, *dm, texts, boxes, [this] { InitAppPaths(exeFile, option, boxes); }, ports,
+        tones);
     window->show();
     grid = window->findChild<QTableView*>(QStringLiteral("GridDataList"));
+  }
+
+  // The boxes shown so far: the window shows what it was told once control is back in its loop.
+  const std::vector<test::RecordingBox::Shown>& Boxes() {
+    QCoreApplication::processEvents();
+    return box.shown;
+  }
+  void ClearBoxes() {
+    QCoreApplication::processEvents();
+    box.shown.clear();
   }
 
   QString Panel(int panel) const {
@@ -119,7 +132,8 @@ class FrmMainTest : public ::testing::Test {
   const std::string exeFile = (dir.Path() / "TesselHB").string();
   test::RecordingBox box;
   test::MapTranslator translator;
-  UserTexts texts{translator, box};
+  UserTexts texts{translator};
+  NoticeBoxes boxes{box, texts};
   test::ListedPorts ports;
   test::RecordingTones tones;
   TGlobalOption option;
@@ -251,7 +265,7 @@ TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {
   EXPECT_EQ(tones.played, (Tones{rising[0], rising[1], falling[0], falling[1]}));
   EXPECT_EQ(Panel(0), "Stoped");
   EXPECT_EQ(Panel(1), "") << "a removal while stopped empties the port panel";
-  EXPECT_TRUE(box.shown.empty());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // The workbook's sheet holds cell by cell what the grid shows, the grid's date split into its
@@ -285,16 +299,16 @@ TEST_F(FrmMainTest, AnExportWritesTheGridsRowsToTheChosenWorkbook) {
   SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
   ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
   Button("btnExpExcel")->click();
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Please stop receiving first before you export the data!");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Please stop receiving first before you export the data!");
   Button("btnAutoReadHB")->click();
 
   const std::string out = dir.Dir() + "clinic results.xlsx";
-  box.shown.clear();
+  ClearBoxes();
   const QString offered = ExportThroughTheDialog(out);
   EXPECT_TRUE(offered.startsWith(QStringLiteral("OCHOL_"))) << offered.toStdString();
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Export to Excel finished!");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Export to Excel finished!");
 
   ASSERT_EQ(grid->model()->rowCount(), 3);
   ExpectSheetShowsGrid(out, *grid->model());
@@ -315,7 +329,7 @@ TEST_F(FrmMainTest, AboutShowsTheTitleAndVersionAndCloses) {
   const auto Shown = [&](const TFrmAbout& about, const char* name) {
     return about.findChild<QLabel*>(QLatin1String(name))->text().toStdString();
   };
-  TFrmAbout untranslated(option, UserTexts(test::MapTranslator(), box), window.get());
+  TFrmAbout untranslated(option, UserTexts(test::MapTranslator()), window.get());
   EXPECT_EQ(Shown(untranslated, "lblVersion"), "VERSION:1.0.0(20140107)");
   TFrmAbout about(option, texts, window.get());
   window->SetAboutWindow(&about);
@@ -363,18 +377,18 @@ TEST_F(FrmMainTest, ContentOpensTheGuideOnlyWhenAViewerIsThere) {
   const std::string message = "Can not load pdf file. Please check if the pdf reader is installed!";
 
   content->trigger();  // no guide
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, message);
-  EXPECT_EQ(box.shown[0].caption, "Message");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, message);
+  EXPECT_EQ(Boxes()[0].caption, "Message");
 
   test::WriteFile(dir.Path() / "UserGuide.pdf", "%PDF-1.4\n");
   content->trigger();  // no viewer
-  EXPECT_EQ(box.shown.size(), 2u);
+  EXPECT_EQ(Boxes().size(), 2u);
   EXPECT_FALSE(fs::exists(opened)) << "nothing is started without a viewer";
 
   test::WriteFile(viewer, "org.gnome.Evince.desktop\n");
   content->trigger();
-  EXPECT_EQ(box.shown.size(), 2u) << "no message when a viewer takes it";
+  EXPECT_EQ(Boxes().size(), 2u) << "no message when a viewer takes it";
   EXPECT_TRUE(RunUntil([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
   EXPECT_EQ(test::ReadFile(opened), "file://" + (dir.Path() / "UserGuide.pdf").string());
   qputenv("PATH", path);
@@ -386,8 +400,8 @@ TEST_F(FrmMainTest, ClearDataAnswersFromTheToolbarAndTheMenu) {
   });
   box.answer = BoxAnswer::No;
   Button("btnClearData")->click();
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Are you sure to clear the data?");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Are you sure to clear the data?");
   EXPECT_EQ(grid->model()->rowCount(), 1) << "No keeps the rows";
 
   box.answer = BoxAnswer::Yes;
@@ -395,7 +409,7 @@ TEST_F(FrmMainTest, ClearDataAnswersFromTheToolbarAndTheMenu) {
   EXPECT_EQ(grid->model()->rowCount(), 0);
   EXPECT_EQ(Panel(0), "Data Cleared");
   Button("btnClearData")->click();
-  EXPECT_EQ(box.shown.back().text, "No Records!");
+  EXPECT_EQ(Boxes().back().text, "No Records!");
 }
 
 TEST_F(FrmMainTest, ClosingAsksFirst) {
@@ -403,13 +417,13 @@ TEST_F(FrmMainTest, ClosingAsksFirst) {
   box.answer = BoxAnswer::No;
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible());
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Are you sure to exit the program?");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Are you sure to exit the program?");
 
   box.answer = BoxAnswer::Yes;
   Button("btnExit")->click();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(box.shown.size(), 2u) << "the toolbar's Exit asks once";
+  EXPECT_EQ(Boxes().size(), 2u) << "the toolbar's Exit asks once";
 }
 
 // The texts of a grid's visible cells, row by row.
@@ -531,8 +545,8 @@ TEST_F(FrmMainTest, AnExportOfThousandsOfRowsHoldsEveryCellTheGridShows) {
   Open([](Database& db) { FillResults(db, 3000); });
   const std::string out = dir.Dir() + "long.xlsx";
   ExportThroughTheDialog(out);
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Export to Excel finished!");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Export to Excel finished!");
   ASSERT_EQ(grid->model()->rowCount(), 3000);
   ExpectSheetShowsGrid(out, *grid->model());
   EXPECT_EQ(grid->currentIndex().row(), 2999);
@@ -554,20 +568,20 @@ TEST_F(FrmMainTest, TheSaveDialogStartsWhereTheLastExportWentFromOneRunToTheNext
   window.reset();
   dm.reset();
   Open();
-  box.shown.clear();
+  ClearBoxes();
   ExportThroughTheDialog((clinic / "again").string(), "mnuExportCsv");
   EXPECT_EQ(startedIn, clinic.string());
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Export to CSV finished!");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Export to CSV finished!");
 }
 
 TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   Open([](Database& db) { FillResults(db, 40); });
   const std::string csv = dir.Dir() + "results";
   EXPECT_EQ(ExportThroughTheDialog(csv, "mnuExportCsv").left(6), "OCHOL_");
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].text, "Export to CSV finished!");
-  EXPECT_TRUE(box.shown[0].detail.starts_with("Only your user account can open this file"))
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Export to CSV finished!");
+  EXPECT_TRUE(Boxes()[0].detail.starts_with("Only your user account can open this file"))
       << "the file is the exporter's alone, and the box says so";
   std::vector<QStringList> lines;
   for (const QString& line : QString::fromStdString(test::ReadFile(csv + ".csv")).split("\r\n"))
@@ -577,16 +591,16 @@ TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   EXPECT_EQ(std::vector<QStringList>(lines.begin() + 1, lines.end()), Cells(*grid));
 
   ExportThroughTheDialog(dir.Dir() + "bundle", "mnuExportFhir");
-  ASSERT_EQ(box.shown.size(), 2u);
-  EXPECT_EQ(box.shown[1].text, "Export to FHIR finished!");
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text, "Export to FHIR finished!");
   const std::string bundle = test::ReadFile(dir.Dir() + "bundle.json");
   EXPECT_EQ(bundle.rfind("{\"resourceType\":\"Bundle\"", 0), 0u);
 
   // Refused as Export Excel is, while a download runs.
   Button("btnAutoReadHB")->click();
   window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
-  ASSERT_EQ(box.shown.size(), 3u);
-  EXPECT_EQ(box.shown[2].text, "Please stop receiving first before you export the data!");
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[2].text, "Please stop receiving first before you export the data!");
 
   // On the History page the exports hold the rows shown there, the 40 that Start put aside;
   // the menu's commands of the result list are locked, as the toolbar's are.
@@ -599,8 +613,8 @@ TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   EXPECT_FALSE(action("mnuExportExcel")->isEnabled());
   EXPECT_TRUE(action("mnuExportCsv")->isEnabled());
   ExportThroughTheDialog(dir.Dir() + "history", "mnuExportCsv");
-  ASSERT_EQ(box.shown.size(), 4u);
-  EXPECT_EQ(box.shown[3].text, "Export to CSV finished!");
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes()[3].text, "Export to CSV finished!");
   const std::string history = test::ReadFile(dir.Dir() + "history.csv");
   EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 41) << "a title line and 40 rows";
   Button("btnTrends")->click();
@@ -735,7 +749,7 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
   const QByteArray info = pdfinfo.readAllStandardOutput();
   EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression("Pages: +1\n")))
       << info.toStdString();
-  EXPECT_TRUE(box.shown.empty()) << box.shown[0].text;
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
 
   // Start shows the new download's rows: the result list comes back.
   Button("btnAutoReadHB")->click();
@@ -835,7 +849,7 @@ TEST_F(FrmMainTest, BytesThatAreNotUtf8ShowAsTheExportsWriteThem) {
   emit meters->activated(0);
   EXPECT_EQ(Values(Points(window->findChild<QChartView*>(QStringLiteral("chartCHOL")), "results")),
             (std::vector<double>{201}));
-  EXPECT_TRUE(box.shown.size() == 1) << "only Clear Data's question";
+  EXPECT_TRUE(Boxes().size() == 1) << "only Clear Data's question";
 }
 
 TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {
@@ -884,11 +898,11 @@ TEST_F(FrmMainTest, AMissingIconIsSaidAndTheWindowShownAllTheSame) {
   translator.texts = {{"VEXA Diabetes Management System", "VEXA Diabetes-Verwaltung"},
                       {"Error", "Fehler"}};
   Open();
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(
-      box.shown[0].text.rfind("Cannot open file \"" + dir.Dir() + "Image/VexaLogo.ico\". ", 0), 0u)
-      << box.shown[0].text;
-  EXPECT_EQ(box.shown[0].caption, "Fehler");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text.rfind("Cannot open file \"" + dir.Dir() + "Image/VexaLogo.ico\". ", 0),
+            0u)
+      << Boxes()[0].text;
+  EXPECT_EQ(Boxes()[0].caption, "Fehler");
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "VEXA Diabetes-Verwaltung") << "translated as About's title";
 }

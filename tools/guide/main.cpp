@@ -47,6 +47,7 @@
 #include "ui/Fonts.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmMain.h"
+#include "ui/NoticeBoxes.h"
 #include "ui/QtMessageBox.h"
 
 namespace {
@@ -130,7 +131,8 @@ class Session {
         samples_(std::move(samples)),
         meterSim_(std::move(meterSim)),
         boxes_(pictures, work.string()),
-        texts_(quiet_, boxes_) {
+        texts_(quiet_),
+        notices_(boxes_, texts_) {
     fs::create_directories(work / "VEXADATA" / "Data");
     fs::create_directories(work / "VEXADATA" / "ports");
     fs::copy_file(programFolder / "APP.INI", work / "APP.INI");
@@ -145,10 +147,10 @@ class Session {
     LoadAppSettings(paths_.UserDir, option_);
     option_.Comm.Port = 3;
     CreateDatabaseFile(paths_.DatabaseFile(), option_.DatabasePassword);
-    dm_.emplace(paths_, texts_, option_, op_);
+    dm_.emplace(paths_, texts_, notices_, option_, op_);
     if (!dm_->DataModuleCreate()) throw std::runtime_error("the database does not open");
     window_.emplace(
-        paths_, option_, *dm_, texts_, [] {}, quiet_, quiet_);
+        paths_, option_, *dm_, texts_, notices_, [] {}, quiet_, quiet_);
     window_->show();
   }
   ~Session() {
@@ -201,6 +203,7 @@ class Session {
   Quiet quiet_;
   PhotographedBoxes boxes_;
   const UserTexts texts_;
+  NoticeBoxes notices_;
   std::optional<tools::SocatPair> pair_;
   AppPaths paths_;
   TGlobalOption option_;

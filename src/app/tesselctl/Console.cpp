@@ -6,15 +6,17 @@
 
 namespace tessel::ctl {
 
-BoxAnswer ConsoleBox::Show(const std::string& text, const std::string&, BoxIcon,
-                           BoxButtons buttons) {
+void Say(const std::string& text) {
   std::string line;
   for (const char c : text) {
     if (c == '\r') continue;
     line += c == '\n' ? std::string(" / ") : std::string(1, c);
   }
   std::cerr << "tesselctl: " << line << std::endl;
-  return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
+}
+
+void ConsoleNotices::Tell(Notice notice) {
+  Say(notice.detail.empty() ? notice.text : notice.text + "\n\n" + notice.detail);
 }
 
 int UsageError(const QString& reason) {

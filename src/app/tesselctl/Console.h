@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/MessageBox.h"
+#include "shell/Notice.h"
 
 namespace tessel::ctl {
 
@@ -17,12 +17,13 @@ constexpr int kNoTransfer = 3;
 constexpr int kNotStored = 4;
 constexpr int kPortLost = 5;
 
-// Messages go to the standard error stream, one line each, after "tesselctl: "; questions are
-// answered No.
-class ConsoleBox : public MessageBox {
+// Writes text to the standard error stream on one line, after "tesselctl: ".
+void Say(const std::string& text);
+
+// The core's notices, said as they are told, a detail after its text.
+class ConsoleNotices : public NoticeSink {
  public:
-  BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
-                 BoxButtons buttons) override;
+  void Tell(Notice notice) override;
 };
 
 // Says the reason and where help is, and gives kUsage.

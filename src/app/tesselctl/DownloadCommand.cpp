@@ -72,12 +72,18 @@ class ConsoleView : public DownloadView {
   void ReportProblem(const std::string& text) override {
     std::cerr << "tesselctl: " << text << std::endl;
   }
+  void Tell(Notice notice) override { notices_.Tell(std::move(notice)); }
+  // Nobody is there to answer.
+  bool Confirm(const std::string&) override { return false; }
   // The rows in memory end with the process.
   std::string RefusedRowsFate(const std::string& rawLog) const override {
     return "tesselctl ends without them; store those in the raw log with: tesselctl recover "
            "--raw " +
            rawLog + " --import";
   }
+
+ private:
+  ConsoleNotices notices_;
 };
 
 // The port is given on the command line, so no device arrival is answered and no tone sounds.
@@ -144,7 +150,7 @@ int Download(const Options& options) {
   // The port is the one asked for, whatever the settings file says.
   option.Comm.Port = options.port;
   const auto reloadSettings = [&] {
-    InitAppPaths(exeFile, option, workspace.box);
+    InitAppPaths(exeFile, option, workspace.notices);
     option.Comm.Port = options.port;
   };
   if (!workspace.Open(TDM::Access::Exclusive)) return kFailure;
@@ -178,25 +184,20 @@ int Download(const Options& options) {
       dm.Log().Write(error.what());
     }
   }
-  ConsoleBox& box = workspace.box;
   if (results.PendingCount() > 0) {
     PrintRows(results);
-    box.Show("Results not stored in the database: " + std::to_string(results.PendingCount()) +
-                 ". " + session.WhereRefusedRowsAre() + " " +
-                 view.RefusedRowsFate(paths.RawLogFile()),
-             "Error", BoxIcon::Error, BoxButtons::Ok);
+    Say("Results not stored in the database: " + std::to_string(results.PendingCount()) + ". " +
+        session.WhereRefusedRowsAre() + " " + view.RefusedRowsFate(paths.RawLogFile()));
     return kNotStored;
   }
   if (!closed || messages.Failed()) return kFailure;
   if (session.PortWasLost()) {
     PrintRows(results);
-    box.Show("The transfer was cut: the port was lost. The records received before are stored.",
-             "Error", BoxIcon::Error, BoxButtons::Ok);
+    Say("The transfer was cut: the port was lost. The records received before are stored.");
     return kPortLost;
   }
   if (!messages.TransferDone()) {
-    box.Show("No transfer within " + std::to_string(options.idleSeconds) + " seconds.", "Error",
-             BoxIcon::Error, BoxButtons::Ok);
+    Say("No transfer within " + std::to_string(options.idleSeconds) + " seconds.");
     return kNoTransfer;
   }
   PrintRows(results);

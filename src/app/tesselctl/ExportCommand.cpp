@@ -90,8 +90,7 @@ int Export(const Options& options) {
   try {
     Write(options, *rows, workspace);
   } catch (const NotAWorkbook& error) {
-    workspace.box.Show("The export template is missing or damaged: " + std::string(error.what()),
-                       "Error", BoxIcon::Error, BoxButtons::Ok);
+    Say("The export template is missing or damaged: " + std::string(error.what()));
     return kFailure;
   }
   std::cerr << "Exported " << rows->ShownCount() << " rows to " << options.output << "."

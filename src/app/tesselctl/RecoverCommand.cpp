@@ -104,10 +104,9 @@ int Recover(const Options& options) {
   const ImportReport report =
       ImportRecords(queue, {workspace.dm.qryCheckDataEntry, counters, [](const std::string&) {}});
   for (const ImportNote& note : report.notes)
-    workspace.box.Show(note.text, "Error", BoxIcon::Error, BoxButtons::Ok);
+    Say(note.text);
   if (report.writeFailure) {
-    workspace.box.Show("The results could not be saved in the database: " + *report.writeFailure,
-                       "Error", BoxIcon::Error, BoxButtons::Ok);
+    Say("The results could not be saved in the database: " + *report.writeFailure);
     return kNotStored;
   }
   std::cerr << "Imported " << counters.TransferCount << " records." << std::endl;

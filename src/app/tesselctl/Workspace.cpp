@@ -9,10 +9,10 @@
 namespace tessel::ctl {
 
 Workspace::Workspace(const std::string& exeFile)
-    : paths(InitAppPaths(exeFile, option, box)),
+    : paths(InitAppPaths(exeFile, option, notices)),
       translator(paths.ShareDir, QLocale::system()),
-      texts(translator, box),
-      dm(paths, texts, option, op) {}
+      texts(translator),
+      dm(paths, texts, notices, option, op) {}
 
 bool Workspace::HeldByProgram() {
   const std::string lock = LockFilePath(paths);
@@ -29,7 +29,7 @@ bool Workspace::HeldByProgram() {
                      " has the database open: close it first. export, and recover without "
                      "--import, work beside it.";
   }
-  box.Show(text, "warning", BoxIcon::Error, BoxButtons::Ok);
+  Say(text);
   return true;
 }
 

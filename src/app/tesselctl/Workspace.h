@@ -23,7 +23,7 @@ class Workspace {
   // Opens the debug log and the database; false, the reason said, when it cannot.
   bool Open(TDM::Access access) { return dm.DataModuleCreate(access); }
 
-  ConsoleBox box;
+  ConsoleNotices notices;
   TGlobalOption option;
   const AppPaths paths;
   const QtTranslator translator;
