@@ -34,9 +34,9 @@ void KeepCaptionWhole(QMessageBox& box) {
   if (!grid) return;
   const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 5 / 4;
   constexpr int kTitleBarButtons = 140;
-  grid->addItem(new QSpacerItem(caption + kTitleBarButtons, 0, QSizePolicy::Minimum,
-                                QSizePolicy::Minimum),
-                grid->rowCount(), 0, 1, grid->columnCount());
+  grid->addItem(
+      new QSpacerItem(caption + kTitleBarButtons, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 }  // namespace
