@@ -22,6 +22,7 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
   option.DatabasePassword = ini.ReadString("DATABASE", "Password", "Rk4Tq8Wz2Pm");
   option.Bands = ReadTrendBands(ini);
   option.ExportFolder = ini.ReadString("EXPORT", "Folder", "");
+  option.ClinicService = ini.ReadString("CLINIC", "Service", "");
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

@@ -50,6 +50,9 @@ struct TGlobalOption {
   // shown by the program.
   std::string DatabasePassword;
   std::string ExportFolder;  // [EXPORT] Folder: where the last export went; the next starts there
+  // [CLINIC] Service: the clinic store every stored row is also sent to, as a pg_service.conf
+  // entry or a connection string without a password; empty for none.
+  std::string ClinicService;
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";

@@ -132,6 +132,10 @@ bool Statement::IsInteger(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
 }
 
+bool Statement::IsFloat(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_FLOAT;
+}
+
 std::int64_t Statement::Integer(int column) const {
   return sqlite3_column_int64(stmt_, column);
 }

@@ -11,7 +11,6 @@ struct sqlite3_stmt;
 
 namespace tessel {
 
-// An error of the database layer, with the engine's own words.
 // An error of the database, in the engine's words, with its extended result code when the engine
 // gave one (0 for the program's own checks): a full disk (SQLITE_FULL), a busy file (SQLITE_BUSY)
 // and a wrong key (SQLITE_NOTADB) are told apart by code, not by words.
@@ -80,6 +79,7 @@ class Statement {
   bool IsNull(int column) const;
   bool IsText(int column) const;
   bool IsInteger(int column) const;
+  bool IsFloat(int column) const;
   std::int64_t Integer(int column) const;
   double Float(int column) const;
   std::string Text(int column) const;

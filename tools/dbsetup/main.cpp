@@ -3,6 +3,8 @@
 // an installed program, those of the user who runs it).
 //
 //   tessel-dbsetup      creates VEXADATA/Data/CHOLdata1.dat when it is missing
+//   tessel-dbsetup --clinic SERVICE [--add-workstation ROLE]
+//                       creates or upgrades a clinic store's schema, and adds a workstation
 //
 // The key is the settings file's [DATABASE] Password. An existing database is never touched.
 
@@ -13,13 +15,16 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <optional>
+#include <string>
+#include <variant>
 
 #include "shell/AppPaths.h"
 #include "shell/CaseInsensitivePath.h"
 #include "shell/Settings.h"
 #include "shell/Version.h"
+#include "store/ClinicSchema.h"
 #include "store/DatabaseFile.h"
+#include "store/Postgres.h"
 
 namespace {
 
@@ -35,6 +40,7 @@ constexpr int kUsage = 2;
 
 void PrintHelp() {
   std::cout << "Usage: tessel-dbsetup [OPTION]\n"
+               "  or:  tessel-dbsetup --clinic SERVICE [--add-workstation ROLE]\n"
                "Create the encrypted database of TesselHB, with every table, where the program\n"
                "looks for it: VEXADATA/Data/CHOLdata1.dat in the program folder, or in the\n"
                "user's data folder (~/.local/share/TesselHB) for an installed program.\n"
@@ -42,20 +48,48 @@ void PrintHelp() {
                "The key is the Password of the [DATABASE] section of the settings file\n"
                "APP.INI. An existing database is never touched.\n"
                "\n"
-               "  -h, --help     display this help and exit\n"
-               "  -v, --version  output version information and exit\n"
+               "With --clinic, create or upgrade instead the schema of the clinic store\n"
+               "SERVICE (a pg_service.conf entry, or a connection string without a\n"
+               "password), which every workstation's rows are sent to; a second run changes\n"
+               "nothing. It runs as the store's owner, never as a workstation's role. With\n"
+               "--add-workstation, also create the login role ROLE, without a password (it\n"
+               "logs in by peer authentication or a client certificate), in the group\n"
+               "tessel_workstation, which may read every row and add rows in its own name.\n"
                "\n"
-               "Exit status: 0 when the database was created or already exists, 1 when it\n"
-               "cannot be created, 2 for a wrong command line.\n";
+               "  -c, --clinic=SERVICE           the clinic store to set up\n"
+               "  -w, --add-workstation=ROLE     add a workstation's role (with --clinic)\n"
+               "  -h, --help                     display this help and exit\n"
+               "  -v, --version                  output version information and exit\n"
+               "\n"
+               "Exit status: 0 when the database (or the clinic schema) was created or is\n"
+               "there already, 1 when it cannot be, 2 for a wrong command line, 6 when the\n"
+               "clinic store cannot be reached, 7 when it refuses.\n";
 }
 
-// Answers --help and --version; nullopt when the database is to be made.
-std::optional<int> ParseCommandLine(int argc, char* argv[]) {
-  static const option options[] = {{"help", no_argument, nullptr, 'h'},
+constexpr int kClinicUnreachable = 6;
+constexpr int kClinicRefused = 7;
+
+struct Command {
+  std::string clinic;       // the clinic store to set up, or "" for the local database
+  std::string workstation;  // a workstation's role to add to it
+};
+
+// Answers --help and --version, or gives the exit code of a wrong command line; else the command.
+std::variant<Command, int> ParseCommandLine(int argc, char* argv[]) {
+  static const option options[] = {{"clinic", required_argument, nullptr, 'c'},
+                                   {"add-workstation", required_argument, nullptr, 'w'},
+                                   {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'v'},
                                    {nullptr, 0, nullptr, 0}};
-  for (int option = 0; (option = getopt_long(argc, argv, "hv", options, nullptr)) != -1;) {
+  Command command;
+  for (int option = 0; (option = getopt_long(argc, argv, "c:w:hv", options, nullptr)) != -1;) {
     switch (option) {
+      case 'c':
+        command.clinic = optarg;
+        break;
+      case 'w':
+        command.workstation = optarg;
+        break;
       case 'h':
         PrintHelp();
         return 0;
@@ -72,7 +106,37 @@ std::optional<int> ParseCommandLine(int argc, char* argv[]) {
               << "Try 'tessel-dbsetup --help' for more information.\n";
     return kUsage;
   }
-  return std::nullopt;
+  if (!command.workstation.empty() && command.clinic.empty()) {
+    std::cerr << "tessel-dbsetup: --add-workstation needs --clinic\n"
+              << "Try 'tessel-dbsetup --help' for more information.\n";
+    return kUsage;
+  }
+  return command;
+}
+
+int SetUpClinic(const Command& command) {
+  using namespace tessel;
+  try {
+    PgConnection clinic(ClinicConninfo(command.clinic));
+    const SchemaChange change = SetUpClinicSchema(clinic);
+    if (change.before == change.after) {
+      std::cout << "The clinic schema is at version " << change.after << "; nothing was changed.\n";
+    } else {
+      std::cout << "The clinic schema was " << (change.before == 0 ? "created" : "upgraded")
+                << " at version " << change.after << ".\n";
+    }
+    if (!command.workstation.empty()) {
+      std::cout << (AddWorkstation(clinic, command.workstation)
+                        ? "Created the workstation role "
+                        : "The role is a workstation's now: ")
+                << command.workstation << "\n";
+    }
+  } catch (const ClinicError& error) {
+    std::cerr << "tessel-dbsetup: " << error.what() << "\n";
+    return error.GetCause() == ClinicError::Cause::Unreachable ? kClinicUnreachable
+                                                               : kClinicRefused;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -80,7 +144,9 @@ std::optional<int> ParseCommandLine(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   namespace fs = std::filesystem;
   using namespace tessel;
-  if (const auto exitCode = ParseCommandLine(argc, argv)) return *exitCode;
+  const auto parsed = ParseCommandLine(argc, argv);
+  if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+  if (!std::get<Command>(parsed).clinic.empty()) return SetUpClinic(std::get<Command>(parsed));
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error) {

@@ -13,5 +13,7 @@ int RunDownload(const QStringList& arguments);
 int RunExport(const QStringList& arguments);
 // Lists the records of a raw log that the database lacks, and imports them when asked.
 int RunRecover(const QStringList& arguments);
+// Tells what waits for the clinic store (clinic status), or sends it (clinic send).
+int RunClinic(const QStringList& arguments);
 
 }  // namespace tessel::ctl

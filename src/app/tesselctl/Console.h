@@ -16,6 +16,9 @@ constexpr int kUsage = 2;
 constexpr int kNoTransfer = 3;
 constexpr int kNotStored = 4;
 constexpr int kPortLost = 5;
+constexpr int kClinicUnreachable = 6;
+constexpr int kClinicRefused = 7;
+constexpr int kClinicWaiting = 8;
 
 // Writes text to the standard error stream on one line, after "tesselctl: ".
 void Say(const std::string& text);

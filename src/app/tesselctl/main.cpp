@@ -3,6 +3,7 @@
 //   tesselctl download --port N [--idle-seconds S]
 //   tesselctl export --format xlsx|csv|fhir --output FILE [--history]
 //   tesselctl recover --raw FILE [--import]
+//   tesselctl clinic status|send
 //
 // Each command works in the program's folder, settings and database as the program does.
 
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationVersion(QString::fromLatin1(tessel::kVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Run TesselHB's download, export and recovery without a window.\n\n"
+      "Run TesselHB's download, export, recovery and clinic store without a window.\n\n"
       "Commands:\n"
       "  download --port N [--idle-seconds S]\n"
       "      Store the meter's next transfer, as Start does in the program, and print its\n"
@@ -32,13 +33,16 @@ int main(int argc, char* argv[]) {
       "      FHIR R4 bundle. Works while the program runs.\n"
       "  recover --raw FILE [--import]\n"
       "      List the records of a raw log that the database lacks, and with --import add\n"
-      "      them to the result table.\n\n"
+      "      them to the result table.\n"
+      "  clinic status|send\n"
+      "      Tell what waits for the clinic store named in APP.INI, or send it now.\n\n"
       "'tesselctl COMMAND --help' tells a command's options and exit status.\n\n"
       "Exit status: 0 on success; 1 on a failure (said in one line); 2 for a wrong command\n"
       "line; 3 when download got no transfer within the idle time; 4 when results were\n"
       "received or recovered that the database refused (those the raw log holds are kept\n"
       "there; the message counts them); 5 when download lost the port during the transfer\n"
-      "(the records received before are stored and printed)."));
+      "(the records received before are stored and printed); 6 when the clinic store cannot\n"
+      "be reached; 7 when it refuses; 8 when clinic status finds rows waiting."));
   parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."),
                                QStringLiteral("COMMAND [OPTION]..."));
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -55,6 +59,7 @@ int main(int argc, char* argv[]) {
     if (command[0] == QLatin1String("download")) return RunDownload(arguments);
     if (command[0] == QLatin1String("export")) return RunExport(arguments);
     if (command[0] == QLatin1String("recover")) return RunRecover(arguments);
+    if (command[0] == QLatin1String("clinic")) return RunClinic(arguments);
   } catch (const std::exception& error) {
     std::cerr << "tesselctl: " << error.what() << std::endl;
     return kFailure;

@@ -1,0 +1,102 @@
+#include <QCoreApplication>
+#include <iostream>
+#include <optional>
+#include <variant>
+
+#include "platform/QtText.h"
+#include "store/ClinicOutbox.h"
+#include "store/Postgres.h"
+#include "tesselctl/Commands.h"
+#include "tesselctl/Workspace.h"
+
+namespace tessel::ctl {
+
+namespace {
+
+enum class Action { Status, Send };
+
+constexpr char kExitStatus[] =
+    "Exit status: 0 when nothing waits and the clinic store answers; 1 on a failure (said in one "
+    "line); 2 for a wrong command line; 6 when the clinic store cannot be reached; 7 when it "
+    "refuses (a setting or a right must change first)";
+
+std::variant<Action, int> Parse(const QStringList& arguments) {
+  if (arguments.size() < 3 || arguments[2].startsWith(QLatin1Char('-'))) {
+    if (arguments.size() >= 3 &&
+        (arguments[2] == QLatin1String("--help") || arguments[2] == QLatin1String("-h"))) {
+      std::cout << "Usage: tesselctl clinic status|send [options]\n"
+                   "Tell what waits for the clinic store, or send it now: 'tesselctl clinic "
+                   "status --help', 'tesselctl clinic send --help'.\n";
+      return 0;
+    }
+    return UsageError(QStringLiteral("clinic needs status or send"));
+  }
+  const QString name = arguments[2];
+  if (name != QLatin1String("status") && name != QLatin1String("send"))
+    return UsageError(QStringLiteral("unknown clinic command '%1'").arg(name));
+  const bool status = name == QLatin1String("status");
+  QCommandLineParser parser;
+  if (const auto exitCode = ParseCommand(
+          parser, QStringList{arguments[0]} + arguments.mid(2), QStringLiteral("clinic ") + name,
+          status ? QStringLiteral(
+                       "Tell the clinic store named by [CLINIC] Service in APP.INI, how many "
+                       "rows of this workstation wait to be sent to it, when rows were last "
+                       "sent, and whether it answers.\n\n") +
+                       QString::fromLatin1(kExitStatus) +
+                       QStringLiteral("; 8 when rows wait and the store answers.")
+                 : QStringLiteral(
+                       "Send every row of this workstation that the clinic store named by "
+                       "[CLINIC] Service in APP.INI lacks, and wait until it confirms them. "
+                       "Works while the program runs.\n\n") +
+                       QString::fromLatin1(kExitStatus) + QStringLiteral("."))) {
+    return *exitCode;
+  }
+  return status ? Action::Status : Action::Send;
+}
+
+int ExitFor(const ClinicError& error) {
+  Say(error.what());
+  return error.GetCause() == ClinicError::Cause::Unreachable ? kClinicUnreachable : kClinicRefused;
+}
+
+int Run(Action action) {
+  Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
+  const std::string setting = workspace.option.ClinicService;
+  if (setting.empty()) {
+    Say("No clinic store is named: set Service in the [CLINIC] section of " +
+        workspace.paths.UserDir + "APP.INI.");
+    return kFailure;
+  }
+  if (!workspace.Open(TDM::Access::Reading)) return kFailure;
+  ClinicOutbox outbox(workspace.dm.Connection(), setting);
+  std::optional<PgConnection> clinic;
+  try {
+    clinic.emplace(ClinicConninfo(setting));
+    if (action == Action::Send) {
+      const std::int64_t sent = outbox.Send(*clinic);
+      std::cout << "Sent " << sent << " rows to the clinic store." << std::endl;
+    }
+  } catch (const ClinicError& error) {
+    std::cout << "Waiting: " << outbox.Waiting() << " rows" << std::endl;
+    return ExitFor(error);
+  }
+  const std::int64_t waiting = outbox.Waiting();
+  if (action == Action::Status) {
+    const std::string last = outbox.LastSent();
+    std::cout << "Clinic store: " << setting << " (as " << clinic->User() << ")\n"
+              << "Waiting: " << waiting << " rows\n"
+              << "Last sent: " << (last.empty() ? "never" : last) << std::endl;
+    return waiting == 0 ? 0 : kClinicWaiting;
+  }
+  return waiting == 0 ? 0 : kFailure;
+}
+
+}  // namespace
+
+int RunClinic(const QStringList& arguments) {
+  const auto parsed = Parse(arguments);
+  if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+  return Run(std::get<Action>(parsed));
+}
+
+}  // namespace tessel::ctl

@@ -1,0 +1,136 @@
+#include "store/ClinicOutbox.h"
+
+#include <charconv>
+#include <ctime>
+
+#include "shell/Utf8.h"
+#include "store/ClinicSchema.h"
+#include "store/Postgres.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+// The history's columns, the row's number first, as both result tables have them.
+std::string LocalColumns() {
+  std::string columns;
+  for (const FieldDef& field : ResultLogHisTable().fields)
+    columns += (columns.empty() ? "" : ", ") + field.name;
+  return columns;
+}
+
+std::string StoreColumns() {
+  std::string columns = "local_id";
+  for (const std::string& column : ClinicColumns())
+    columns += ", " + column;
+  return columns;
+}
+
+// A local value as the store keeps it: numbers in their shortest exact form, text by the
+// program's rule for bytes that are not UTF-8, so the store shows what the program shows.
+void AppendValue(std::string& row, Statement& rows, int column) {
+  if (rows.IsNull(column)) {
+    row += "\\N";
+  } else if (rows.IsInteger(column)) {
+    row += std::to_string(rows.Integer(column));
+  } else if (rows.IsFloat(column)) {
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, rows.Float(column)).ptr;
+    row.append(number, end);
+  } else {
+    AppendCopyText(row, Utf8Text(rows.Text(column)));
+  }
+}
+
+std::string LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[20];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+ClinicOutbox::ClinicOutbox(Database& local, std::string store)
+    : local_(local), store_(std::move(store)) {
+  local_.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, "
+      "fLastID INTEGER NOT NULL, fSentAt VARCHAR(20))");
+}
+
+std::int64_t ClinicOutbox::Mark() {
+  Statement mark(local_, "SELECT fLastID FROM Clinic_Sent WHERE fStore = ?");
+  mark.Bind(1, store_);
+  return mark.Step() ? mark.Integer(0) : 0;
+}
+
+std::int64_t ClinicOutbox::Waiting() {
+  Statement count(local_,
+                  "SELECT (SELECT count(*) FROM Result_Log_His WHERE fID > ?1) + "
+                  "(SELECT count(*) FROM Result_Log WHERE fID > ?1)");
+  count.Bind(1, Mark());
+  count.Step();
+  return count.Integer(0);
+}
+
+std::string ClinicOutbox::LastSent() {
+  Statement sent(local_, "SELECT fSentAt FROM Clinic_Sent WHERE fStore = ?");
+  sent.Bind(1, store_);
+  return sent.Step() && !sent.IsNull(0) ? sent.Text(0) : std::string();
+}
+
+std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
+  const std::string local = LocalColumns();
+  const std::string columns = StoreColumns();
+  Statement rows(local_, "SELECT " + local +
+                             " FROM Result_Log_His WHERE fID > ?1 UNION ALL SELECT " + local +
+                             " FROM Result_Log WHERE fID > ?1 ORDER BY 1 LIMIT ?2");
+  Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Sent (fStore, fLastID) VALUES (?, 0)");
+  // Another sender of this workstation may have moved the mark further meanwhile.
+  Statement confirm(local_,
+                    "UPDATE Clinic_Sent SET fLastID = max(fLastID, ?2), fSentAt = ?3 "
+                    "WHERE fStore = ?1");
+  std::int64_t confirmed = 0;
+  while (true) {
+    rows.Reset();
+    rows.Bind(1, Mark());
+    rows.Bind(2, static_cast<std::int64_t>(batch));
+    std::string data;
+    std::int64_t last = 0;
+    int count = 0;
+    while (rows.Step()) {
+      last = rows.Integer(0);
+      for (int column = 0; column < rows.ColumnCount(); ++column) {
+        if (column > 0) data += '\t';
+        AppendValue(data, rows, column);
+      }
+      data += '\n';
+      ++count;
+    }
+    if (count == 0) return confirmed;
+    // A duplicate of an earlier send, whose answer was lost, is passed over: the store has it.
+    clinic.Execute("BEGIN");
+    clinic.Execute(
+        "CREATE TEMP TABLE IF NOT EXISTS clinic_incoming (LIKE clinic_results INCLUDING DEFAULTS) "
+        "ON COMMIT DELETE ROWS");
+    clinic.CopyIn("COPY clinic_incoming (" + columns + ") FROM STDIN", data);
+    clinic.Execute("INSERT INTO clinic_results (" + columns + ") SELECT " + columns +
+                   " FROM clinic_incoming ON CONFLICT DO NOTHING");
+    clinic.Execute("COMMIT");
+    begin.Reset();
+    begin.Bind(1, store_);
+    begin.Step();
+    confirm.Reset();
+    confirm.Bind(1, store_);
+    confirm.Bind(2, last);
+    confirm.Bind(3, LocalNow());
+    confirm.Step();
+    confirmed += count;
+  }
+}
+
+}  // namespace tessel

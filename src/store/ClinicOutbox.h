@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessel {
+
+class Database;
+class PgConnection;
+
+// What this workstation has still to send to a clinic store: every row of its result table and
+// history numbered above the mark the local file keeps for that store. The local file numbers its
+// rows in the order they are committed (one writer, numbers never used again), so a mark is an
+// outbox that cannot lose a row; rows move from the result table to the history under their
+// numbers. A mark moves only after the store confirmed the rows' COMMIT; a batch whose answer was
+// lost is sent again whole, and the store keeps each (workstation, number) once.
+//
+// The local file gains the table Clinic_Sent only when a clinic store is named. One thread at a
+// time; the local connection may be shared with the program's own writes only on that thread.
+class ClinicOutbox {
+ public:
+  // store: the setting that names the clinic store; another store starts from the first row.
+  // Throws DatabaseError.
+  ClinicOutbox(Database& local, std::string store);
+
+  // Rows that wait. Throws DatabaseError.
+  std::int64_t Waiting();
+  // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.
+  std::string LastSent();
+  // Sends what waits, batch rows at a time, each batch one transaction in the store; returns the
+  // rows confirmed. Throws ClinicError (the mark stays where the last confirmed batch left it) or
+  // DatabaseError.
+  std::int64_t Send(PgConnection& clinic, int batch = 20000);
+
+ private:
+  std::int64_t Mark();
+
+  Database& local_;
+  std::string store_;
+};
+
+}  // namespace tessel

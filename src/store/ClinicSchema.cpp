@@ -1,0 +1,159 @@
+#include "store/ClinicSchema.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/AsciiText.h"
+#include "store/Postgres.h"
+#include "store/Schema.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr char kGroup[] = "tessel_workstation";
+
+// Version 1: the results, kept for good, readable by every workstation and written by each in its
+// own name only; a notice on every insert for the windows that show the clinic.
+std::string VersionOne() {
+  std::string columns;
+  for (const std::string& column : ClinicColumns())
+    columns += ",\n  " + column + " text";
+  return R"(
+DO $$ BEGIN
+  CREATE ROLE tessel_workstation NOLOGIN;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+END $$;
+CREATE TABLE clinic_results (
+  workstation text NOT NULL DEFAULT current_user,
+  local_id bigint NOT NULL,
+  sent_at timestamptz NOT NULL DEFAULT now())" +
+         columns + R"(,
+  PRIMARY KEY (workstation, local_id));
+CREATE FUNCTION clinic_results_kept() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'The clinic''s results are never changed or removed.' USING ERRCODE = '42501';
+END $$;
+CREATE TRIGGER clinic_results_kept BEFORE UPDATE OR DELETE ON clinic_results
+  FOR EACH ROW EXECUTE FUNCTION clinic_results_kept();
+CREATE TRIGGER clinic_results_not_truncated BEFORE TRUNCATE ON clinic_results
+  FOR EACH STATEMENT EXECUTE FUNCTION clinic_results_kept();
+CREATE FUNCTION clinic_results_told() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('clinic_results', '');
+  RETURN NULL;
+END $$;
+CREATE TRIGGER clinic_results_told AFTER INSERT ON clinic_results
+  FOR EACH STATEMENT EXECUTE FUNCTION clinic_results_told();
+ALTER TABLE clinic_results ENABLE ROW LEVEL SECURITY;
+CREATE POLICY clinic_results_read ON clinic_results FOR SELECT TO tessel_workstation USING (true);
+CREATE POLICY clinic_results_own ON clinic_results FOR INSERT TO tessel_workstation
+  WITH CHECK (workstation = current_user);
+REVOKE ALL ON clinic_results FROM PUBLIC;
+GRANT SELECT, INSERT ON clinic_results TO tessel_workstation;
+GRANT SELECT ON clinic_schema TO tessel_workstation;
+)";
+}
+
+// The steps from each version to the next: step i makes version i + 1.
+const std::vector<std::string>& Steps() {
+  static const std::vector<std::string> steps{VersionOne()};
+  return steps;
+}
+
+int StoredVersion(PgConnection& connection) {
+  if (connection.Execute("SELECT to_regclass('clinic_schema') IS NULL").Text(0, 0) == "t") return 0;
+  return std::stoi(connection.Execute("SELECT version FROM clinic_schema").Text(0, 0));
+}
+
+void RefuseAWorkstation(PgConnection& connection) {
+  // A superuser "has" every role: membership itself is what tells a workstation.
+  const PgResult member = connection.Execute(
+      "SELECT EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+      "JOIN pg_roles u ON u.oid = m.member WHERE g.rolname = $1 AND u.rolname = current_user)",
+      {std::string(kGroup)});
+  if (member.Text(0, 0) != "t") return;
+  throw ClinicError(ClinicError::Cause::Refused,
+                    "The role " + connection.User() +
+                        " is a workstation's: the clinic schema is set up by its owner.");
+}
+
+bool PlainRoleName(const std::string& name) {
+  return !name.empty() && name.size() <= 63 &&
+         std::all_of(name.begin(), name.end(), [](unsigned char c) {
+           return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '@';
+         });
+}
+
+}  // namespace
+
+const std::vector<std::string>& ClinicColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names;
+    for (const FieldDef& field : ResultLogHisTable().fields) {
+      if (field.name == "fID") continue;
+      std::string name;
+      for (const char c : field.name)
+        name += LowerAscii(c);
+      names.push_back(name);
+    }
+    return names;
+  }();
+  return columns;
+}
+
+SchemaChange SetUpClinicSchema(PgConnection& connection) {
+  RefuseAWorkstation(connection);
+  SchemaChange change{0, 0};
+  bool first = true;
+  while (true) {
+    connection.Execute("BEGIN");
+    try {
+      connection.Execute("SELECT pg_advisory_xact_lock(hashtext('tessel clinic schema'))");
+      const int version = StoredVersion(connection);
+      if (first) change.before = version;
+      first = false;
+      change.after = version;
+      if (version >= static_cast<int>(Steps().size())) {
+        connection.Execute("COMMIT");
+        return change;
+      }
+      if (version == 0) connection.Execute("CREATE TABLE clinic_schema (version integer NOT NULL)");
+      connection.Execute(Steps()[static_cast<std::size_t>(version)]);
+      connection.Execute(version == 0 ? "INSERT INTO clinic_schema VALUES (1)"
+                                      : "UPDATE clinic_schema SET version = version + 1");
+      connection.Execute("COMMIT");
+    } catch (const ClinicError&) {
+      // A lost connection ends the transaction by itself; an error leaves it to be ended.
+      try {
+        connection.Execute("ROLLBACK");
+      } catch (const ClinicError&) {
+      }
+      throw;
+    }
+  }
+}
+
+bool AddWorkstation(PgConnection& connection, const std::string& name) {
+  if (!PlainRoleName(name)) {
+    throw ClinicError(ClinicError::Cause::Refused,
+                      "A workstation's role is named with letters, digits, '_', '-', '.' and "
+                      "'@' only, at most 63 of them: " +
+                          name);
+  }
+  const bool exists =
+      connection.Execute("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = $1)", {name})
+          .Text(0, 0) == "t";
+  // The server quotes the name: it is an identifier, never part of the statement's text.
+  const std::string create =
+      connection
+          .Execute(exists ? "SELECT format('GRANT tessel_workstation TO %I', $1::text)"
+                          : "SELECT format('CREATE ROLE %I LOGIN IN ROLE tessel_workstation', "
+                            "$1::text)",
+                   {name})
+          .Text(0, 0);
+  connection.Execute(create);
+  return !exists;
+}
+
+}  // namespace tessel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+class PgConnection;
+
+// The clinic store's tables and rights, made and upgraded by the set-up tool.
+//
+// One table, clinic_results, holds every row that any workstation stored in its result table or
+// history, as text, keyed by (workstation, local_id): the workstation is the role that sent the
+// row (row-level security ties it to current_user), local_id the row's number in its local file.
+// No row is ever changed, deleted or truncated, not even by the owner. Workstations log in as
+// their own roles, members of the group role tessel_workstation, which may only read every row
+// and insert rows in its own name.
+//
+// The store's columns: the history's, lower-cased, as text.
+const std::vector<std::string>& ClinicColumns();
+
+// The schema version this program makes; a store at a later one is left as it is.
+inline constexpr int kClinicSchemaVersion = 1;
+
+// Creates or upgrades the schema, each step in one transaction under an advisory lock, so that two
+// set-ups at once upgrade once. Returns the versions before and after. Throws ClinicError;
+// Refused, without a change, when the connection's role is a workstation's.
+struct SchemaChange {
+  int before;
+  int after;
+};
+SchemaChange SetUpClinicSchema(PgConnection& connection);
+
+// Creates the login role name in the workstations' group, without a password: it logs in by
+// peer authentication or a client certificate. False when the role was there already (it is then
+// made a member of the group). Throws ClinicError: Refused for a name that is no plain role name
+// (letters, digits, '_', '-', '.', '@'; 1 to 63 bytes).
+bool AddWorkstation(PgConnection& connection, const std::string& name);
+
+}  // namespace tessel

@@ -1,0 +1,284 @@
+#include "store/Postgres.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace tessel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first line of libpq's words: the rest repeats them or points at the server's log.
+std::string FirstLine(const char* text) {
+  std::string line = text ? text : "";
+  if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
+  return line;
+}
+
+// The value of keyword among a connection's options, or "".
+std::string OptionOf(PQconninfoOption* options, std::string_view keyword) {
+  for (PQconninfoOption* option = options; option && option->keyword; ++option) {
+    if (keyword == option->keyword) return option->val ? option->val : "";
+  }
+  return {};
+}
+
+struct OptionsFree {
+  void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
+
+void RefuseAPasswordIn(const std::string& conninfo) {
+  char* error = nullptr;
+  const Options options(PQconninfoParse(conninfo.c_str(), &error));
+  if (!options) {
+    const std::string reason = FirstLine(error);
+    PQfreemem(error);
+    throw ClinicError(ClinicError::Cause::Refused,
+                      "The clinic store's setting is not a connection string: " + reason);
+  }
+  if (!OptionOf(options.get(), "password").empty()) {
+    throw ClinicError(ClinicError::Cause::Refused,
+                      "The clinic store's setting holds a password, which is never kept in "
+                      "APP.INI: use the password file ~/.pgpass (mode 0600), peer "
+                      "authentication or a client certificate.");
+  }
+}
+
+// libpq passes over a password file that others may read, with a warning nobody sees.
+void RefuseAnOpenPasswordFile(PQconninfoOption* options) {
+  std::string file = OptionOf(options, "passfile");
+  if (file.empty()) {
+    const char* home = std::getenv("HOME");
+    if (!home) return;
+    file = std::string(home) + "/.pgpass";
+  }
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+  throw ClinicError(ClinicError::Cause::Refused,
+                    "The password file " + file +
+                        " may be read by other users, so its passwords are not used: chmod 600 " +
+                        file);
+}
+
+// Over a network only a server whose certificate names it is trusted: "require" takes any.
+void RefuseAnUncheckedServer(PQconninfoOption* options) {
+  const std::string host = OptionOf(options, "host");
+  const std::string address = OptionOf(options, "hostaddr");
+  const bool local = (host.empty() && address.empty()) || (!host.empty() && host.front() == '/');
+  if (local || OptionOf(options, "sslmode") == "verify-full") return;
+  throw ClinicError(ClinicError::Cause::Refused,
+                    "The clinic store " + (host.empty() ? address : host) +
+                        " is reached over the network without sslmode=verify-full, so the "
+                        "server's certificate would not be checked against its name: set "
+                        "sslmode=verify-full (and sslrootcert) for it.");
+}
+
+bool IsConnectionState(const std::string& sqlState) {
+  // Class 08, connection exception; 57P01-57P03, the server shutting down or starting.
+  return sqlState.starts_with("08") || sqlState.starts_with("57P");
+}
+
+}  // namespace
+
+PgResult::PgResult(pg_result* result) : result_(result) {}
+
+void PgResult::Clear::operator()(pg_result* result) const {
+  PQclear(result);
+}
+
+int PgResult::Rows() const {
+  return result_ ? PQntuples(result_.get()) : 0;
+}
+
+bool PgResult::IsNull(int row, int column) const {
+  return PQgetisnull(result_.get(), row, column) != 0;
+}
+
+std::string PgResult::Text(int row, int column) const {
+  return std::string(PQgetvalue(result_.get(), row, column),
+                     static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
+}
+
+PgConnection::PgConnection(const std::string& conninfo, std::chrono::milliseconds timeout)
+    : timeout_(timeout) {
+  RefuseAPasswordIn(conninfo);
+  // The setting is expanded as the database name is; nothing else is added to it.
+  const char* keywords[] = {"dbname", nullptr};
+  const char* values[] = {conninfo.c_str(), nullptr};
+  conn_ = PQconnectStartParams(keywords, values, 1);
+  if (!conn_) throw ClinicError(ClinicError::Cause::Unreachable, "Out of memory");
+  // The server's notices ("already exists, skipping") are no concern of the user's.
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
+  try {
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+      // A socket that is not there fails at once; anything else is the setting's fault.
+      const std::string reason = FirstLine(PQerrorMessage(conn_));
+      if (reason.starts_with("connection to server"))
+        throw ClinicError(ClinicError::Cause::Unreachable,
+                          "The clinic store cannot be reached: " + reason);
+      throw ClinicError(ClinicError::Cause::Refused,
+                        "The clinic store's setting cannot be used: " + reason);
+    }
+    {
+      // The service entry is read by now, and no word has gone to the server yet.
+      const Options options(PQconninfo(conn_));
+      RefuseAnUncheckedServer(options.get());
+      RefuseAnOpenPasswordFile(options.get());
+    }
+    const auto deadline = Clock::now() + timeout_;
+    for (PostgresPollingStatusType state = PGRES_POLLING_WRITING; state != PGRES_POLLING_OK;) {
+      if (state == PGRES_POLLING_FAILED) {
+        const std::string reason = FirstLine(PQerrorMessage(conn_));
+        // "FATAL" is the server's own no (a role, a right, a database); anything else is the way
+        // to it.
+        throw ClinicError(reason.find("FATAL:") != std::string::npos
+                              ? ClinicError::Cause::Refused
+                              : ClinicError::Cause::Unreachable,
+                          "The clinic store cannot be reached: " + reason);
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd wait{PQsocket(conn_),
+                  static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+      if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0)
+        throw ClinicError(ClinicError::Cause::Unreachable,
+                          "The clinic store did not answer within " +
+                              std::to_string(timeout_.count() / 1000) + " s.");
+      state = PQconnectPoll(conn_);
+    }
+    if (PQsetnonblocking(conn_, 1) != 0) Lost(FirstLine(PQerrorMessage(conn_)));
+  } catch (...) {
+    PQfinish(conn_);
+    throw;
+  }
+}
+
+PgConnection::~PgConnection() {
+  PQfinish(conn_);
+}
+
+std::string PgConnection::User() const {
+  return PQuser(conn_);
+}
+
+void PgConnection::Lost(const std::string& what) {
+  throw ClinicError(ClinicError::Cause::Unreachable, "The clinic store was lost: " + what);
+}
+
+void PgConnection::WaitForSocket(bool forWrite) {
+  pollfd wait{PQsocket(conn_), static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), 0};
+  const int ready = ::poll(&wait, 1, static_cast<int>(timeout_.count()));
+  if (ready == 0) {
+    throw ClinicError(ClinicError::Cause::Unreachable, "The clinic store did not answer within " +
+                                                           std::to_string(timeout_.count() / 1000) +
+                                                           " s.");
+  }
+  if (ready < 0 || ((wait.revents & POLLIN) && PQconsumeInput(conn_) == 0))
+    Lost(FirstLine(PQerrorMessage(conn_)));
+}
+
+PgResult PgConnection::Wait() {
+  // What was queued goes out first: a server that takes nothing is waited for as long as one
+  // that answers nothing.
+  for (int flushed; (flushed = PQflush(conn_)) != 0;) {
+    if (flushed < 0) Lost(FirstLine(PQerrorMessage(conn_)));
+    WaitForSocket(true);
+  }
+  PgResult last(nullptr);
+  std::optional<ClinicError> failure;
+  while (true) {
+    while (PQisBusy(conn_))
+      WaitForSocket(false);
+    pg_result* result = PQgetResult(conn_);
+    if (!result) break;
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COPY_IN) return PgResult(result);
+    if (status == PGRES_FATAL_ERROR && !failure) {
+      const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+      const std::string sqlState = state ? state : "";
+      const bool lost = PQstatus(conn_) == CONNECTION_BAD || IsConnectionState(sqlState);
+      failure.emplace(lost ? ClinicError::Cause::Unreachable : ClinicError::Cause::Refused,
+                      FirstLine(PQresultErrorMessage(result)), sqlState);
+    }
+    last = PgResult(result);
+  }
+  if (failure) throw *failure;
+  if (PQstatus(conn_) == CONNECTION_BAD) Lost(FirstLine(PQerrorMessage(conn_)));
+  return last;
+}
+
+PgResult PgConnection::Execute(std::string_view sql,
+                               const std::vector<std::optional<std::string>>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& param : params)
+    values.push_back(param ? param->c_str() : nullptr);
+  const std::string text(sql);
+  // Without parameters the statements may be several, as a schema's are.
+  const int sent = params.empty()
+                       ? PQsendQuery(conn_, text.c_str())
+                       : PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()),
+                                           nullptr, values.data(), nullptr, nullptr, 0);
+  if (sent == 0) Lost(FirstLine(PQerrorMessage(conn_)));
+  return Wait();
+}
+
+void PgConnection::CopyIn(std::string_view copySql, std::string_view data) {
+  const std::string text(copySql);
+  if (PQsendQuery(conn_, text.c_str()) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
+  Wait();  // PGRES_COPY_IN, or the statement's error
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t size = std::min(kPiece, data.size() - at);
+    const int put = PQputCopyData(conn_, data.data() + at, static_cast<int>(size));
+    if (put < 0) Lost(FirstLine(PQerrorMessage(conn_)));
+    if (put == 0) {
+      WaitForSocket(true);
+      continue;
+    }
+    at += size;
+  }
+  int ended;
+  while ((ended = PQputCopyEnd(conn_, nullptr)) == 0)
+    WaitForSocket(true);
+  if (ended < 0) Lost(FirstLine(PQerrorMessage(conn_)));
+  Wait();
+}
+
+std::string ClinicConninfo(const std::string& setting) {
+  const bool conninfo = setting.find('=') != std::string::npos ||
+                        setting.starts_with("postgresql://") || setting.starts_with("postgres://");
+  return conninfo ? setting : "service=" + setting;
+}
+
+void AppendCopyText(std::string& row, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        row += "\\\\";
+        break;
+      case '\t':
+        row += "\\t";
+        break;
+      case '\n':
+        row += "\\n";
+        break;
+      case '\r':
+        row += "\\r";
+        break;
+      default:
+        row += c;
+    }
+  }
+}
+
+}  // namespace tessel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace tessel {
+
+// A failure of the clinic store, in the server's or libpq's words.
+class ClinicError : public std::runtime_error {
+ public:
+  enum class Cause {
+    Unreachable,  // no server answered, or the connection broke: sending again later may work
+    Refused,      // the server or this program said no: a setting or a right must change first
+  };
+
+  ClinicError(Cause cause, const std::string& what, std::string sqlState = {})
+      : std::runtime_error(what), cause_(cause), sqlState_(std::move(sqlState)) {}
+
+  Cause GetCause() const { return cause_; }
+  // The server's SQLSTATE ("23505", "42501", ...), empty when the server gave none.
+  const std::string& SqlState() const { return sqlState_; }
+
+ private:
+  Cause cause_;
+  std::string sqlState_;
+};
+
+// A query's answer.
+class PgResult {
+ public:
+  explicit PgResult(pg_result* result);
+  int Rows() const;
+  bool IsNull(int row, int column) const;
+  std::string Text(int row, int column) const;
+
+ private:
+  struct Clear {
+    void operator()(pg_result* result) const;
+  };
+  std::unique_ptr<pg_result, Clear> result_;
+};
+
+// One connection to the clinic store. Every wait for the server is bounded by the timeout: a
+// server that does not answer within it is Unreachable, and the connection is then closed. Not
+// thread-safe: one owner at a time.
+class PgConnection {
+ public:
+  // Connects with conninfo ("service=clinic", "host=/run/postgresql dbname=clinic", ...).
+  // Refused: a password in conninfo, a TCP connection without sslmode=verify-full, a password
+  // file others may read, or the server's no. Unreachable: no server answered.
+  explicit PgConnection(const std::string& conninfo,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // Runs one statement with its parameters as text ($1, $2, ...; nullopt is NULL), or, without
+  // parameters, statements separated by semicolons; gives the last one's answer. Throws
+  // ClinicError: Refused for an error of the statement, Unreachable for a lost server.
+  PgResult Execute(std::string_view sql,
+                   const std::vector<std::optional<std::string>>& params = {});
+  // COPY ... FROM STDIN in text format: data is its rows, each ended by a line feed.
+  void CopyIn(std::string_view copySql, std::string_view data);
+  // The role the server knows this connection as.
+  std::string User() const;
+
+ private:
+  PgResult Wait();
+  void WaitForSocket(bool forWrite);
+  [[noreturn]] void Lost(const std::string& what);
+
+  pg_conn* conn_ = nullptr;
+  std::chrono::milliseconds timeout_;
+};
+
+// The connection string of the setting [CLINIC] Service: a connection string or URI as it is, any
+// other text as the name of a pg_service.conf entry.
+std::string ClinicConninfo(const std::string& setting);
+
+// A text for a COPY row: backslash, tab, line feed and carriage return escaped.
+void AppendCopyText(std::string& row, std::string_view text);
+
+}  // namespace tessel

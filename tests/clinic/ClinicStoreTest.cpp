@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clinic/ThrowawayStore.h"
+#include "store/ClinicOutbox.h"
+#include "store/ClinicSchema.h"
+#include "store/Postgres.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/ProgramFolder.h"
+
+namespace tessel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The error a statement gives, or nothing.
+std::optional<ClinicError> Failure(PgConnection& connection, const std::string& sql) {
+  try {
+    connection.Execute(sql);
+  } catch (const ClinicError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+class ClinicStoreTest : public ::testing::Test {
+ protected:
+  // The store set up by its owner, with the workstation roles names.
+  void SetUp() override {
+    PgConnection owner(store.Conninfo("postgres"));
+    SetUpClinicSchema(owner);
+    for (const char* name : {"desk1", "desk2"})
+      AddWorkstation(owner, store.Role(name));
+  }
+
+  std::vector<std::string> Column(PgConnection& connection, const std::string& sql) {
+    const PgResult result = connection.Execute(sql);
+    std::vector<std::string> values;
+    for (int row = 0; row < result.Rows(); ++row)
+      values.push_back(result.IsNull(row, 0) ? "NULL" : result.Text(row, 0));
+    return values;
+  }
+
+  test::ThrowawayStore store;
+};
+
+TEST_F(ClinicStoreTest, TheSchemaIsMadeOnceAndOnlyByItsOwner) {
+  PgConnection owner(store.Conninfo("postgres"));
+  const SchemaChange again = SetUpClinicSchema(owner);
+  EXPECT_EQ(again.before, kClinicSchemaVersion);
+  EXPECT_EQ(again.after, kClinicSchemaVersion) << "a second run changes nothing";
+  EXPECT_FALSE(AddWorkstation(owner, store.Role("desk1"))) << "there already";
+
+  PgConnection desk(store.Conninfo(store.Role("desk1")));
+  try {
+    SetUpClinicSchema(desk);
+    ADD_FAILURE() << "a workstation set up the schema";
+  } catch (const ClinicError& error) {
+    EXPECT_EQ(error.GetCause(), ClinicError::Cause::Refused);
+  }
+  for (const std::string& name :
+       std::vector<std::string>{"x'; DROP TABLE clinic_results; --", "", std::string(64, 'a')}) {
+    EXPECT_THROW(AddWorkstation(owner, name), ClinicError) << name;
+  }
+  EXPECT_EQ(Column(owner, "SELECT count(*) FROM clinic_results"), std::vector<std::string>{"0"});
+}
+
+TEST(ClinicSchema, TwoSetUpsAtOnceMakeItOnce) {
+  test::ThrowawayStore store;
+  std::vector<SchemaChange> changes(2);
+  std::vector<std::thread> setUps;
+  for (SchemaChange& change : changes) {
+    setUps.emplace_back([&] {
+      try {
+        PgConnection owner(store.Conninfo("postgres"));
+        change = SetUpClinicSchema(owner);
+      } catch (const ClinicError& error) {
+        change = {-1, -1};
+        std::cerr << error.what() << "\n";
+      }
+    });
+  }
+  for (std::thread& setUp : setUps)
+    setUp.join();
+  EXPECT_EQ(changes[0].before + changes[1].before, kClinicSchemaVersion) << "one made it";
+  EXPECT_EQ(changes[0].after, kClinicSchemaVersion);
+  EXPECT_EQ(changes[1].after, kClinicSchemaVersion);
+}
+
+TEST_F(ClinicStoreTest, AWorkstationAddsItsOwnRowsAndChangesNone) {
+  PgConnection desk1(store.Conninfo(store.Role("desk1")));
+  PgConnection desk2(store.Conninfo(store.Role("desk2")));
+  PgConnection owner(store.Conninfo("postgres"));
+  desk1.Execute("INSERT INTO clinic_results (local_id, fmeterid) VALUES (1, ' LP-1')");
+  desk2.Execute("INSERT INTO clinic_results (local_id, fmeterid) VALUES (1, ' LP-2')");
+  EXPECT_EQ(Column(desk1, "SELECT workstation FROM clinic_results ORDER BY fmeterid"),
+            (std::vector<std::string>{store.Role("desk1"), store.Role("desk2")}))
+      << "each reads every row, and each row names who sent it";
+
+  const struct {
+    const char* what;
+    std::string sql;
+  } refused[] = {
+      {"a row in another's name", "INSERT INTO clinic_results (workstation, local_id) VALUES ('" +
+                                      store.Role("desk2") + "', 2)"},
+      {"update", "UPDATE clinic_results SET fmeterid = 'x'"},
+      {"delete", "DELETE FROM clinic_results"},
+      {"truncate", "TRUNCATE clinic_results"},
+  };
+  for (const auto& c : refused) {
+    const auto error = Failure(desk1, c.sql);
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->GetCause(), ClinicError::Cause::Refused) << c.what;
+    EXPECT_EQ(error->SqlState(), "42501") << c.what << ": " << error->what();
+  }
+  for (const char* sql : {"DELETE FROM clinic_results", "UPDATE clinic_results SET fmeterid = 'x'",
+                          "TRUNCATE clinic_results"}) {
+    const auto error = Failure(owner, sql);
+    ASSERT_TRUE(error) << "even the owner: " << sql;
+    EXPECT_STREQ(error->what(), "ERROR:  The clinic's results are never changed or removed.");
+  }
+  EXPECT_EQ(Column(owner, "SELECT count(*) FROM clinic_results"), std::vector<std::string>{"2"});
+}
+
+class ClinicOutboxTest : public ClinicStoreTest {
+ protected:
+  ClinicOutboxTest() : local(folder.DbPath(), folder.kKey) {}
+
+  // One row into the result table, its values as SQL literals by column.
+  void Insert(const std::string& columns, const std::string& values) {
+    local.Execute("INSERT INTO Result_Log (" + columns + ") VALUES (" + values + ")");
+  }
+  // Moves the result rows that match where into the history, as Start and Clear Data do.
+  void PutAside(const std::string& where) {
+    std::string columns;
+    for (const FieldDef& field : ResultLogHisTable().fields)
+      columns += (columns.empty() ? "" : ", ") + field.name;
+    local.Execute("INSERT INTO Result_Log_His (" + columns + ") SELECT " + columns +
+                  " FROM Result_Log WHERE " + where);
+    local.Execute("DELETE FROM Result_Log WHERE " + where);
+  }
+  std::vector<std::string> Stored(PgConnection& connection, const std::string& column) {
+    return Column(connection, "SELECT " + column + " FROM clinic_results ORDER BY local_id");
+  }
+
+  test::ProgramFolder folder;
+  Database local;
+};
+
+TEST_F(ClinicOutboxTest, EveryLocalRowArrivesOnceAsTheProgramShowsIt) {
+  // The ugliest rows the local file keeps: a text longer than its column, bytes that are not
+  // UTF-8, a date of year 0, a missing value beside "NA", text in a number's column, and the
+  // characters COPY escapes.
+  Insert("fMeterID, fDate, fCHOL_v, fTRIG_Flag, fHDL_v",
+         "'" + std::string(300, 'L') + "', '0000-00-00 00:00:00.000', 5.17, 'NA', NULL");
+  Insert("fMeterID, fDate, fHDL_v", "'M' || x'e9' || 'TER-1', '2026-03-05 09:41:00.000', 'NA'");
+  Insert("fMeterID, fComment, fCHD_v",
+         "'tab' || char(9) || 'line' || char(10) || 'back\\slash', 'cr' || char(13), 0.1");
+  PutAside("fID <= 2");
+  ClinicOutbox outbox(local, store.Conninfo(store.Role("desk1")));
+  EXPECT_EQ(outbox.Waiting(), 3);
+  EXPECT_EQ(outbox.LastSent(), "");
+
+  PgConnection desk(store.Conninfo(store.Role("desk1")));
+  EXPECT_EQ(outbox.Send(desk, 2), 3) << "in two batches";
+  EXPECT_EQ(outbox.Waiting(), 0);
+  EXPECT_NE(outbox.LastSent(), "");
+  EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Stored(desk, "fmeterid"),
+            (std::vector<std::string>{std::string(300, 'L'), "M\xc3\xa9TER-1",
+                                      "tab\tline\nback\\slash"}));
+  EXPECT_EQ(Stored(desk, "fdate"), (std::vector<std::string>{"0000-00-00 00:00:00.000",
+                                                             "2026-03-05 09:41:00.000", "NULL"}));
+  EXPECT_EQ(Stored(desk, "fhdl_v"), (std::vector<std::string>{"NULL", "NA", "NULL"}));
+  EXPECT_EQ(Stored(desk, "fchol_v"), (std::vector<std::string>{"5.17", "NULL", "NULL"}));
+  EXPECT_EQ(Stored(desk, "fcomment"), (std::vector<std::string>{"NULL", "NULL", "cr\r"}));
+  EXPECT_EQ(Stored(desk, "fchd_v"), (std::vector<std::string>{"NULL", "NULL", "0.1"}));
+
+  // Rows put aside into the history keep their numbers: nothing new waits.
+  PutAside("1");
+  EXPECT_EQ(outbox.Waiting(), 0);
+
+  // A send whose confirmation was lost is sent again whole; the store keeps each row once.
+  Insert("fMeterID", "' LP-4'");
+  local.Execute("UPDATE Clinic_Sent SET fLastID = 0");
+  EXPECT_EQ(outbox.Waiting(), 4);
+  EXPECT_EQ(outbox.Send(desk), 4);
+  EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST_F(ClinicOutboxTest, ALostServerLeavesTheMarkAtTheLastConfirmedBatch) {
+  for (int id = 1; id <= 4; ++id)
+    Insert("fMeterID", "' LP-" + std::to_string(id) + "'");
+  ClinicOutbox outbox(local, store.Conninfo(store.Role("desk1")));
+  PgConnection owner(store.Conninfo("postgres"));
+  {
+    PgConnection desk(store.Conninfo(store.Role("desk1")));
+    // The server ends the connection in the second batch, as a restart does.
+    const std::string pid = desk.Execute("SELECT pg_backend_pid()").Text(0, 0);
+    owner.Execute(
+        "CREATE FUNCTION cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.local_id = 3 THEN PERFORM pg_terminate_backend(" +
+        pid + "); END IF; RETURN NEW; END $$");
+    owner.Execute(
+        "CREATE TRIGGER cut BEFORE INSERT ON clinic_results FOR EACH ROW "
+        "EXECUTE FUNCTION cut()");
+    try {
+      outbox.Send(desk, 2);
+      ADD_FAILURE() << "the send went through";
+    } catch (const ClinicError& error) {
+      EXPECT_EQ(error.GetCause(), ClinicError::Cause::Unreachable) << error.what();
+    }
+  }
+  EXPECT_EQ(outbox.Waiting(), 2) << "the first batch was confirmed, the second was not";
+  owner.Execute("DROP TRIGGER cut ON clinic_results");
+
+  // A new connection sends the whole batch again.
+  PgConnection again(store.Conninfo(store.Role("desk1")));
+  EXPECT_EQ(outbox.Send(again, 2), 2);
+  EXPECT_EQ(Stored(again, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST_F(ClinicOutboxTest, AFrozenServerIsUnreachableWithinTheTimeout) {
+  PgConnection desk(store.Conninfo(store.Role("desk1")), 500ms);
+  const pid_t backend = std::stoi(desk.Execute("SELECT pg_backend_pid()").Text(0, 0));
+  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto error = Failure(desk, "SELECT 1");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::kill(backend, SIGCONT);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->GetCause(), ClinicError::Cause::Unreachable) << error->what();
+  EXPECT_LT(waited, 5s);
+}
+
+TEST(ClinicConnection, SettingsThatWouldExposeTheStoreAreRefusedBeforeAnyWordIsSent) {
+  test::TempDir dir;
+  const std::string openPassFile = (dir.Path() / "pgpass").string();
+  std::ofstream(openPassFile) << "*:*:*:*:secret\n";
+  ::chmod(openPassFile.c_str(), 0644);
+  test::ThrowawayStore store;
+  const struct {
+    std::string conninfo;
+    ClinicError::Cause cause;
+    std::string says;
+  } cases[] = {
+      {"host=/tmp dbname=clinic password=secret", ClinicError::Cause::Refused, "~/.pgpass"},
+      {"host=192.0.2.1 dbname=clinic sslmode=require", ClinicError::Cause::Refused,
+       "sslmode=verify-full"},
+      {"postgresql://192.0.2.1/clinic", ClinicError::Cause::Refused, "sslmode=verify-full"},
+      {store.Conninfo("postgres") + " passfile=" + openPassFile, ClinicError::Cause::Refused,
+       "chmod 600 " + openPassFile},
+      {"host=" + (dir.Path() / "none").string() + " dbname=clinic", ClinicError::Cause::Unreachable,
+       "cannot be reached"},
+      {store.Conninfo("nobody"), ClinicError::Cause::Refused, "\"nobody\" does not exist"},
+      {"service=nonesuch", ClinicError::Cause::Refused, "nonesuch"},
+  };
+  for (const auto& c : cases) {
+    try {
+      PgConnection connection(c.conninfo, 2s);
+      ADD_FAILURE() << c.conninfo << " connected";
+    } catch (const ClinicError& error) {
+      EXPECT_EQ(error.GetCause(), c.cause) << c.conninfo << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
+          << c.conninfo << ": " << error.what();
+    }
+  }
+  EXPECT_EQ(ClinicConninfo("clinic"), "service=clinic");
+  EXPECT_EQ(ClinicConninfo("host=/run/postgresql dbname=clinic"),
+            "host=/run/postgresql dbname=clinic");
+}
+
+}  // namespace
+}  // namespace tessel
