@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -107,8 +109,9 @@ std::string PgResult::Text(int row, int column) const {
                      static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
 }
 
-PgConnection::PgConnection(const std::string& conninfo, std::chrono::milliseconds timeout)
-    : timeout_(timeout) {
+PgConnection::PgConnection(const std::string& conninfo, std::chrono::milliseconds timeout,
+                           int cancel)
+    : timeout_(timeout), cancel_(cancel) {
   RefuseAPasswordIn(conninfo);
   // The setting is expanded as the database name is; nothing else is added to it.
   const char* keywords[] = {"dbname", nullptr};
@@ -147,12 +150,8 @@ PgConnection::PgConnection(const std::string& conninfo, std::chrono::millisecond
       }
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      pollfd wait{PQsocket(conn_),
-                  static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-      if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0)
-        throw ClinicError(ClinicError::Cause::Unreachable,
-                          "The clinic store did not answer within " +
-                              std::to_string(timeout_.count() / 1000) + " s.");
+      if (left.count() <= 0 || !Poll(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, left))
+        NoAnswer();
       state = PQconnectPoll(conn_);
     }
     if (PQsetnonblocking(conn_, 1) != 0) Lost(FirstLine(PQerrorMessage(conn_)));
@@ -174,16 +173,23 @@ void PgConnection::Lost(const std::string& what) {
   throw ClinicError(ClinicError::Cause::Unreachable, "The clinic store was lost: " + what);
 }
 
+void PgConnection::NoAnswer() const {
+  throw ClinicError(ClinicError::Cause::Unreachable, "The clinic store did not answer within " +
+                                                         std::to_string(timeout_.count()) + " ms.");
+}
+
+bool PgConnection::Poll(short events, std::chrono::milliseconds timeout) {
+  pollfd wait[2] = {{PQsocket(conn_), events, 0}, {cancel_, POLLIN, 0}};
+  const int ready = ::poll(wait, cancel_ < 0 ? 1 : 2, static_cast<int>(timeout.count()));
+  if (ready < 0) Lost(std::strerror(errno));
+  if (cancel_ >= 0 && wait[1].revents != 0)
+    throw ClinicError(ClinicError::Cause::Unreachable, "stopped");
+  return ready > 0;
+}
+
 void PgConnection::WaitForSocket(bool forWrite) {
-  pollfd wait{PQsocket(conn_), static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), 0};
-  const int ready = ::poll(&wait, 1, static_cast<int>(timeout_.count()));
-  if (ready == 0) {
-    throw ClinicError(ClinicError::Cause::Unreachable, "The clinic store did not answer within " +
-                                                           std::to_string(timeout_.count() / 1000) +
-                                                           " s.");
-  }
-  if (ready < 0 || ((wait.revents & POLLIN) && PQconsumeInput(conn_) == 0))
-    Lost(FirstLine(PQerrorMessage(conn_)));
+  if (!Poll(static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), timeout_)) NoAnswer();
+  if (PQconsumeInput(conn_) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
 }
 
 PgResult PgConnection::Wait() {

@@ -55,9 +55,11 @@ class PgConnection {
  public:
   // Connects with conninfo ("service=clinic", "host=/run/postgresql dbname=clinic", ...).
   // Refused: a password in conninfo, a TCP connection without sslmode=verify-full, a password
-  // file others may read, or the server's no. Unreachable: no server answered.
+  // file others may read, or the server's no. Unreachable: no server answered. A descriptor
+  // cancel that becomes readable cuts every wait short, as an Unreachable "stopped".
   explicit PgConnection(const std::string& conninfo,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                        int cancel = -1);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -74,11 +76,15 @@ class PgConnection {
 
  private:
   PgResult Wait();
+  // Waits until the socket is ready for events; false when the timeout passed first.
+  bool Poll(short events, std::chrono::milliseconds timeout);
   void WaitForSocket(bool forWrite);
+  [[noreturn]] void NoAnswer() const;
   [[noreturn]] void Lost(const std::string& what);
 
   pg_conn* conn_ = nullptr;
   std::chrono::milliseconds timeout_;
+  int cancel_;
 };
 
 // The connection string of the setting [CLINIC] Service: a connection string or URI as it is, any

@@ -38,6 +38,7 @@ class ThrowawayStore {
   // A role name of this store's own.
   std::string Role(const std::string& name) const { return name_ + "_" + name; }
   const std::string& SocketDir() const { return socketDir_; }
+  const std::string& Name() const { return name_; }
 
  private:
   std::string Conninfo(const std::string& user, const std::string& database) const {

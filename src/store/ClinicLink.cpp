@@ -1,0 +1,124 @@
+#include "store/ClinicLink.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <system_error>
+
+#include "store/ClinicOutbox.h"
+#include "store/Postgres.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+std::string LocalClock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[6];
+  std::strftime(text, sizeof text, "%H:%M", &local);
+  return text;
+}
+
+}  // namespace
+
+ClinicLink::ClinicLink(std::string localPath, std::string key, std::string setting,
+                       std::function<void(const ClinicState&)> tell, Timing timing)
+    : localPath_(std::move(localPath)),
+      key_(std::move(key)),
+      setting_(std::move(setting)),
+      tell_(std::move(tell)),
+      timing_(timing),
+      cancel_(::eventfd(0, EFD_CLOEXEC)) {
+  if (cancel_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+ClinicLink::~ClinicLink() {
+  thread_.request_stop();
+  const std::uint64_t one = 1;
+  // The store's connection sees the descriptor readable and gives up its wait.
+  [[maybe_unused]] const ssize_t written = ::write(cancel_, &one, sizeof one);
+  thread_.join();
+  ::close(cancel_);
+}
+
+void ClinicLink::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_one();
+}
+
+bool ClinicLink::Pause(std::stop_token& stop, std::chrono::milliseconds pause) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, stop, pause, [this] { return woken_; });
+  woken_ = false;
+  return stop.stop_requested();
+}
+
+void ClinicLink::Tell(const ClinicState& state) {
+  if (toldOnce_ && state == told_) return;
+  told_ = state;
+  toldOnce_ = true;
+  tell_(state);
+}
+
+void ClinicLink::Run(std::stop_token stop) {
+  std::optional<Database> local;
+  std::optional<ClinicOutbox> outbox;
+  std::optional<PgConnection> clinic;
+  std::chrono::milliseconds pause = timing_.firstPause;
+  std::string lostSince;
+  while (!stop.stop_requested()) {
+    std::chrono::milliseconds next = timing_.look;
+    try {
+      if (!outbox) {
+        local.emplace(localPath_, key_);
+        outbox.emplace(*local, setting_);
+      }
+      std::int64_t waiting = outbox->Waiting();
+      try {
+        if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_);
+        if (waiting > 0) {
+          Tell({ClinicState::Kind::Sending, waiting, {}, {}});
+          outbox->Send(*clinic);
+          waiting = outbox->Waiting();
+        }
+        Tell({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
+              waiting,
+              {},
+              {}});
+        lostSince.clear();
+        pause = timing_.firstPause;
+      } catch (const ClinicError& error) {
+        clinic.reset();
+        if (stop.stop_requested()) break;
+        if (error.GetCause() == ClinicError::Cause::Unreachable) {
+          if (lostSince.empty()) lostSince = LocalClock();
+          Tell({ClinicState::Kind::Unreachable, waiting, lostSince, error.what()});
+        } else {
+          Tell({ClinicState::Kind::Refused, waiting, {}, error.what()});
+        }
+        next = pause;
+        pause = std::min(pause * 2, timing_.longestPause);
+      }
+    } catch (const DatabaseError& error) {
+      // The local file is busy or away for a moment: it is opened afresh at the next try.
+      outbox.reset();
+      local.reset();
+      Tell({ClinicState::Kind::Refused, told_.waiting, {}, error.what()});
+      next = pause;
+      pause = std::min(pause * 2, timing_.longestPause);
+    }
+    if (Pause(stop, next)) break;
+  }
+}
+
+}  // namespace tessel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tessel {
+
+// How the link to the clinic store stands, as the window says it.
+struct ClinicState {
+  enum class Kind {
+    Connected,    // nothing waits
+    Sending,      // waiting rows are on their way
+    Unreachable,  // no answer since `since`; the link tries again, less and less often
+    Refused,      // the store or this program said no, for `reason`: a setting or right must change
+  };
+
+  Kind kind = Kind::Connected;
+  std::int64_t waiting = 0;
+  std::string since;   // Unreachable: the local time ("HH:MM") the store was last lost
+  std::string reason;  // Unreachable and Refused: in libpq's or the server's words
+
+  bool operator==(const ClinicState&) const = default;
+};
+
+// Sends this workstation's stored rows to the clinic store in the background (ClinicOutbox). A
+// thread of its own owns the connection to the store and a connection of its own to the local
+// file, so that no wait for the network or the disk falls on the caller. A lost or frozen store is
+// tried again after a pause that doubles up to a limit; a new connection sends its batch again
+// whole.
+class ClinicLink {
+ public:
+  struct Timing {
+    std::chrono::milliseconds answer{10000};        // the longest wait for the store
+    std::chrono::milliseconds firstPause{1000};     // after the first failure
+    std::chrono::milliseconds longestPause{60000};  // the pauses double up to this
+    std::chrono::milliseconds look{5000};           // between looks for rows, without Wake
+  };
+
+  // localPath and key: the workstation's database file; setting: [CLINIC] Service. tell is
+  // called on the link's thread, once for every change of state, and must not call back into the
+  // link; it is not called after the destructor has begun.
+  ClinicLink(std::string localPath, std::string key, std::string setting,
+             std::function<void(const ClinicState&)> tell, Timing timing);
+  ClinicLink(std::string localPath, std::string key, std::string setting,
+             std::function<void(const ClinicState&)> tell)
+      : ClinicLink(std::move(localPath), std::move(key), std::move(setting), std::move(tell),
+                   Timing()) {}
+  // Stops the thread, cutting a wait for the store short, and joins it. Rows not yet confirmed
+  // wait in the local file for the next link.
+  ~ClinicLink();
+  ClinicLink(const ClinicLink&) = delete;
+  ClinicLink& operator=(const ClinicLink&) = delete;
+
+  // Rows were stored: the link looks at once instead of at its next look. Any thread.
+  void Wake();
+
+ private:
+  void Run(std::stop_token stop);
+  void Tell(const ClinicState& state);
+  // Sleeps for up to pause, or until woken or stopped; true when stopped.
+  bool Pause(std::stop_token& stop, std::chrono::milliseconds pause);
+
+  const std::string localPath_;
+  const std::string key_;
+  const std::string setting_;
+  const std::function<void(const ClinicState&)> tell_;
+  const Timing timing_;
+  ClinicState told_;
+  bool toldOnce_ = false;
+
+  std::mutex mutex_;  // guards woken_
+  std::condition_variable_any wake_;
+  bool woken_ = false;
+  int cancel_ = -1;      // an eventfd, readable once the link stops
+  std::jthread thread_;  // last: it starts after the members it uses and stops before them
+};
+
+}  // namespace tessel
