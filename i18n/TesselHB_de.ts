@@ -507,5 +507,25 @@
         <source>Saved:</source>
         <translation>Gespeichert:</translation>
     </message>
+    <message>
+        <source>Clinic store: connecting</source>
+        <translation>Praxisdatenbank: Verbindung wird aufgebaut</translation>
+    </message>
+    <message>
+        <source>Clinic store: connected</source>
+        <translation>Praxisdatenbank: verbunden</translation>
+    </message>
+    <message>
+        <source>Clinic store: sending %1 results</source>
+        <translation>Praxisdatenbank: %1 Ergebnisse werden gesendet</translation>
+    </message>
+    <message>
+        <source>Clinic store: unreachable since %1, %2 results waiting</source>
+        <translation>Praxisdatenbank: seit %1 nicht erreichbar, %2 Ergebnisse warten</translation>
+    </message>
+    <message>
+        <source>Clinic store: refused</source>
+        <translation>Praxisdatenbank: Verbindung abgelehnt</translation>
+    </message>
 </context>
 </TS>

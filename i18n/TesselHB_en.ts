@@ -507,5 +507,25 @@
         <source>Saved:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Clinic store: connecting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clinic store: connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clinic store: sending %1 results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clinic store: unreachable since %1, %2 results waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clinic store: refused</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

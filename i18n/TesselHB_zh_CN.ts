@@ -507,5 +507,25 @@
         <source>Saved:</source>
         <translation>保存时间:</translation>
     </message>
+    <message>
+        <source>Clinic store: connecting</source>
+        <translation>诊所数据库：正在连接</translation>
+    </message>
+    <message>
+        <source>Clinic store: connected</source>
+        <translation>诊所数据库：已连接</translation>
+    </message>
+    <message>
+        <source>Clinic store: sending %1 results</source>
+        <translation>诊所数据库：正在发送 %1 条结果</translation>
+    </message>
+    <message>
+        <source>Clinic store: unreachable since %1, %2 results waiting</source>
+        <translation>诊所数据库：自 %1 起无法连接，%2 条结果待发送</translation>
+    </message>
+    <message>
+        <source>Clinic store: refused</source>
+        <translation>诊所数据库：连接被拒绝</translation>
+    </message>
 </context>
 </TS>

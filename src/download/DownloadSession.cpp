@@ -242,6 +242,7 @@ void DownloadSession::ImportQueued() {
     report.writeFailure = error.what();
   }
   view_.ShowBusy(false);
+  if (!report.writeFailure) view_.RowsStored();
   Report(report);
 }
 
@@ -313,7 +314,10 @@ bool DownloadSession::ClearData() {
 
 void DownloadSession::DeleteResults() {
   ResultSet& results = dm_.qryCheckDataEntry;
-  if (results.PendingCount() > 0) results.UpdateBatch();
+  if (results.PendingCount() > 0) {
+    results.UpdateBatch();
+    view_.RowsStored();
+  }
   writeFailed_ = false;
   dm_.MoveResultsToHistory();
   if (results.Active()) {

@@ -33,6 +33,8 @@ class DownloadView : public NoticeSink {
   virtual void EnableTransferLockedCommands(bool enabled) = 0;
   // A wait cursor while records are imported.
   virtual void ShowBusy(bool busy) = 0;
+  // Rows were written to the database: the clinic store's sender looks at once.
+  virtual void RowsStored() = 0;
   // A fault that stops nothing but that the user should hear of, such as a raw log that cannot be
   // written (it is in the debug log as well).
   virtual void ReportProblem(const std::string& text) = 0;

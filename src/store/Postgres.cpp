@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -122,15 +123,7 @@ PgConnection::PgConnection(const std::string& conninfo, std::chrono::millisecond
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
   try {
-    if (PQstatus(conn_) == CONNECTION_BAD) {
-      // A socket that is not there fails at once; anything else is the setting's fault.
-      const std::string reason = FirstLine(PQerrorMessage(conn_));
-      if (reason.starts_with("connection to server"))
-        throw ClinicError(ClinicError::Cause::Unreachable,
-                          "The clinic store cannot be reached: " + reason);
-      throw ClinicError(ClinicError::Cause::Refused,
-                        "The clinic store's setting cannot be used: " + reason);
-    }
+    if (PQstatus(conn_) == CONNECTION_BAD) Failed(conninfo);
     {
       // The service entry is read by now, and no word has gone to the server yet.
       const Options options(PQconninfo(conn_));
@@ -139,15 +132,7 @@ PgConnection::PgConnection(const std::string& conninfo, std::chrono::millisecond
     }
     const auto deadline = Clock::now() + timeout_;
     for (PostgresPollingStatusType state = PGRES_POLLING_WRITING; state != PGRES_POLLING_OK;) {
-      if (state == PGRES_POLLING_FAILED) {
-        const std::string reason = FirstLine(PQerrorMessage(conn_));
-        // "FATAL" is the server's own no (a role, a right, a database); anything else is the way
-        // to it.
-        throw ClinicError(reason.find("FATAL:") != std::string::npos
-                              ? ClinicError::Cause::Refused
-                              : ClinicError::Cause::Unreachable,
-                          "The clinic store cannot be reached: " + reason);
-      }
+      if (state == PGRES_POLLING_FAILED) Failed(conninfo);
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0 || !Poll(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, left))
@@ -171,6 +156,28 @@ std::string PgConnection::User() const {
 
 void PgConnection::Lost(const std::string& what) {
   throw ClinicError(ClinicError::Cause::Unreachable, "The clinic store was lost: " + what);
+}
+
+void PgConnection::Failed(const std::string& conninfo) const {
+  const std::string reason = FirstLine(PQerrorMessage(conn_));
+  // libpq's words are in the user's language: whether a server answered is asked of the server
+  // itself. One that answers a ping turned this connection away (a role, a right, a database).
+  const char* keywords[] = {"dbname", "connect_timeout", nullptr};
+  const std::string seconds = std::to_string(std::max<long long>(2, timeout_.count() / 1000));
+  const char* values[] = {conninfo.c_str(), seconds.c_str(), nullptr};
+  switch (PQpingParams(keywords, values, 1)) {
+    case PQPING_OK:
+      throw ClinicError(ClinicError::Cause::Refused,
+                        "The clinic store refused the connection: " + reason);
+    case PQPING_NO_ATTEMPT:
+      throw ClinicError(ClinicError::Cause::Refused,
+                        "The clinic store's setting cannot be used: " + reason);
+    case PQPING_REJECT:
+    case PQPING_NO_RESPONSE:
+      break;
+  }
+  throw ClinicError(ClinicError::Cause::Unreachable,
+                    "The clinic store cannot be reached: " + reason);
 }
 
 void PgConnection::NoAnswer() const {

@@ -79,6 +79,8 @@ class PgConnection {
   // Waits until the socket is ready for events; false when the timeout passed first.
   bool Poll(short events, std::chrono::milliseconds timeout);
   void WaitForSocket(bool forWrite);
+  // Throws for a connection that failed, Refused when a server answered and Unreachable else.
+  [[noreturn]] void Failed(const std::string& conninfo) const;
   [[noreturn]] void NoAnswer() const;
   [[noreturn]] void Lost(const std::string& what);
 

@@ -130,9 +130,19 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
   // Last, so that a settings file that cannot be written leaves a complete window.
   boxes_.Reported([this] { station_.Discovery().QueryUSBComm(); });
+  if (lblClinic_) {
+    // Told on the link's thread, shown on this one; nothing comes once the window is gone.
+    clinic_ = std::make_unique<ClinicLink>(paths_.DatabaseFile(), option_.DatabasePassword,
+                                           option_.ClinicService, [this](const ClinicState& state) {
+                                             QMetaObject::invokeMethod(
+                                                 this, [this, state] { ShowClinicState(state); },
+                                                 Qt::QueuedConnection);
+                                           });
+  }
 }
 
 TFrmMain::~TFrmMain() {
+  clinic_.reset();
   station_.Session().Close();
 }
 
@@ -246,6 +256,15 @@ void TFrmMain::CreateToolBar() {
   btnTestWrite_->setAccessibleName(ToQString(texts_.LangText("Receiving")));
   btnTestWrite_->setCheckable(true);
   btnTestWrite_->setEnabled(false);
+  if (option_.ClinicService.empty()) return;
+  lblClinic_ = new QLabel(bar);
+  lblClinic_->setObjectName(QStringLiteral("lblClinic"));
+  lblClinic_->setWordWrap(true);
+  lblClinic_->setFixedWidth(300);
+  lblClinic_->setContentsMargins(12, 0, 0, 0);
+  lblClinic_->setText(ToQString(texts_.LangText("Clinic store: connecting")));
+  lblClinic_->setAccessibleName(lblClinic_->text());
+  bar->addWidget(lblClinic_);
 }
 
 void TFrmMain::CreatePages() {
@@ -368,6 +387,40 @@ void TFrmMain::SaveTrends() {
               ".png");
   if (path && boxes_.Reported([&] { trendsPage_->Save(*path, paths_.OwnFiles()); }))
     SetStatusText(kStatusPanel, "Trends saved: " + *path);
+}
+
+void TFrmMain::ShowClinicState(const ClinicState& state) {
+  const auto with = [](std::string text, const std::string& first, const std::string& second = {}) {
+    text.replace(text.find("%1"), 2, first);
+    if (const auto at = text.find("%2"); at != std::string::npos) text.replace(at, 2, second);
+    return text;
+  };
+  std::string text;
+  switch (state.kind) {
+    case ClinicState::Kind::Connected:
+      text = texts_.LangText("Clinic store: connected");
+      break;
+    case ClinicState::Kind::Sending:
+      text =
+          with(texts_.LangText("Clinic store: sending %1 results"), std::to_string(state.waiting));
+      break;
+    case ClinicState::Kind::Unreachable:
+      text = with(texts_.LangText("Clinic store: unreachable since %1, %2 results waiting"),
+                  state.since, std::to_string(state.waiting));
+      break;
+    case ClinicState::Kind::Refused:
+      text = texts_.LangText("Clinic store: refused");
+      break;
+  }
+  lblClinic_->setText(ToQString(text));
+  lblClinic_->setAccessibleName(ToQString(text));
+  // The reason in the server's words, for the administrator.
+  lblClinic_->setToolTip(ToQString(state.reason));
+  lblClinic_->setAccessibleDescription(ToQString(state.reason));
+}
+
+void TFrmMain::RowsStored() {
+  if (clinic_) clinic_->Wake();
 }
 
 void TFrmMain::RememberExportFolder(const std::string& folder) {

@@ -11,6 +11,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/UserTextMarks.h"
+#include "store/ClinicLink.h"
 #include "ui/QtSaveDialog.h"
 #include "ui/ResultGridModel.h"
 
@@ -58,6 +59,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void ShowReceiving(bool receiving) override;
   void EnableTransferLockedCommands(bool enabled) override;
   void ShowBusy(bool busy) override;
+  void RowsStored() override;
   void ReportProblem(const std::string& text) override;
   std::string RefusedRowsFate(const std::string& rawLog) const override;
   bool Confirm(const std::string& question) override;
@@ -95,6 +97,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void ExitProgram();
   void OnDeviceChange(DeviceChange change);
   void OpenUserGuide();
+  // The state of the link to the clinic store, in the user's language. GUI thread.
+  void ShowClinicState(const ClinicState& state);
   void ShowAbout();
 
   const AppPaths& paths_;
@@ -116,6 +120,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   bool exiting_ = false;
   bool shown_ = false;
 
+  QLabel* lblClinic_ = nullptr;  // the clinic store's state, when one is named
   QAction* mniStartCom_ = nullptr;
   QAction* mnuClearData_ = nullptr;
   QAction* mnuExportExcel_ = nullptr;
@@ -137,6 +142,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QTableView* dbGridEh1_ = nullptr;  // the history page's grid
   TrendsPage* trendsPage_ = nullptr;
   QLabel* panels_[3] = {};
+  // Last: its thread stops before what it tells goes.
+  std::unique_ptr<ClinicLink> clinic_;
 };
 
 }  // namespace tessel

@@ -50,6 +50,7 @@ class RecordingView : public DownloadView {
   void ShowReceiving(bool value) override { receiving = value; }
   void EnableTransferLockedCommands(bool enabled) override { locked = !enabled; }
   void ShowBusy(bool value) override { busy = value; }
+  void RowsStored() override { ++stored; }
   void ReportProblem(const std::string& text) override { problems.push_back(text); }
   std::string RefusedRowsFate(const std::string&) const override {
     return "They are saved at the next Start.";
@@ -68,6 +69,7 @@ class RecordingView : public DownloadView {
   bool receiving = false;
   bool locked = false;
   bool busy = false;
+  int stored = 0;  // times rows were written
   std::vector<std::string> problems;
   std::vector<Notice> told;  // and the questions asked
   bool answer = true;
@@ -622,9 +624,11 @@ TEST_F(DownloadSessionTest, ARecordsNoticeCommitsOnceHoweverManyRecordsItCarries
   EXPECT_EQ(Column("Result_Log", "fMeterID"),
             (std::vector<std::string>{" LP-1", " LP-2", " LP-3"}));
   EXPECT_EQ(view.panels[0], "Processing 3 rec.");
+  EXPECT_EQ(view.stored, 1) << "the clinic store's sender hears of the write";
 
   session->OnMeterEvent(Ready(3, 3));
   EXPECT_EQ(dm->CommitCount(), commits + 1) << "a late notice for records already written";
+  EXPECT_EQ(view.stored, 1);
 }
 
 TEST_F(DownloadSessionTest, AnUnwritableRawLogLosesNoRecordAndIsReported) {

@@ -226,6 +226,37 @@ TEST_F(FrmMainTest, ADownloadFillsTheGridAndTheControlsFollowIt) {
   EXPECT_EQ(Panel(0), "Stoped");
 }
 
+TEST_F(FrmMainTest, AClinicStoreThatIsAwayIsSaidWithWhatWaitsAndADownloadAddsToIt) {
+  Open();
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblClinic")), nullptr)
+      << "no clinic store named, nothing said of one";
+  window.reset();
+  dm.reset();
+
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[CLINIC]\nService=host=" +
+                                              (dir.Path() / "away").string() + " dbname=clinic\n");
+  translator.texts["Clinic store: unreachable since %1, %2 results waiting"] =
+      "Praxisdatenbank: seit %1 nicht erreichbar, %2 Ergebnisse warten";
+  Open();
+  auto* clinic = window->findChild<QLabel*>(QStringLiteral("lblClinic"));
+  ASSERT_NE(clinic, nullptr);
+  const auto waiting = [&](int rows) {
+    return RunUntil([&] {
+      const QString said = clinic->accessibleName();
+      return said.startsWith("Praxisdatenbank: seit ") &&
+             said.endsWith(QStringLiteral(" nicht erreichbar, %1 Ergebnisse warten").arg(rows));
+    });
+  };
+  ASSERT_TRUE(waiting(0)) << clinic->text().toStdString();
+  EXPECT_NE(clinic->toolTip().toStdString().find("cannot be reached"), std::string::npos)
+      << "the reason, for the administrator";
+
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
+  EXPECT_TRUE(waiting(3)) << "the stored rows wait, " << clinic->text().toStdString();
+  Button("btnAutoReadHB")->click();
+}
+
 TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {
   using Tones = std::vector<std::pair<int, int>>;
   const Tones rising{{500, 150}, {800, 150}};

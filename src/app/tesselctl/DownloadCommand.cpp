@@ -69,6 +69,8 @@ class ConsoleView : public DownloadView {
   void ShowReceiving(bool) override {}
   void EnableTransferLockedCommands(bool) override {}
   void ShowBusy(bool) override {}
+  // tesselctl clinic send sends them.
+  void RowsStored() override {}
   void ReportProblem(const std::string& text) override {
     std::cerr << "tesselctl: " << text << std::endl;
   }
