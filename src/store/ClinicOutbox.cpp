@@ -1,5 +1,6 @@
 #include "store/ClinicOutbox.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -40,7 +41,10 @@ void AppendValue(std::string& row, Statement& rows, int column) {
     const auto end = std::to_chars(number, number + sizeof number, rows.Float(column)).ptr;
     row.append(number, end);
   } else {
-    AppendCopyText(row, Utf8Text(rows.Text(column)));
+    const std::string_view bytes = rows.TextView(column);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    AppendCopyText(row, ascii ? bytes : std::string_view(Utf8Text(bytes)));
   }
 }
 
@@ -60,6 +64,8 @@ ClinicOutbox::ClinicOutbox(Database& local, std::string store)
   local_.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, "
       "fLastID INTEGER NOT NULL, fSentAt VARCHAR(20))");
+  // The history is read from the mark on: without an index every batch would read it whole.
+  local_.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
 }
 
 std::int64_t ClinicOutbox::Mark() {
@@ -86,9 +92,13 @@ std::string ClinicOutbox::LastSent() {
 std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
   const std::string local = LocalColumns();
   const std::string columns = StoreColumns();
-  Statement rows(local_, "SELECT " + local +
-                             " FROM Result_Log_His WHERE fID > ?1 UNION ALL SELECT " + local +
-                             " FROM Result_Log WHERE fID > ?1 ORDER BY 1 LIMIT ?2");
+  // Each table gives its next rows by its index, and the two are merged in their numbers' order.
+  const auto next = [&](const char* table) {
+    return "SELECT * FROM (SELECT " + local + " FROM " + table +
+           " WHERE fID > ?1 ORDER BY fID LIMIT ?2)";
+  };
+  Statement rows(
+      local_, next("Result_Log_His") + " UNION ALL " + next("Result_Log") + " ORDER BY 1 LIMIT ?2");
   Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Sent (fStore, fLastID) VALUES (?, 0)");
   // Another sender of this workstation may have moved the mark further meanwhile.
   Statement confirm(local_,

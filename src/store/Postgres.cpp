@@ -274,23 +274,25 @@ std::string ClinicConninfo(const std::string& setting) {
 }
 
 void AppendCopyText(std::string& row, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        row += "\\\\";
-        break;
+  while (!text.empty()) {
+    const std::size_t special = text.find_first_of("\\\t\n\r");
+    row.append(text.substr(0, special));
+    if (special == std::string_view::npos) return;
+    row += '\\';
+    switch (text[special]) {
       case '\t':
-        row += "\\t";
+        row += 't';
         break;
       case '\n':
-        row += "\\n";
+        row += 'n';
         break;
       case '\r':
-        row += "\\r";
+        row += 'r';
         break;
       default:
-        row += c;
+        row += '\\';
     }
+    text.remove_prefix(special + 1);
   }
 }
 

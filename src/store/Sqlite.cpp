@@ -144,6 +144,13 @@ double Statement::Float(int column) const {
   return sqlite3_column_double(stmt_, column);
 }
 
+std::string_view Statement::TextView(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return text
+             ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string_view();
+}
+
 std::string Statement::Text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))

@@ -83,6 +83,8 @@ class Statement {
   std::int64_t Integer(int column) const;
   double Float(int column) const;
   std::string Text(int column) const;
+  // The same without a copy: valid until the next Step, Reset or column call.
+  std::string_view TextView(int column) const;
 
  private:
   Database* db_;
