@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "shell/Utf8.h"
 #include "store/ClinicSchema.h"
@@ -92,45 +94,20 @@ std::string ClinicOutbox::LastSent() {
 std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
   const std::string local = LocalColumns();
   const std::string columns = StoreColumns();
-  // Each table gives its next rows by its index, and the two are merged in their numbers' order.
+  // Each table gives its next rows in order by its index; the two are merged here as they come,
+  // with no sort of the rows themselves.
   const auto next = [&](const char* table) {
-    return "SELECT * FROM (SELECT " + local + " FROM " + table +
-           " WHERE fID > ?1 ORDER BY fID LIMIT ?2)";
+    return Statement(local_,
+                     "SELECT " + local + " FROM " + table + " WHERE fID > ? ORDER BY fID LIMIT ?");
   };
-  Statement rows(
-      local_, next("Result_Log_His") + " UNION ALL " + next("Result_Log") + " ORDER BY 1 LIMIT ?2");
+  Statement history = next("Result_Log_His");
+  Statement results = next("Result_Log");
   Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Sent (fStore, fLastID) VALUES (?, 0)");
   // Another sender of this workstation may have moved the mark further meanwhile.
   Statement confirm(local_,
                     "UPDATE Clinic_Sent SET fLastID = max(fLastID, ?2), fSentAt = ?3 "
                     "WHERE fStore = ?1");
-  std::int64_t confirmed = 0;
-  while (true) {
-    rows.Reset();
-    rows.Bind(1, Mark());
-    rows.Bind(2, static_cast<std::int64_t>(batch));
-    std::string data;
-    std::int64_t last = 0;
-    int count = 0;
-    while (rows.Step()) {
-      last = rows.Integer(0);
-      for (int column = 0; column < rows.ColumnCount(); ++column) {
-        if (column > 0) data += '\t';
-        AppendValue(data, rows, column);
-      }
-      data += '\n';
-      ++count;
-    }
-    if (count == 0) return confirmed;
-    // A duplicate of an earlier send, whose answer was lost, is passed over: the store has it.
-    clinic.Execute("BEGIN");
-    clinic.Execute(
-        "CREATE TEMP TABLE IF NOT EXISTS clinic_incoming (LIKE clinic_results INCLUDING DEFAULTS) "
-        "ON COMMIT DELETE ROWS");
-    clinic.CopyIn("COPY clinic_incoming (" + columns + ") FROM STDIN", data);
-    clinic.Execute("INSERT INTO clinic_results (" + columns + ") SELECT " + columns +
-                   " FROM clinic_incoming ON CONFLICT DO NOTHING");
-    clinic.Execute("COMMIT");
+  const auto confirmBatch = [&](std::int64_t last) {
     begin.Reset();
     begin.Bind(1, store_);
     begin.Step();
@@ -139,7 +116,47 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     confirm.Bind(2, last);
     confirm.Bind(3, LocalNow());
     confirm.Step();
-    confirmed += count;
+  };
+  std::int64_t confirmed = 0;
+  std::int64_t from = Mark();
+  // The batch whose INSERT and COMMIT the store works on while the next is read here.
+  std::optional<std::pair<std::int64_t, int>> inFlight;
+  while (true) {
+    for (Statement* table : {&history, &results}) {
+      table->Reset();
+      table->Bind(1, from);
+      table->Bind(2, static_cast<std::int64_t>(batch));
+    }
+    bool inHistory = history.Step();
+    bool inResults = results.Step();
+    std::string data;
+    int count = 0;
+    for (; count < batch && (inHistory || inResults); ++count) {
+      const bool fromHistory = inHistory && (!inResults || history.Integer(0) < results.Integer(0));
+      Statement& rows = fromHistory ? history : results;
+      from = rows.Integer(0);
+      for (int column = 0; column < rows.ColumnCount(); ++column) {
+        if (column > 0) data += '\t';
+        AppendValue(data, rows, column);
+      }
+      data += '\n';
+      (fromHistory ? inHistory : inResults) = rows.Step();
+    }
+    if (inFlight) {
+      clinic.Finish();
+      confirmBatch(inFlight->first);
+      confirmed += inFlight->second;
+      inFlight.reset();
+    }
+    if (count == 0) return confirmed;
+    // A duplicate of an earlier send, whose answer was lost, is passed over: the store has it.
+    clinic.Execute(
+        "BEGIN; CREATE TEMP TABLE IF NOT EXISTS clinic_incoming "
+        "(LIKE clinic_results INCLUDING DEFAULTS) ON COMMIT DELETE ROWS");
+    clinic.CopyIn("COPY clinic_incoming (" + columns + ") FROM STDIN", data);
+    clinic.Start("INSERT INTO clinic_results (" + columns + ") SELECT " + columns +
+                 " FROM clinic_incoming ON CONFLICT DO NOTHING; COMMIT");
+    inFlight.emplace(from, count);
   }
 }
 

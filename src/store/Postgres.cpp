@@ -199,7 +199,7 @@ void PgConnection::WaitForSocket(bool forWrite) {
   if (PQconsumeInput(conn_) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
 }
 
-PgResult PgConnection::Wait() {
+PgResult PgConnection::Finish() {
   // What was queued goes out first: a server that takes nothing is waited for as long as one
   // that answers nothing.
   for (int flushed; (flushed = PQflush(conn_)) != 0;) {
@@ -235,20 +235,27 @@ PgResult PgConnection::Execute(std::string_view sql,
   values.reserve(params.size());
   for (const auto& param : params)
     values.push_back(param ? param->c_str() : nullptr);
-  const std::string text(sql);
   // Without parameters the statements may be several, as a schema's are.
-  const int sent = params.empty()
-                       ? PQsendQuery(conn_, text.c_str())
-                       : PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()),
-                                           nullptr, values.data(), nullptr, nullptr, 0);
-  if (sent == 0) Lost(FirstLine(PQerrorMessage(conn_)));
-  return Wait();
+  if (params.empty()) {
+    Start(sql);
+    return Finish();
+  }
+  const std::string text(sql);
+  if (PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
+                        values.data(), nullptr, nullptr, 0) == 0)
+    Lost(FirstLine(PQerrorMessage(conn_)));
+  return Finish();
+}
+
+void PgConnection::Start(std::string_view sql) {
+  const std::string text(sql);
+  if (PQsendQuery(conn_, text.c_str()) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
 }
 
 void PgConnection::CopyIn(std::string_view copySql, std::string_view data) {
   const std::string text(copySql);
   if (PQsendQuery(conn_, text.c_str()) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
-  Wait();  // PGRES_COPY_IN, or the statement's error
+  Finish();  // PGRES_COPY_IN, or the statement's error
   constexpr std::size_t kPiece = 1 << 16;
   for (std::size_t at = 0; at < data.size();) {
     const std::size_t size = std::min(kPiece, data.size() - at);
@@ -264,7 +271,7 @@ void PgConnection::CopyIn(std::string_view copySql, std::string_view data) {
   while ((ended = PQputCopyEnd(conn_, nullptr)) == 0)
     WaitForSocket(true);
   if (ended < 0) Lost(FirstLine(PQerrorMessage(conn_)));
-  Wait();
+  Finish();
 }
 
 std::string ClinicConninfo(const std::string& setting) {

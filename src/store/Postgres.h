@@ -69,13 +69,17 @@ class PgConnection {
   // ClinicError: Refused for an error of the statement, Unreachable for a lost server.
   PgResult Execute(std::string_view sql,
                    const std::vector<std::optional<std::string>>& params = {});
+  // Sends statements without parameters and returns at once, so that the caller works while the
+  // server does; Finish waits for their answer. Nothing else may be sent in between.
+  void Start(std::string_view sql);
+  // The answer of the statements Start sent, as Execute gives it.
+  PgResult Finish();
   // COPY ... FROM STDIN in text format: data is its rows, each ended by a line feed.
   void CopyIn(std::string_view copySql, std::string_view data);
   // The role the server knows this connection as.
   std::string User() const;
 
  private:
-  PgResult Wait();
   // Waits until the socket is ready for events; false when the timeout passed first.
   bool Poll(short events, std::chrono::milliseconds timeout);
   void WaitForSocket(bool forWrite);
