@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <system_error>
 
 #include "meter/HexDump.h"
+#include "shell/DateTime.h"
 
 namespace tessel {
 
@@ -21,12 +21,7 @@ std::mutex& RawLogLock() {
 namespace {
 
 std::string TodaysLogName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[32];
-  std::strftime(name, sizeof name, "HB%Y%m%d.log", &local);
-  return name;
+  return LocalNowText("HB%Y%m%d.log");
 }
 
 }  // namespace

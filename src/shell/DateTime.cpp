@@ -83,4 +83,12 @@ TDateTime Now() {
                         static_cast<int>(ms));
 }
 
+std::string LocalNowText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &local));
+}
+
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tessel {
 
@@ -28,6 +29,8 @@ void DecodeDateTime(TDateTime value, DateParts& date, TimeParts& time);
 
 // The local date and time now.
 TDateTime Now();
+// The local time now, written by strftime's format (at most 63 bytes). Any thread.
+std::string LocalNowText(const char* format);
 
 // The moment a local date and time names: milliseconds since the Unix epoch, and the zone's
 // offset from UTC then, in minutes. A time the clocks skipped is taken as the zone's rules

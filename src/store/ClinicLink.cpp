@@ -4,28 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 #include <system_error>
 
+#include "shell/DateTime.h"
 #include "store/ClinicOutbox.h"
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
-
-namespace {
-
-std::string LocalClock() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[6];
-  std::strftime(text, sizeof text, "%H:%M", &local);
-  return text;
-}
-
-}  // namespace
 
 ClinicLink::ClinicLink(std::string localPath, std::string key, std::string setting,
                        std::function<void(const ClinicState&)> tell, Timing timing)
@@ -101,7 +88,7 @@ void ClinicLink::Run(std::stop_token stop) {
         clinic.reset();
         if (stop.stop_requested()) break;
         if (error.GetCause() == ClinicError::Cause::Unreachable) {
-          if (lostSince.empty()) lostSince = LocalClock();
+          if (lostSince.empty()) lostSince = LocalNowText("%H:%M");
           Tell({ClinicState::Kind::Unreachable, waiting, lostSince, error.what()});
         } else {
           Tell({ClinicState::Kind::Refused, waiting, {}, error.what()});

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <optional>
 #include <utility>
 
+#include "shell/DateTime.h"
 #include "shell/Utf8.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
@@ -48,15 +48,6 @@ void AppendValue(std::string& row, Statement& rows, int column) {
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     AppendCopyText(row, ascii ? bytes : std::string_view(Utf8Text(bytes)));
   }
-}
-
-std::string LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[20];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -114,7 +105,7 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     confirm.Reset();
     confirm.Bind(1, store_);
     confirm.Bind(2, last);
-    confirm.Bind(3, LocalNow());
+    confirm.Bind(3, LocalNowText("%Y-%m-%d %H:%M:%S"));
     confirm.Step();
   };
   std::int64_t confirmed = 0;
