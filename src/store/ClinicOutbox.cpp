@@ -16,14 +16,6 @@ namespace tessel {
 
 namespace {
 
-// The history's columns, the row's number first, as both result tables have them.
-std::string LocalColumns() {
-  std::string columns;
-  for (const FieldDef& field : ResultLogHisTable().fields)
-    columns += (columns.empty() ? "" : ", ") + field.name;
-  return columns;
-}
-
 std::string StoreColumns() {
   std::string columns = "local_id";
   for (const std::string& column : ClinicColumns())
@@ -83,7 +75,7 @@ std::string ClinicOutbox::LastSent() {
 }
 
 std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
-  const std::string local = LocalColumns();
+  const std::string local = HistoryColumns();
   const std::string columns = StoreColumns();
   // Each table gives its next rows in order by its index; the two are merged here as they come,
   // with no sort of the rows themselves.

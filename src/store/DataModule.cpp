@@ -44,14 +44,6 @@ void SetResultParameters(Query& query) {
   query.SetParameter("UseDateRange", FieldType::Integer, std::int64_t{0});
 }
 
-// The columns both result tables share: all of the history's.
-std::string HistoryColumns() {
-  std::string columns;
-  for (const auto& field : ResultLogHisTable().fields)
-    columns += (columns.empty() ? "" : ", ") + field.name;
-  return columns;
-}
-
 }  // namespace
 
 TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGlobalOption& option,

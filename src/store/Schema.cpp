@@ -125,6 +125,13 @@ const TableDef& ResultLogHisTable() {
   return table;
 }
 
+std::string HistoryColumns() {
+  std::string columns;
+  for (const FieldDef& field : ResultLogHisTable().fields)
+    columns += (columns.empty() ? "" : ", ") + field.name;
+  return columns;
+}
+
 const TableDef& PatientInfoTable() {
   static const TableDef table{"Patient_info",
                               {{"fID", Integer},

@@ -22,6 +22,10 @@ const TableDef& SystemInfoTable();
 const TableDef& ValueStatusTable();
 const TableDef& ValueTypeTable();
 
+// The history's columns, separated by commas: all of them are the result table's too, so rows move
+// between the two by them, the row's number fID first.
+std::string HistoryColumns();
+
 // Throws DatabaseError when the table is missing or lacks one of the fields (or has it with a type
 // that cannot hold it); further columns are allowed.
 void CheckTable(Database& db, const std::string& queryName, const TableDef& table);

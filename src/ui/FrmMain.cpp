@@ -130,7 +130,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
   // Last, so that a settings file that cannot be written leaves a complete window.
   boxes_.Reported([this] { station_.Discovery().QueryUSBComm(); });
-  if (lblClinic_) {
+  if (!option_.ClinicService.empty()) {
     // Told on the link's thread, shown on this one; nothing comes once the window is gone.
     clinic_ = std::make_unique<ClinicLink>(paths_.DatabaseFile(), option_.DatabasePassword,
                                            option_.ClinicService, [this](const ClinicState& state) {
@@ -390,30 +390,25 @@ void TFrmMain::SaveTrends() {
 }
 
 void TFrmMain::ShowClinicState(const ClinicState& state) {
-  const auto with = [](std::string text, const std::string& first, const std::string& second = {}) {
-    text.replace(text.find("%1"), 2, first);
-    if (const auto at = text.find("%2"); at != std::string::npos) text.replace(at, 2, second);
-    return text;
-  };
-  std::string text;
+  QString text;
   switch (state.kind) {
     case ClinicState::Kind::Connected:
-      text = texts_.LangText("Clinic store: connected");
+      text = ToQString(texts_.LangText("Clinic store: connected"));
       break;
     case ClinicState::Kind::Sending:
-      text =
-          with(texts_.LangText("Clinic store: sending %1 results"), std::to_string(state.waiting));
+      text = ToQString(texts_.LangText("Clinic store: sending %1 results")).arg(state.waiting);
       break;
     case ClinicState::Kind::Unreachable:
-      text = with(texts_.LangText("Clinic store: unreachable since %1, %2 results waiting"),
-                  state.since, std::to_string(state.waiting));
+      text = ToQString(texts_.LangText("Clinic store: unreachable since %1, %2 results waiting"))
+                 .arg(ToQString(state.since))
+                 .arg(state.waiting);
       break;
     case ClinicState::Kind::Refused:
-      text = texts_.LangText("Clinic store: refused");
+      text = ToQString(texts_.LangText("Clinic store: refused"));
       break;
   }
-  lblClinic_->setText(ToQString(text));
-  lblClinic_->setAccessibleName(ToQString(text));
+  lblClinic_->setText(text);
+  lblClinic_->setAccessibleName(text);
   // The reason in the server's words, for the administrator.
   lblClinic_->setToolTip(ToQString(state.reason));
   lblClinic_->setAccessibleDescription(ToQString(state.reason));

@@ -25,24 +25,25 @@ void NoticeBoxes::ShowTold() {
   while (!told_.empty()) {
     const Notice notice = std::move(told_.front());
     told_.pop_front();
+    std::string caption = kApplicationTitle;
+    BoxIcon icon = BoxIcon::None;
     switch (notice.kind) {
       case Notice::Kind::Message:
-        box_.ShowWithDetail(notice.text, notice.detail, texts_.LangText("Message"),
-                            BoxIcon::Information, BoxButtons::Ok);
+        caption = texts_.LangText("Message");
+        icon = BoxIcon::Information;
         break;
       case Notice::Kind::Warning:
-        box_.ShowWithDetail(notice.text, notice.detail, texts_.LangText("Warning"),
-                            BoxIcon::Warning, BoxButtons::Ok);
+        caption = texts_.LangText("Warning");
+        icon = BoxIcon::Warning;
         break;
       case Notice::Kind::Error:
-        box_.ShowWithDetail(notice.text, notice.detail, texts_.LangText("Error"), BoxIcon::Error,
-                            BoxButtons::Ok);
+        caption = texts_.LangText("Error");
+        icon = BoxIcon::Error;
         break;
       case Notice::Kind::Meter:
-        box_.ShowWithDetail(notice.text, notice.detail, kApplicationTitle, BoxIcon::None,
-                            BoxButtons::Ok);
         break;
     }
+    box_.ShowWithDetail(notice.text, notice.detail, caption, icon, BoxButtons::Ok);
   }
   draining_ = false;
 }

@@ -143,9 +143,7 @@ class ClinicOutboxTest : public ClinicStoreTest {
   }
   // Moves the result rows that match where into the history, as Start and Clear Data do.
   void PutAside(const std::string& where) {
-    std::string columns;
-    for (const FieldDef& field : ResultLogHisTable().fields)
-      columns += (columns.empty() ? "" : ", ") + field.name;
+    const std::string columns = HistoryColumns();
     local.Execute("INSERT INTO Result_Log_His (" + columns + ") SELECT " + columns +
                   " FROM Result_Log WHERE " + where);
     local.Execute("DELETE FROM Result_Log WHERE " + where);

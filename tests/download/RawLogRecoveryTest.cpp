@@ -110,9 +110,7 @@ TEST(FindMissingRecords, CountsCopiesInBothTablesAndSkipsWhatTheImportDrops) {
   table.Import(one);
   table.Import(two);
   // The history counts as much as the result table.
-  std::string columns;
-  for (const FieldDef& field : ResultLogHisTable().fields)
-    columns += (columns.empty() ? "" : ", ") + field.name;
+  const std::string columns = HistoryColumns();
   table.db.Execute("INSERT INTO Result_Log_His (" + columns + ") SELECT " + columns +
                    " FROM Result_Log WHERE fMeterID = ' 2'");
   table.db.Execute("DELETE FROM Result_Log WHERE fMeterID = ' 2'");
