@@ -1,6 +1,7 @@
 #include "export/FhirBundle.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -126,10 +127,38 @@ void AppendValueQuantity(std::string& out, const ObservationFacts& facts) {
   out += '}';
 }
 
+// The source system of a resource: the workstation that stored its row, where one is known.
+void AppendSource(std::string& out, const std::string& source) {
+  if (source.empty()) return;
+  out += ",\"meta\":{\"source\":";
+  AppendString(out, source);
+  out += '}';
+}
+
+// A workstation as a URI: its role name, with what a URN does not carry percent-encoded.
+std::string WorkstationUri(std::string_view role) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "urn:tesselhb:workstation:";
+  for (const char c : role) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '@') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
 void AppendObservation(std::string& out, const ObservationFacts& facts, std::string_view name,
-                       const std::string& effective, const std::string& device) {
+                       const std::string& effective, const std::string& device,
+                       const std::string& source) {
+  out += "{\"resourceType\":\"Observation\"";
+  AppendSource(out, source);
   out +=
-      "{\"resourceType\":\"Observation\",\"status\":\"final\",\"category\":[{\"coding\":[{"
+      ",\"status\":\"final\",\"category\":[{\"coding\":[{"
       "\"system\":\"http://terminology.hl7.org/CodeSystem/observation-category\",\"code\":"
       "\"laboratory\",\"display\":\"Laboratory\"}]}],\"code\":{";
   if (!facts.code.empty()) {
@@ -162,9 +191,11 @@ void AppendObservation(std::string& out, const ObservationFacts& facts, std::str
 }
 
 void AppendReport(std::string& out, const std::vector<std::string>& results,
-                  const std::string& effective) {
+                  const std::string& effective, const std::string& source) {
+  out += "{\"resourceType\":\"DiagnosticReport\"";
+  AppendSource(out, source);
   out +=
-      "{\"resourceType\":\"DiagnosticReport\",\"status\":\"final\",\"category\":[{\"coding\":"
+      ",\"status\":\"final\",\"category\":[{\"coding\":"
       "[{\"system\":\"http://terminology.hl7.org/CodeSystem/v2-0074\",\"code\":\"LAB\","
       "\"display\":\"Laboratory\"}]}],\"code\":{\"coding\":[{\"system\":\"http://loinc.org\","
       "\"code\":\"24331-1\",\"display\":\"Lipid 1996 panel - Serum or Plasma\"}],\"text\":"
@@ -306,6 +337,7 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
   const int meterId = rows.CheckedIndex("fMeterID");
   const int date = rows.CheckedIndex("fDate");
   const int time = rows.CheckedIndex("fTime_String");
+  const int workstation = rows.FieldIndex("Workstation");
   std::vector<AnalyteFields> analytes;
   for (const Analyte& analyte : kAnalytes) {
     if (analyte.mass.code.empty()) continue;
@@ -350,10 +382,13 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
       observations.push_back(std::move(*facts));
       names.push_back(fields.analyte->observationName);
     }
-    AppendReport(entries.Begin(newUrn()), results, effective);
+    const std::string source =
+        workstation < 0 ? std::string() : WorkstationUri(AsString(rows.Value(row, workstation)));
+    AppendReport(entries.Begin(newUrn()), results, effective, source);
     entries.End();
     for (std::size_t i = 0; i < observations.size(); ++i) {
-      AppendObservation(entries.Begin(results[i]), observations[i], names[i], effective, device);
+      AppendObservation(entries.Begin(results[i]), observations[i], names[i], effective, device,
+                        source);
       entries.End();
     }
     entries.EndRow();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/DateTime.h"
+#include "shell/RandomBytes.h"
 #include "shell/Utf8.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
@@ -17,7 +18,7 @@ namespace tessel {
 namespace {
 
 std::string StoreColumns() {
-  std::string columns = "local_id";
+  std::string columns = "local_file, local_id";
   for (const std::string& column : ClinicColumns())
     columns += ", " + column;
   return columns;
@@ -42,10 +43,33 @@ void AppendValue(std::string& row, Statement& rows, int column) {
   }
 }
 
+// The local file's identity in the store, drawn once for the file and kept in it: two files of
+// one workstation number their rows alike, and the store tells their rows apart by it.
+std::string FileIdentity(Database& local) {
+  local.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_File (fOne INTEGER PRIMARY KEY CHECK (fOne = 1), "
+      "fFileID VARCHAR(32) NOT NULL)");
+  unsigned char random[16];
+  FillRandom(random);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string drawn;
+  for (const unsigned char byte : random) {
+    drawn += kHex[byte >> 4];
+    drawn += kHex[byte & 0xf];
+  }
+  // Another sender of this file may have drawn it first: the first one drawn stays.
+  Statement keep(local, "INSERT OR IGNORE INTO Clinic_File (fOne, fFileID) VALUES (1, ?)");
+  keep.Bind(1, drawn);
+  keep.Step();
+  Statement kept(local, "SELECT fFileID FROM Clinic_File");
+  kept.Step();
+  return kept.Text(0);
+}
+
 }  // namespace
 
 ClinicOutbox::ClinicOutbox(Database& local, std::string store)
-    : local_(local), store_(std::move(store)) {
+    : local_(local), store_(std::move(store)), file_(FileIdentity(local)) {
   local_.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, "
       "fLastID INTEGER NOT NULL, fSentAt VARCHAR(20))");
@@ -75,6 +99,7 @@ std::string ClinicOutbox::LastSent() {
 }
 
 std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
+  RequireClinicSchema(clinic);
   const std::string local = HistoryColumns();
   const std::string columns = StoreColumns();
   // Each table gives its next rows in order by its index; the two are merged here as they come,
@@ -118,8 +143,9 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
       const bool fromHistory = inHistory && (!inResults || history.Integer(0) < results.Integer(0));
       Statement& rows = fromHistory ? history : results;
       from = rows.Integer(0);
+      data += file_;
       for (int column = 0; column < rows.ColumnCount(); ++column) {
-        if (column > 0) data += '\t';
+        data += '\t';
         AppendValue(data, rows, column);
       }
       data += '\n';

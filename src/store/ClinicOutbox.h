@@ -13,14 +13,15 @@ class PgConnection;
 // rows in the order they are committed (one writer, numbers never used again), so a mark is an
 // outbox that cannot lose a row; rows move from the result table to the history under their
 // numbers. A mark moves only after the store confirmed the rows' COMMIT; a batch whose answer was
-// lost is sent again whole, and the store keeps each (workstation, number) once.
+// lost is sent again whole, and the store keeps each (workstation, file, number) once: the file
+// is an identity drawn for the local file and kept in it.
 //
-// The local file gains the table Clinic_Sent only when a clinic store is named. One thread at a
+// The local file gains the tables Clinic_Sent and Clinic_File only when a clinic store is named. One thread at a
 // time; the local connection may be shared with the program's own writes only on that thread.
 class ClinicOutbox {
  public:
   // store: the setting that names the clinic store; another store starts from the first row.
-  // Throws DatabaseError.
+  // Throws DatabaseError, or std::system_error when the file's identity cannot be drawn.
   ClinicOutbox(Database& local, std::string store);
 
   // Rows that wait. Throws DatabaseError.
@@ -37,6 +38,7 @@ class ClinicOutbox {
 
   Database& local_;
   std::string store_;
+  std::string file_;
 };
 
 }  // namespace tessel

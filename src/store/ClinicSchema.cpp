@@ -55,9 +55,20 @@ GRANT SELECT ON clinic_schema TO tessel_workstation;
 )";
 }
 
+// Version 2: a row is known by its local file too, since two files of one workstation (a second
+// program folder, a file made anew) number their rows alike; and the clinic's History reads the
+// newest measured first by an index. Rows of version 1 keep an empty file.
+constexpr char kVersionTwo[] = R"(
+ALTER TABLE clinic_results ADD COLUMN local_file text NOT NULL DEFAULT '';
+ALTER TABLE clinic_results DROP CONSTRAINT clinic_results_pkey;
+ALTER TABLE clinic_results ADD PRIMARY KEY (workstation, local_file, local_id);
+CREATE INDEX clinic_results_measured
+  ON clinic_results (fdate DESC NULLS LAST, workstation DESC, local_file DESC, local_id DESC);
+)";
+
 // The steps from each version to the next: step i makes version i + 1.
 const std::vector<std::string>& Steps() {
-  static const std::vector<std::string> steps{VersionOne()};
+  static const std::vector<std::string> steps{VersionOne(), kVersionTwo};
   return steps;
 }
 
@@ -132,6 +143,21 @@ SchemaChange SetUpClinicSchema(PgConnection& connection) {
       throw;
     }
   }
+}
+
+void RequireClinicSchema(PgConnection& connection) {
+  const int version = StoredVersion(connection);
+  if (version == kClinicSchemaVersion) return;
+  const std::string at = "The clinic store is at schema version " + std::to_string(version);
+  const std::string ours = std::to_string(kClinicSchemaVersion);
+  throw ClinicError(
+      ClinicError::Cause::Refused,
+      version == 0 ? "The clinic store has no clinic schema: its owner sets it up with "
+                     "tessel-dbsetup --clinic."
+      : version < kClinicSchemaVersion
+          ? at + ", this program needs version " + ours +
+                ": its owner upgrades it with tessel-dbsetup --clinic."
+          : at + ", newer than this program's " + ours + ": install the newer program.");
 }
 
 bool AddWorkstation(PgConnection& connection, const std::string& name) {

@@ -10,8 +10,9 @@ class PgConnection;
 // The clinic store's tables and rights, made and upgraded by the set-up tool.
 //
 // One table, clinic_results, holds every row that any workstation stored in its result table or
-// history, as text, keyed by (workstation, local_id): the workstation is the role that sent the
-// row (row-level security ties it to current_user), local_id the row's number in its local file.
+// history, as text, keyed by (workstation, local_file, local_id): the workstation is the role that
+// sent the row (row-level security ties it to current_user), local_file the identity of the local
+// file it came from, local_id the row's number in that file.
 // No row is ever changed, deleted or truncated, not even by the owner. Workstations log in as
 // their own roles, members of the group role tessel_workstation, which may only read every row
 // and insert rows in its own name.
@@ -20,7 +21,7 @@ class PgConnection;
 const std::vector<std::string>& ClinicColumns();
 
 // The schema version this program makes; a store at a later one is left as it is.
-inline constexpr int kClinicSchemaVersion = 1;
+inline constexpr int kClinicSchemaVersion = 2;
 
 // Creates or upgrades the schema, each step in one transaction under an advisory lock, so that two
 // set-ups at once upgrade once. Returns the versions before and after. Throws ClinicError;
@@ -30,6 +31,10 @@ struct SchemaChange {
   int after;
 };
 SchemaChange SetUpClinicSchema(PgConnection& connection);
+
+// Checks that the store is at the version this program makes. Throws ClinicError: Refused, saying
+// what to run, for a store set up by an older program or by none.
+void RequireClinicSchema(PgConnection& connection);
 
 // Creates the login role name in the workstations' group, without a password: it logs in by
 // peer authentication or a client certificate. False when the role was there already (it is then

@@ -84,10 +84,9 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGl
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         pagesDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
       });
-  const std::set<std::string> blank{"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"};
-  qryCheckDataEntry.SetBlankDisplayFields(blank);
-  qryCheckDataEntryHis.Layout().SetBlankDisplayFields(blank);
-  qryCheckDataEntryPages.Layout().SetBlankDisplayFields(blank);
+  qryCheckDataEntry.SetBlankDisplayFields(BlankDisplayFields());
+  qryCheckDataEntryHis.Layout().SetBlankDisplayFields(BlankDisplayFields());
+  qryCheckDataEntryPages.Layout().SetBlankDisplayFields(BlankDisplayFields());
 }
 
 void TDM::qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,

@@ -98,6 +98,11 @@ std::string FormatResultValue(const std::string& unit, double value, char decima
   return FixedText(value, UpperAscii(unit) == "MG/DL" ? 0 : 2, decimalSeparator);
 }
 
+const std::set<std::string>& BlankDisplayFields() {
+  static const std::set<std::string> fields{"fHDL_v", "fTRIG_v", "fCHOL_HDL_v", "fLDL_v"};
+  return fields;
+}
+
 const std::vector<FieldDef>& DisplayFields() {
   static const std::vector<FieldDef> fields = [] {
     // As the result query declares them: the ratios' before the values'.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ std::string FixedText(double value, int decimals, char decimalSeparator);
 
 // The display fields of a result row, in the order ResultDisplay fills them.
 const std::vector<FieldDef>& DisplayFields();
+
+// The stored values whose own text a grid never shows: their display fields stand for them.
+const std::set<std::string>& BlankDisplayFields();
 
 // Computes the display texts of a row: one per analyte with a display field (the values and the
 // CHOL/HDL ratio) and the date in the meter's date order. Never stored.

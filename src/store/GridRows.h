@@ -25,6 +25,8 @@ class ResultSetObserver {
 class GridRows {
  public:
   virtual ~GridRows() = default;
+  // The index of a field, -1 when there is none.
+  virtual int FieldIndex(std::string_view field) const = 0;
   // The index of a field; throws std::logic_error naming the query when there is none.
   virtual int CheckedIndex(std::string_view field) const = 0;
   // The rows the observer has been told of.

@@ -51,6 +51,7 @@ class PagedRows : public GridRows {
   // ShownCount() when none is.
   int FirstRowBefore(TDateTime moment) const;
 
+  int FieldIndex(std::string_view field) const override { return layout_.FieldIndex(field); }
   int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
   int ShownCount() const override { return rows_; }
   FieldValue Value(int row, int field) const override;

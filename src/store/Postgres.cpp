@@ -106,8 +106,12 @@ bool PgResult::IsNull(int row, int column) const {
 }
 
 std::string PgResult::Text(int row, int column) const {
-  return std::string(PQgetvalue(result_.get(), row, column),
-                     static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
+  return std::string(TextView(row, column));
+}
+
+std::string_view PgResult::TextView(int row, int column) const {
+  return std::string_view(PQgetvalue(result_.get(), row, column),
+                          static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
 }
 
 PgConnection::PgConnection(const std::string& conninfo, std::chrono::milliseconds timeout,

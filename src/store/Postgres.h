@@ -40,6 +40,8 @@ class PgResult {
   int Rows() const;
   bool IsNull(int row, int column) const;
   std::string Text(int row, int column) const;
+  // Valid while the answer lives.
+  std::string_view TextView(int row, int column) const;
 
  private:
   struct Clear {

@@ -29,4 +29,10 @@ std::vector<GridColumn> ResultColumns::Make(const UserTexts& texts,
   return columns;
 }
 
+std::vector<GridColumn> ResultColumns::MakeClinic(const UserTexts& texts) {
+  std::vector<GridColumn> columns = Make(texts);
+  columns.insert(columns.begin(), {"Workstation", texts.LangText("Workstation"), 120, false, true});
+  return columns;
+}
+
 }  // namespace tessel

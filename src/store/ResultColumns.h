@@ -29,6 +29,8 @@ class ResultColumns {
   // The titles in the user's language; the analytes' columns in their grid order.
   static std::vector<GridColumn> Make(const UserTexts& texts,
                                       std::span<const Analyte> analytes = kAnalytes);
+  // The clinic's history: the workstation that stored each row, then the same columns.
+  static std::vector<GridColumn> MakeClinic(const UserTexts& texts);
 };
 
 }  // namespace tessel

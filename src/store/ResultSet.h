@@ -34,7 +34,7 @@ class ResultSet : public GridRows {
   const std::string& Name() const { return layout_.QueryName(); }
   const RowLayout& Layout() const { return layout_; }
   const std::vector<FieldDef>& Fields() const { return layout_.Fields(); }
-  int FieldIndex(std::string_view name) const { return layout_.FieldIndex(name); }
+  int FieldIndex(std::string_view name) const override { return layout_.FieldIndex(name); }
   int CheckedIndex(std::string_view name) const override { return layout_.CheckedIndex(name); }
   std::string FieldName(int field) const { return layout_.FieldName(field); }
 

@@ -1,13 +1,27 @@
 // The clinic store as an administrator and a workstation meet it: tessel-dbsetup sets it up,
 // tesselctl download stores the sample locally, tesselctl clinic tells and sends what waits.
 
+#include <signal.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "clinic/ThrowawayStore.h"
+#include "store/ClinicSchema.h"
 #include "store/Postgres.h"
+#include "store/Sqlite.h"
 #include "support/Tesselctl.h"
 
 namespace tessel {
@@ -38,12 +52,12 @@ TEST_F(ClinicCommandTest, AWorkstationsDownloadReachesTheStoreOnce) {
   const QString owner = QString::fromStdString(store.Conninfo("postgres"));
   Finished setUp = SetUpTool({"--clinic", owner});
   EXPECT_EQ(setUp.exitCode, 0) << setUp.err;
-  EXPECT_EQ(setUp.out, "The clinic schema was created at version 1.\n");
+  EXPECT_EQ(setUp.out, "The clinic schema was created at version 2.\n");
   setUp = SetUpTool(
       {"--clinic", owner, "--add-workstation", QString::fromStdString(store.Role("desk"))});
   EXPECT_EQ(setUp.exitCode, 0) << setUp.err;
   EXPECT_EQ(setUp.out,
-            "The clinic schema is at version 1; nothing was changed.\nCreated the "
+            "The clinic schema is at version 2; nothing was changed.\nCreated the "
             "workstation role " +
                 store.Role("desk") + "\n");
 
@@ -74,6 +88,173 @@ TEST_F(ClinicCommandTest, AWorkstationsDownloadReachesTheStoreOnce) {
   EXPECT_EQ(Run({"clinic", "status"}).exitCode, 7) << "refused";
   NameClinicStore("");
   EXPECT_EQ(Run({"clinic", "status"}).exitCode, 1);
+}
+
+// A workstation of the clinic: a program folder of its own whose setting names the store as its
+// own role.
+class Desk : public test::Tesselctl {
+ public:
+  Desk(const test::ThrowawayStore& store, const std::string& name) : role(store.Role(name)) {
+    PgConnection owner(store.Conninfo("postgres"));
+    AddWorkstation(owner, role);
+    Name(store.Conninfo(role));
+  }
+  void Name(const std::string& setting) {
+    std::ofstream(dir.Path() / "APP.INI") << "[CLINIC]\nService=" << setting << "\n";
+  }
+  // Starts a command; Ended gives its end.
+  void Start(QProcess& ctl, const QStringList& args) { ctl.start(Program(), args); }
+
+  std::string role;
+};
+
+Desk::Finished Ended(QProcess& ctl) {
+  EXPECT_TRUE(ctl.waitForFinished(60000));
+  return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
+          ctl.readAllStandardError().toStdString()};
+}
+
+// A file read back by Python's csv module: its rows, each a list of cells.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+  QProcess reader;
+  reader.start("/usr/bin/python3",
+               {QString(EXPORT_TESTS_DIR) + "/read_csv.py", "python", QString::fromStdString(path)});
+  EXPECT_TRUE(reader.waitForFinished(60000));
+  EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  std::vector<std::vector<std::string>> rows;
+  for (const QJsonValue row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+    rows.emplace_back();
+    for (const QJsonValue cell : row.toArray())
+      rows.back().push_back(cell.toArray()[1].toString().toStdString());
+  }
+  return rows;
+}
+
+TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  std::vector<std::unique_ptr<Desk>> desks;
+  for (const char* name : {"desk1", "desk2", "desk3", "desk4"})
+    desks.push_back(std::make_unique<Desk>(store, name));
+  for (auto& desk : desks)
+    desk->Listen();
+  for (auto& desk : desks)
+    desk->Send({QString(SAMPLES_DIR) + "/transfer-3.txt"});
+  for (auto& desk : desks)
+    ASSERT_EQ(desk->Finish().first, 0) << desk->stderrText.toStdString();
+  std::vector<QProcess> sends(desks.size());
+  for (std::size_t i = 0; i < desks.size(); ++i)
+    desks[i]->Start(sends[i], {"clinic", "send"});
+  for (QProcess& send : sends) {
+    const Desk::Finished sent = Ended(send);
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(sent.out, "Sent 3 rows to the clinic store.\n");
+  }
+
+  const std::string csv = (dir.Path() / "clinic.csv").string();
+  const Finished exported = desks[0]->Run({"export", "--clinic", "--format", "csv", "--output",
+                                           QString::fromStdString(csv)});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.err, "Exported 12 rows to " + csv + ".\n");
+  const auto rows = ReadCsv(csv);
+  ASSERT_EQ(rows.size(), 13u);
+  EXPECT_EQ(rows[0][0], "Workstation");
+  EXPECT_EQ(rows[0][1], "ID");
+  std::map<std::string, int> perDesk;
+  std::set<std::string> meters;
+  for (std::size_t row = 1; row < rows.size(); ++row) {
+    ++perDesk[rows[row][0]];
+    meters.insert(rows[row][0] + rows[row][1]);
+  }
+  for (const auto& desk : desks) {
+    EXPECT_EQ(perDesk[desk->role], 3) << desk->role;
+    EXPECT_TRUE(meters.count(desk->role + " LP-000123") && meters.count(desk->role + " LP-000124"))
+        << desk->role;
+  }
+
+  const std::string json = (dir.Path() / "clinic.json").string();
+  ASSERT_EQ(desks[1]->Run({"export", "--clinic", "--format", "fhir", "--output",
+                           QString::fromStdString(json)}).exitCode,
+            0);
+  QProcess validator;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("NODE_PATH", FHIR_NODE_MODULES);
+  validator.setProcessEnvironment(environment);
+  validator.start(NODE_PATH_BIN, {FHIR_VALIDATE, QString::fromStdString(json)});
+  ASSERT_TRUE(validator.waitForFinished(60000));
+  EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardOutput().toStdString();
+  std::multiset<std::string> sources;
+  QFile file(QString::fromStdString(json));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  for (const QJsonValue entry : QJsonDocument::fromJson(file.readAll())["entry"].toArray()) {
+    const QJsonObject resource = entry["resource"].toObject();
+    if (resource["resourceType"] == "DiagnosticReport")
+      sources.insert(resource["meta"]["source"].toString().toStdString());
+  }
+  for (const auto& desk : desks)
+    EXPECT_EQ(sources.count("urn:tesselhb:workstation:" + desk->role), 3u) << desk->role;
+}
+
+TEST_F(ClinicCommandTest, WhatAStoreThatWasAwayLacksIsSentOnceItIsBack) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  Desk desk(store, "desk");
+  // The workstation reaches the server through a socket that can go and come back.
+  test::TempDir reach;
+  const auto socket = reach.Path() / ".s.PGSQL.5432";
+  std::filesystem::create_symlink(std::filesystem::path(store.SocketDir()) / ".s.PGSQL.5432",
+                                  socket);
+  desk.Name("host=" + reach.Path().string() + " dbname=" + store.Name() + " user=" + desk.role);
+  ASSERT_EQ(desk.Download({QString(SAMPLES_DIR) + "/transfer-3.txt"}).first, 0);
+  ASSERT_EQ(desk.Run({"clinic", "send"}).exitCode, 0);
+
+  std::filesystem::remove(socket);
+  ASSERT_EQ(desk.Download({QString(SAMPLES_DIR) + "/transfer-3.txt"}).first, 0)
+      << "the local file takes the rows at once";
+  const Finished failed = desk.Run({"clinic", "send"});
+  EXPECT_EQ(failed.exitCode, 6) << failed.err;
+  EXPECT_EQ(failed.out, "Waiting: 3 rows\n");
+  const Finished noExport = desk.Run({"export", "--clinic", "--format", "csv", "--output",
+                                      QString::fromStdString((dir.Path() / "x.csv").string())});
+  EXPECT_EQ(noExport.exitCode, 6);
+  EXPECT_NE(noExport.err.find("The clinic store cannot be reached"), std::string::npos)
+      << noExport.err;
+
+  std::filesystem::create_symlink(std::filesystem::path(store.SocketDir()) / ".s.PGSQL.5432",
+                                  socket);
+  EXPECT_EQ(desk.Run({"clinic", "send"}).out, "Sent 3 rows to the clinic store.\n");
+  EXPECT_EQ(desk.Run({"clinic", "send"}).out, "Sent 0 rows to the clinic store.\n");
+  EXPECT_EQ(StoredCount(), "6") << "none twice";
+}
+
+TEST_F(ClinicCommandTest, ASendKilledMidwayLosesNothingAndRepeatsNothing) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  Desk desk(store, "desk");
+  {
+    Database local(desk.DbPath(), desk.folder.kKey);
+    local.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+        "INSERT INTO Result_Log (fMeterID, fDate) SELECT ' LP-' || i, "
+        "'2026-03-05 09:41:00.000' FROM n");
+  }
+  QProcess send;
+  desk.Start(send, {"clinic", "send"});
+  ASSERT_TRUE(send.waitForStarted());
+  // Killed once the store holds part of what was sent.
+  for (int tries = 0; tries < 2000 && StoredCount() == "0"; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(static_cast<pid_t>(send.processId()), SIGKILL);
+  send.waitForFinished();
+  const std::string partly = StoredCount();
+  EXPECT_NE(partly, "0");
+  EXPECT_NE(partly, "200000") << "killed too late to test anything";
+
+  const Finished again = desk.Run({"clinic", "send"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(StoredCount(), "200000");
+  EXPECT_EQ(owner.Execute("SELECT count(DISTINCT local_id) FROM clinic_results").Text(0, 0),
+            "200000");
 }
 
 TEST_F(ClinicCommandTest, AWrongCommandLineIsSaid) {

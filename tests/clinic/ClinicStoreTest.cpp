@@ -93,9 +93,13 @@ TEST(ClinicSchema, TwoSetUpsAtOnceMakeItOnce) {
   }
   for (std::thread& setUp : setUps)
     setUp.join();
-  EXPECT_EQ(changes[0].before + changes[1].before, kClinicSchemaVersion) << "one made it";
+  // Each step is made by one of them; the other finds it made.
+  EXPECT_EQ(std::min(changes[0].before, changes[1].before), 0);
   EXPECT_EQ(changes[0].after, kClinicSchemaVersion);
   EXPECT_EQ(changes[1].after, kClinicSchemaVersion);
+  PgConnection owner(store.Conninfo("postgres"));
+  EXPECT_EQ(owner.Execute("SELECT string_agg(version::text, ',') FROM clinic_schema").Text(0, 0),
+            std::to_string(kClinicSchemaVersion));
 }
 
 TEST_F(ClinicStoreTest, AWorkstationAddsItsOwnRowsAndChangesNone) {
@@ -227,6 +231,42 @@ TEST_F(ClinicOutboxTest, ALostServerLeavesTheMarkAtTheLastConfirmedBatch) {
   PgConnection again(store.Conninfo(store.Role("desk1")));
   EXPECT_EQ(outbox.Send(again, 2), 2);
   EXPECT_EQ(Stored(again, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST_F(ClinicOutboxTest, TwoLocalFilesOfOneWorkstationKeepTheirRowsApart) {
+  // A second program folder, or a file made anew, numbers its rows from 1 again.
+  test::ProgramFolder second;
+  Database other(second.DbPath(), second.kKey);
+  for (Database* file : {&local, &other}) {
+    for (int i = 1; i <= 3; ++i)
+      file->Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-" + std::to_string(i) + "')");
+  }
+  PgConnection desk(store.Conninfo(store.Role("desk1")));
+  EXPECT_EQ(ClinicOutbox(local, store.Conninfo(store.Role("desk1"))).Send(desk), 3);
+  ClinicOutbox outbox(other, store.Conninfo(store.Role("desk1")));
+  EXPECT_EQ(outbox.Send(desk), 3);
+  EXPECT_EQ(Column(desk, "SELECT count(DISTINCT local_file) || ' ' || count(*) FROM clinic_results"),
+            std::vector<std::string>{"2 6"});
+  EXPECT_EQ(ClinicOutbox(other, "another store").Send(desk), 3) << "the file's identity is kept";
+  EXPECT_EQ(Column(desk, "SELECT count(*) FROM clinic_results"), std::vector<std::string>{"6"});
+}
+
+TEST(ClinicSchema, AStoreNotSetUpIsRefusedWithWhatToRun) {
+  test::ThrowawayStore store;
+  test::ProgramFolder folder;
+  Database local(folder.DbPath(), folder.kKey);
+  local.Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-1')");
+  PgConnection owner(store.Conninfo("postgres"));
+  ClinicOutbox outbox(local, store.Conninfo("postgres"));
+  try {
+    outbox.Send(owner);
+    ADD_FAILURE() << "sent to a store without its tables";
+  } catch (const ClinicError& error) {
+    EXPECT_EQ(error.GetCause(), ClinicError::Cause::Refused);
+    EXPECT_NE(std::string(error.what()).find("tessel-dbsetup --clinic"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(outbox.Waiting(), 1);
 }
 
 TEST_F(ClinicOutboxTest, AFrozenServerIsUnreachableWithinTheTimeout) {

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "SocatPair.h"
@@ -13,8 +15,8 @@
 namespace tessel::test {
 
 // tesselctl in a program folder of its own, with a new database.
-class TesselctlTest : public ::testing::Test {
- protected:
+class Tesselctl {
+ public:
   struct Finished {
     int exitCode;
     std::string out, err;
@@ -38,28 +40,45 @@ class TesselctlTest : public ::testing::Test {
     ctl.start(Program(), args);
     QElapsedTimer timer;
     timer.start();
-    while (!stderrText.contains("Listening COM") && timer.elapsed() < 10000 &&
+    const qsizetype before = stderrText.size();
+    while (stderrText.indexOf("Listening COM", before) < 0 && timer.elapsed() < 10000 &&
            ctl.state() != QProcess::NotRunning) {
       ctl.waitForReadyRead(100);
       stderrText += ctl.readAllStandardError();
     }
   }
 
-  // Runs tesselctl on COM5 while meter-sim sends with simArgs; its exit code and standard output.
-  std::pair<int, QByteArray> Download(const QStringList& simArgs) {
-    tools::SocatPair pair(SOCAT_PATH, dir.Path().string());
+  // Starts tesselctl download on COM5, a pseudo-terminal, and waits until it listens.
+  void Listen() {
+    pair_.emplace(SOCAT_PATH, dir.Path().string());
     const std::filesystem::path port = dir.Path() / "VEXADATA" / "ports" / "COM5";
     std::filesystem::remove(port);
-    std::filesystem::create_symlink(pair.A(), port);
-    QProcess ctl;
-    StartDownload(ctl, {"download", "--port", "5", "--idle-seconds", "30"});
+    std::filesystem::create_symlink(pair_->A(), port);
+    ctl_ = std::make_unique<QProcess>();
+    StartDownload(*ctl_, {"download", "--port", "5", "--idle-seconds", "30"});
     EXPECT_TRUE(stderrText.contains("Listening COM 5")) << stderrText.toStdString();
-    QProcess sim;
-    sim.start(METER_SIM_PATH, QStringList{"--device", QString::fromStdString(pair.B())} + simArgs);
-    EXPECT_TRUE(sim.waitForFinished(10000));
-    EXPECT_TRUE(ctl.waitForFinished(20000));
-    stderrText += ctl.readAllStandardError();
-    return {ctl.exitCode(), ctl.readAllStandardOutput()};
+  }
+  // meter-sim sends with simArgs to the listening download.
+  void Send(const QStringList& simArgs) {
+    sim_ = std::make_unique<QProcess>();
+    sim_->start(METER_SIM_PATH, QStringList{"--device", QString::fromStdString(pair_->B())} + simArgs);
+  }
+  // The download's exit code and standard output, once both ends are done.
+  std::pair<int, QByteArray> Finish() {
+    EXPECT_TRUE(sim_->waitForFinished(10000));
+    EXPECT_TRUE(ctl_->waitForFinished(20000));
+    stderrText += ctl_->readAllStandardError();
+    const std::pair<int, QByteArray> done{ctl_->exitCode(), ctl_->readAllStandardOutput()};
+    sim_.reset();
+    ctl_.reset();
+    pair_.reset();
+    return done;
+  }
+  // Runs tesselctl on COM5 while meter-sim sends with simArgs; its exit code and standard output.
+  std::pair<int, QByteArray> Download(const QStringList& simArgs) {
+    Listen();
+    Send(simArgs);
+    return Finish();
   }
 
   std::string DbPath() const { return folder.DbPath(); }
@@ -74,6 +93,16 @@ class TesselctlTest : public ::testing::Test {
     environment.insert("LC_ALL", "C");
     ctl.setProcessEnvironment(environment);
   }
+
+  std::optional<tools::SocatPair> pair_;
+  std::unique_ptr<QProcess> ctl_;
+  std::unique_ptr<QProcess> sim_;
+};
+
+// A test with tesselctl in a program folder of its own.
+class TesselctlTest : public ::testing::Test, public Tesselctl {
+ protected:
+  using Tesselctl::Run;  // not the test's own
 };
 
 }  // namespace tessel::test

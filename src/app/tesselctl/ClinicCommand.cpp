@@ -54,11 +54,6 @@ std::variant<Action, int> Parse(const QStringList& arguments) {
   return status ? Action::Status : Action::Send;
 }
 
-int ExitFor(const ClinicError& error) {
-  Say(error.what());
-  return error.GetCause() == ClinicError::Cause::Unreachable ? kClinicUnreachable : kClinicRefused;
-}
-
 int Run(Action action) {
   Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
   const std::string setting = workspace.option.ClinicService;
@@ -78,7 +73,7 @@ int Run(Action action) {
     }
   } catch (const ClinicError& error) {
     std::cout << "Waiting: " << outbox.Waiting() << " rows" << std::endl;
-    return ExitFor(error);
+    return SayClinicError(error);
   }
   const std::int64_t waiting = outbox.Waiting();
   if (action == Action::Status) {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "shell/Analytes.h"
+#include "store/Postgres.h"
 
 namespace tessel::ctl {
 
@@ -17,6 +18,11 @@ void Say(const std::string& text) {
 
 void ConsoleNotices::Tell(Notice notice) {
   Say(notice.detail.empty() ? notice.text : notice.text + "\n\n" + notice.detail);
+}
+
+int SayClinicError(const ClinicError& error) {
+  Say(error.what());
+  return error.GetCause() == ClinicError::Cause::Unreachable ? kClinicUnreachable : kClinicRefused;
 }
 
 int UsageError(const QString& reason) {

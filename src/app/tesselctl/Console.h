@@ -8,6 +8,10 @@
 
 #include "shell/Notice.h"
 
+namespace tessel {
+class ClinicError;
+}
+
 namespace tessel::ctl {
 
 // Exit codes shared by the commands.
@@ -22,6 +26,9 @@ constexpr int kClinicWaiting = 8;
 
 // Writes text to the standard error stream on one line, after "tesselctl: ".
 void Say(const std::string& text);
+
+// Says the clinic store's failure and gives its exit code: kClinicUnreachable or kClinicRefused.
+int SayClinicError(const ClinicError& error);
 
 // The core's notices, said as they are told, a detail after its text.
 class ConsoleNotices : public NoticeSink {

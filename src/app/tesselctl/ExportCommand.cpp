@@ -5,6 +5,8 @@
 #include "export/ExportWriter.h"
 #include "export/WorkbookRows.h"
 #include "platform/QtText.h"
+#include "store/ClinicRows.h"
+#include "store/Postgres.h"
 #include "store/ResultColumns.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
@@ -13,10 +15,13 @@ namespace tessel::ctl {
 
 namespace {
 
+// Which rows: the result table, the history, or every workstation's in the clinic store.
+enum class Source { Results, History, Clinic };
+
 struct Options {
   ExportFormat format;
   std::string output;
-  bool history;
+  Source source;
 };
 
 std::variant<Options, int> Parse(const QStringList& arguments) {
@@ -32,9 +37,15 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
       QStringLiteral("history"),
       QStringLiteral("Export the history (every result put aside by Start and Clear Data, newest "
                      "first) instead of the result table."));
+  const QCommandLineOption clinic(
+      QStringLiteral("clinic"),
+      QStringLiteral("Export every workstation's rows from the clinic store named by [CLINIC] "
+                     "Service in APP.INI (newest measured first), each with the workstation that "
+                     "sent it: a column of its own in CSV, the resources' source in FHIR."));
   parser.addOption(format);
   parser.addOption(output);
   parser.addOption(history);
+  parser.addOption(clinic);
   if (const auto exitCode = ParseCommand(
           parser, arguments, QStringLiteral("export"),
           QStringLiteral(
@@ -44,14 +55,20 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
               "R4 Bundle (fhir, JSON). The file is replaced whole, or left as it was when the "
               "export fails. Works while the program runs: the database is only read.\n\n"
               "Exit status: 0 when the file was written; 1 on a failure (said in one line); 2 "
-              "for a wrong command line."))) {
+              "for a wrong command line; with --clinic, 6 when the clinic store cannot be "
+              "reached and 7 when it refuses."))) {
     return *exitCode;
   }
   if (!parser.isSet(format)) return UsageError(QStringLiteral("export needs --format FORMAT"));
   if (!parser.isSet(output) || parser.value(output).isEmpty())
     return UsageError(QStringLiteral("export needs --output FILE"));
+  if (parser.isSet(history) && parser.isSet(clinic))
+    return UsageError(QStringLiteral("export takes --history or --clinic, not both"));
   const QString name = parser.value(format);
-  Options options{ExportFormat::Workbook, ToFileName(parser.value(output)), parser.isSet(history)};
+  Options options{ExportFormat::Workbook, ToFileName(parser.value(output)),
+                  parser.isSet(clinic)    ? Source::Clinic
+                  : parser.isSet(history) ? Source::History
+                                          : Source::Results};
   if (name == QLatin1String("csv")) {
     options.format = ExportFormat::Csv;
   } else if (name == QLatin1String("fhir")) {
@@ -64,9 +81,10 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
 
 // The rows as a file of the format, written whole or not at all, as the window writes it. Throws
 // the reason.
-void Write(const Options& options, GridRows& rows, Workspace& workspace) {
-  ExportWriter writer(options.format, workspace.paths.TemplateFile(),
-                      ResultColumns::Make(workspace.texts), workspace.paths.OwnFiles());
+void Write(const Options& options, GridRows& rows, std::vector<GridColumn> columns,
+           Workspace& workspace) {
+  ExportWriter writer(options.format, workspace.paths.TemplateFile(), std::move(columns),
+                      workspace.paths.OwnFiles());
   try {
     writer.Write(rows, options.output);
   } catch (const ExportStopped& stopped) {
@@ -76,26 +94,54 @@ void Write(const Options& options, GridRows& rows, Workspace& workspace) {
   }
 }
 
+// Writes the rows, saying what was written or why nothing was.
+int WriteSaid(const Options& options, GridRows& rows, std::vector<GridColumn> columns,
+              Workspace& workspace) {
+  try {
+    Write(options, rows, std::move(columns), workspace);
+  } catch (const NotAWorkbook& error) {
+    Say("The export template is missing or damaged: " + std::string(error.what()));
+    return kFailure;
+  }
+  std::cerr << "Exported " << rows.ShownCount() << " rows to " << options.output << "."
+            << std::endl;
+  return 0;
+}
+
+// The clinic's rows are read from one snapshot of the store, a page at a time.
+int ExportClinic(const Options& options, Workspace& workspace) {
+  const std::string setting = workspace.option.ClinicService;
+  if (setting.empty()) {
+    Say("No clinic store is named: set Service in the [CLINIC] section of " +
+        workspace.paths.UserDir + "APP.INI.");
+    return kFailure;
+  }
+  try {
+    PgConnection clinic(ClinicConninfo(setting));
+    ClinicRows rows;
+    rows.Open(clinic);
+    const int exitCode =
+        WriteSaid(options, rows, ResultColumns::MakeClinic(workspace.texts), workspace);
+    rows.Close();
+    return exitCode;
+  } catch (const ClinicError& error) {
+    return SayClinicError(error);
+  }
+}
+
 int Export(const Options& options) {
   Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
+  if (options.source == Source::Clinic) return ExportClinic(options, workspace);
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
   // Read a page at a time: memory does not grow with the table.
   GridRows* rows = &workspace.dm.qryCheckDataEntryPages;
-  if (options.history) {
+  if (options.source == Source::History) {
     workspace.dm.ReadHistory();
     rows = &workspace.dm.qryCheckDataEntryHis;
   } else {
     workspace.dm.ReadResultPages();
   }
-  try {
-    Write(options, *rows, workspace);
-  } catch (const NotAWorkbook& error) {
-    Say("The export template is missing or damaged: " + std::string(error.what()));
-    return kFailure;
-  }
-  std::cerr << "Exported " << rows->ShownCount() << " rows to " << options.output << "."
-            << std::endl;
-  return 0;
+  return WriteSaid(options, *rows, ResultColumns::Make(workspace.texts), workspace);
 }
 
 }  // namespace

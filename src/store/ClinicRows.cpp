@@ -1,0 +1,222 @@
+#include "store/ClinicRows.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "shell/AsciiText.h"
+#include "shell/DateTimeText.h"
+#include "store/ClinicSchema.h"
+#include "store/Postgres.h"
+#include "store/Schema.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::size_t kPagesKept = 8;
+constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
+
+TableDef ClinicTable() {
+  TableDef table = ResultLogHisTable();
+  table.name = "clinic_results";
+  table.fields.push_back({"Workstation", FieldType::Text, 63});
+  return table;
+}
+
+// The store's column of a field: the local row number is local_id there.
+std::string StoreColumn(const FieldDef& field) {
+  if (field.name == "fID") return "local_id";
+  std::string name;
+  for (const char c : field.name)
+    name += LowerAscii(c);
+  return name;
+}
+
+// The fields' columns in order, then the local file, which only the order needs.
+std::string SelectList(const TableDef& table) {
+  std::string list;
+  for (const FieldDef& field : table.fields)
+    list += StoreColumn(field) + ", ";
+  return list + "local_file";
+}
+
+template <typename Number>
+Number LeadingNumber(std::string_view text) {
+  Number number{};
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
+}
+
+// A stored text as the local file reads its value: a number column reads the number the text
+// begins with (0 for "NA"), as the local engine does, and a date its database text.
+FieldValue LocalValue(std::string_view text, FieldType type) {
+  switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+      return LeadingNumber<std::int64_t>(text);
+    case FieldType::Float:
+      return LeadingNumber<double>(text);
+    case FieldType::DateTime: {
+      TDateTime value = 0;
+      if (DbTextToDateTime(std::string(text), value)) return value;
+      const auto end = text.data() + text.size();
+      return std::from_chars(text.data(), end, value).ptr == end ? FieldValue(value)
+                                                                 : FieldValue();
+    }
+    case FieldType::Text:
+      return std::string(text);
+  }
+  return {};
+}
+
+}  // namespace
+
+ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(layout_) {
+  layout_.SetCalculatedFields(
+      DisplayFields(), [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
+        display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+      });
+  layout_.SetBlankDisplayFields(BlankDisplayFields());
+}
+
+void ClinicRows::Open(PgConnection& connection) {
+  Close();
+  connection.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  try {
+    RequireClinicSchema(connection);
+    rows_ = std::stoi(connection.Execute("SELECT count(*) FROM clinic_results").Text(0, 0));
+  } catch (const ClinicError&) {
+    rows_ = 0;
+    try {
+      connection.Execute("ROLLBACK");
+    } catch (const ClinicError&) {
+      // A lost connection ended the snapshot itself.
+    }
+    throw;
+  }
+  connection_ = &connection;
+  if (observer_) observer_->Reset();
+}
+
+void ClinicRows::Close() {
+  if (connection_) {
+    try {
+      connection_->Execute("COMMIT");
+    } catch (const ClinicError&) {
+      // A lost connection ended the snapshot itself.
+    }
+  }
+  connection_ = nullptr;
+  rows_ = 0;
+  pageEnds_.clear();
+  cache_.clear();
+  if (observer_) observer_->Reset();
+}
+
+int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parameters,
+                          const std::string& order, int limit, std::vector<PackedRow>& rows,
+                          Key& last) const {
+  const PgResult page = connection_->Execute("SELECT " + SelectList(layout_.Table()) +
+                                                 " FROM clinic_results WHERE " + condition +
+                                                 " ORDER BY " + order + " LIMIT " +
+                                                 std::to_string(limit),
+                                             parameters);
+  const std::vector<FieldDef>& fields = layout_.Fields();
+  std::vector<FieldValue> stored(fields.size());
+  for (int row = 0; row < page.Rows(); ++row) {
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      const int column = static_cast<int>(f);
+      stored[f] = page.IsNull(row, column) ? FieldValue()
+                                           : LocalValue(page.TextView(row, column), fields[f].type);
+    }
+    rows.push_back(layout_.Pack(stored));
+  }
+  if (page.Rows() > 0) {
+    const int row = page.Rows() - 1;
+    const int date = layout_.CheckedIndex("fDate");
+    last = {page.IsNull(row, date) ? std::nullopt : std::optional(page.Text(row, date)),
+            page.Text(row, layout_.CheckedIndex("Workstation")),
+            page.Text(row, static_cast<int>(fields.size())),
+            page.Text(row, layout_.CheckedIndex("fID"))};
+  }
+  return page.Rows();
+}
+
+void ClinicRows::ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const {
+  // Only the keys are counted off, from the order's index; the rows are read for one page.
+  ReadWhere("(workstation, local_file, local_id) IN (SELECT workstation, local_file, local_id "
+            "FROM clinic_results ORDER BY fdate DESC NULLS LAST, " +
+                std::string(kOrder) + " OFFSET " + std::to_string(first) + " LIMIT " +
+                std::to_string(kPageRows) + ")",
+            {}, "fdate DESC NULLS LAST, " + std::string(kOrder), kPageRows, rows, last);
+}
+
+void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const {
+  const Parameters rest{from.workstation, from.file, from.id};
+  if (!from.date) {
+    ReadWhere("fdate IS NULL AND (workstation, local_file, local_id) < ($1, $2, $3::bigint)", rest,
+              kOrder, kPageRows, rows, last);
+    return;
+  }
+  // As three seeks: the rest of the last row's date, the older dates, the undated rows.
+  Parameters dated{from.date};
+  dated.insert(dated.end(), rest.begin(), rest.end());
+  int read =
+      ReadWhere("fdate = $1 AND (workstation, local_file, local_id) < ($2, $3, $4::bigint)", dated,
+                kOrder, kPageRows, rows, last);
+  if (read < kPageRows) {
+    read += ReadWhere("fdate < $1", {from.date}, "fdate DESC, " + std::string(kOrder),
+                      kPageRows - read, rows, last);
+  }
+  if (read < kPageRows) ReadWhere("fdate IS NULL", {}, kOrder, kPageRows - read, rows, last);
+}
+
+const std::vector<PackedRow>* ClinicRows::Page(int row) const {
+  if (row < 0 || row >= rows_ || !connection_) return nullptr;
+  const int number = row / kPageRows;
+  const auto held = std::find_if(cache_.begin(), cache_.end(),
+                                 [number](const HeldPage& p) { return p.number == number; });
+  if (held != cache_.end()) {
+    cache_.splice(cache_.begin(), cache_, held);
+    return &cache_.front().rows;
+  }
+  std::vector<PackedRow> rows;
+  Key last;
+  if (const auto before = pageEnds_.find(number - 1); before != pageEnds_.end()) {
+    ReadAfter(before->second, rows, last);
+  } else {
+    ReadAt(number * kPageRows, rows, last);
+  }
+  if (!rows.empty()) pageEnds_[number] = std::move(last);
+  cache_.push_front({number, std::move(rows)});
+  if (cache_.size() > kPagesKept) cache_.pop_back();
+  return &cache_.front().rows;
+}
+
+void ClinicRows::EnsureRead(int row) const {
+  Page(row);
+}
+
+const PackedRow* ClinicRows::Row(int row) const {
+  const std::vector<PackedRow>* page;
+  try {
+    page = Page(row);
+  } catch (const ClinicError&) {
+    return nullptr;  // shown empty; the next showing of the page reads it again
+  }
+  const auto at = static_cast<std::size_t>(row % kPageRows);
+  return page && at < page->size() ? &(*page)[at] : nullptr;
+}
+
+FieldValue ClinicRows::Value(int row, int field) const {
+  const PackedRow* values = Row(row);
+  return values ? values->Get(static_cast<std::size_t>(field)) : FieldValue();
+}
+
+std::string ClinicRows::DisplayText(int row, int field) const {
+  const PackedRow* values = Row(row);
+  return values ? layout_.DisplayText(*values, field) : std::string();
+}
+
+}  // namespace tessel

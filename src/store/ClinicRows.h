@@ -1,0 +1,83 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/DisplayTexts.h"
+#include "store/GridRows.h"
+#include "store/PackedRow.h"
+#include "store/RowLayout.h"
+
+namespace tessel {
+
+class PgConnection;
+class PgResult;
+
+// The clinic's history: every workstation's rows in the clinic store, newest measured first, each
+// with the fields of the local history, the display texts the result grid shows, and the field
+// Workstation, the role that sent it. Rows are counted at opening and read a page at a time where
+// they are looked at, from one snapshot of the store, so that rows arriving meanwhile neither
+// shift nor repeat what is read; a page that follows one already read is one seek away.
+//
+// One thread, the connection's owner. Open and EnsureRead throw ClinicError; in a grid, a page
+// that cannot be read shows as empty rows.
+class ClinicRows : public GridRows {
+ public:
+  static constexpr int kPageRows = 256;
+
+  ClinicRows();
+
+  // Opens a read-only snapshot on the connection, which stays the rows' until Close, and counts
+  // the rows in it. Throws ClinicError, Refused for a store at another schema version.
+  void Open(PgConnection& connection);
+  // Ends the snapshot when the connection still answers.
+  void Close();
+  bool Active() const { return connection_ != nullptr; }
+
+  int FieldIndex(std::string_view field) const override { return layout_.FieldIndex(field); }
+  int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
+  int ShownCount() const override { return rows_; }
+  FieldValue Value(int row, int field) const override;
+  std::string DisplayText(int row, int field) const override;
+  void EnsureRead(int row) const override;
+  void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
+
+ private:
+  // Where a row stands in the order.
+  struct Key {
+    std::optional<std::string> date;
+    std::string workstation, file, id;
+  };
+  struct HeldPage {
+    int number;
+    std::vector<PackedRow> rows;
+  };
+
+  using Parameters = std::vector<std::optional<std::string>>;
+
+  // Appends up to limit rows meeting condition in order, keeping the last one's key; returns how
+  // many.
+  int ReadWhere(const std::string& condition, const Parameters& parameters,
+                const std::string& order, int limit, std::vector<PackedRow>& rows,
+                Key& last) const;
+  // A page from its first row's place in the order.
+  void ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const;
+  // The page after the row at from.
+  void ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const;
+  const std::vector<PackedRow>* Page(int row) const;
+  const PackedRow* Row(int row) const;
+
+  RowLayout layout_;
+  ResultDisplay display_;
+  PgConnection* connection_ = nullptr;
+  ResultSetObserver* observer_ = nullptr;
+  int rows_ = 0;
+  mutable std::map<int, Key> pageEnds_;  // the last row of each page read
+  mutable std::list<HeldPage> cache_;    // most recently used first
+};
+
+}  // namespace tessel
