@@ -527,5 +527,9 @@
         <source>Clinic store: refused</source>
         <translation>Praxisdatenbank: Verbindung abgelehnt</translation>
     </message>
+    <message>
+        <source>Workstation</source>
+        <translation>Arbeitsplatz</translation>
+    </message>
 </context>
 </TS>

@@ -527,5 +527,9 @@
         <source>Clinic store: refused</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Workstation</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

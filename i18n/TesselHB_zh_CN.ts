@@ -527,5 +527,9 @@
         <source>Clinic store: refused</source>
         <translation>诊所数据库：连接被拒绝</translation>
     </message>
+    <message>
+        <source>Workstation</source>
+        <translation>工作站</translation>
+    </message>
 </context>
 </TS>

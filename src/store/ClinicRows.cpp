@@ -14,7 +14,11 @@ namespace tessel {
 namespace {
 
 constexpr std::size_t kPagesKept = 8;
+// The order of rows of one date, and of all rows: the index clinic_results_measured's.
 constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
+std::string NewestFirst() {
+  return "fdate DESC NULLS LAST, " + std::string(kOrder);
+}
 
 TableDef ClinicTable() {
   TableDef table = ResultLogHisTable();
@@ -61,8 +65,7 @@ FieldValue LocalValue(std::string_view text, FieldType type) {
       TDateTime value = 0;
       if (DbTextToDateTime(std::string(text), value)) return value;
       const auto end = text.data() + text.size();
-      return std::from_chars(text.data(), end, value).ptr == end ? FieldValue(value)
-                                                                 : FieldValue();
+      return std::from_chars(text.data(), end, value).ptr == end ? FieldValue(value) : FieldValue();
     }
     case FieldType::Text:
       return std::string(text);
@@ -73,10 +76,10 @@ FieldValue LocalValue(std::string_view text, FieldType type) {
 }  // namespace
 
 ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(layout_) {
-  layout_.SetCalculatedFields(
-      DisplayFields(), [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
-        display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
-      });
+  layout_.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
+                                                      std::vector<FieldValue>& texts) {
+    display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+  });
   layout_.SetBlankDisplayFields(BlankDisplayFields());
 }
 
@@ -117,11 +120,10 @@ void ClinicRows::Close() {
 int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parameters,
                           const std::string& order, int limit, std::vector<PackedRow>& rows,
                           Key& last) const {
-  const PgResult page = connection_->Execute("SELECT " + SelectList(layout_.Table()) +
-                                                 " FROM clinic_results WHERE " + condition +
-                                                 " ORDER BY " + order + " LIMIT " +
-                                                 std::to_string(limit),
-                                             parameters);
+  const PgResult page =
+      connection_->Execute("SELECT " + SelectList(layout_.Table()) + " FROM clinic_results WHERE " +
+                               condition + " ORDER BY " + order + " LIMIT " + std::to_string(limit),
+                           parameters);
   const std::vector<FieldDef>& fields = layout_.Fields();
   std::vector<FieldValue> stored(fields.size());
   for (int row = 0; row < page.Rows(); ++row) {
@@ -145,11 +147,12 @@ int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parame
 
 void ClinicRows::ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const {
   // Only the keys are counted off, from the order's index; the rows are read for one page.
-  ReadWhere("(workstation, local_file, local_id) IN (SELECT workstation, local_file, local_id "
-            "FROM clinic_results ORDER BY fdate DESC NULLS LAST, " +
-                std::string(kOrder) + " OFFSET " + std::to_string(first) + " LIMIT " +
-                std::to_string(kPageRows) + ")",
-            {}, "fdate DESC NULLS LAST, " + std::string(kOrder), kPageRows, rows, last);
+  ReadWhere(
+      "(workstation, local_file, local_id) IN (SELECT workstation, local_file, local_id "
+      "FROM clinic_results ORDER BY " +
+          NewestFirst() + " OFFSET " + std::to_string(first) + " LIMIT " +
+          std::to_string(kPageRows) + ")",
+      {}, NewestFirst(), kPageRows, rows, last);
 }
 
 void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const {
@@ -162,12 +165,10 @@ void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& l
   // As three seeks: the rest of the last row's date, the older dates, the undated rows.
   Parameters dated{from.date};
   dated.insert(dated.end(), rest.begin(), rest.end());
-  int read =
-      ReadWhere("fdate = $1 AND (workstation, local_file, local_id) < ($2, $3, $4::bigint)", dated,
-                kOrder, kPageRows, rows, last);
+  int read = ReadWhere("fdate = $1 AND (workstation, local_file, local_id) < ($2, $3, $4::bigint)",
+                       dated, kOrder, kPageRows, rows, last);
   if (read < kPageRows) {
-    read += ReadWhere("fdate < $1", {from.date}, "fdate DESC, " + std::string(kOrder),
-                      kPageRows - read, rows, last);
+    read += ReadWhere("fdate < $1", {from.date}, NewestFirst(), kPageRows - read, rows, last);
   }
   if (read < kPageRows) ReadWhere("fdate IS NULL", {}, kOrder, kPageRows - read, rows, last);
 }

@@ -62,8 +62,7 @@ class ClinicRows : public GridRows {
   // Appends up to limit rows meeting condition in order, keeping the last one's key; returns how
   // many.
   int ReadWhere(const std::string& condition, const Parameters& parameters,
-                const std::string& order, int limit, std::vector<PackedRow>& rows,
-                Key& last) const;
+                const std::string& order, int limit, std::vector<PackedRow>& rows, Key& last) const;
   // A page from its first row's place in the order.
   void ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const;
   // The page after the row at from.

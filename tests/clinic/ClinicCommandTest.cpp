@@ -117,8 +117,8 @@ Desk::Finished Ended(QProcess& ctl) {
 // A file read back by Python's csv module: its rows, each a list of cells.
 std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
   QProcess reader;
-  reader.start("/usr/bin/python3",
-               {QString(EXPORT_TESTS_DIR) + "/read_csv.py", "python", QString::fromStdString(path)});
+  reader.start("/usr/bin/python3", {QString(EXPORT_TESTS_DIR) + "/read_csv.py", "python",
+                                    QString::fromStdString(path)});
   EXPECT_TRUE(reader.waitForFinished(60000));
   EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
   std::vector<std::vector<std::string>> rows;
@@ -152,8 +152,8 @@ TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
   }
 
   const std::string csv = (dir.Path() / "clinic.csv").string();
-  const Finished exported = desks[0]->Run({"export", "--clinic", "--format", "csv", "--output",
-                                           QString::fromStdString(csv)});
+  const Finished exported = desks[0]->Run(
+      {"export", "--clinic", "--format", "csv", "--output", QString::fromStdString(csv)});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(exported.err, "Exported 12 rows to " + csv + ".\n");
   const auto rows = ReadCsv(csv);
@@ -173,8 +173,10 @@ TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
   }
 
   const std::string json = (dir.Path() / "clinic.json").string();
-  ASSERT_EQ(desks[1]->Run({"export", "--clinic", "--format", "fhir", "--output",
-                           QString::fromStdString(json)}).exitCode,
+  ASSERT_EQ(desks[1]
+                ->Run({"export", "--clinic", "--format", "fhir", "--output",
+                       QString::fromStdString(json)})
+                .exitCode,
             0);
   QProcess validator;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -245,8 +245,9 @@ TEST_F(ClinicOutboxTest, TwoLocalFilesOfOneWorkstationKeepTheirRowsApart) {
   EXPECT_EQ(ClinicOutbox(local, store.Conninfo(store.Role("desk1"))).Send(desk), 3);
   ClinicOutbox outbox(other, store.Conninfo(store.Role("desk1")));
   EXPECT_EQ(outbox.Send(desk), 3);
-  EXPECT_EQ(Column(desk, "SELECT count(DISTINCT local_file) || ' ' || count(*) FROM clinic_results"),
-            std::vector<std::string>{"2 6"});
+  EXPECT_EQ(
+      Column(desk, "SELECT count(DISTINCT local_file) || ' ' || count(*) FROM clinic_results"),
+      std::vector<std::string>{"2 6"});
   EXPECT_EQ(ClinicOutbox(other, "another store").Send(desk), 3) << "the file's identity is kept";
   EXPECT_EQ(Column(desk, "SELECT count(*) FROM clinic_results"), std::vector<std::string>{"6"});
 }

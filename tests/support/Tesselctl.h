@@ -61,7 +61,8 @@ class Tesselctl {
   // meter-sim sends with simArgs to the listening download.
   void Send(const QStringList& simArgs) {
     sim_ = std::make_unique<QProcess>();
-    sim_->start(METER_SIM_PATH, QStringList{"--device", QString::fromStdString(pair_->B())} + simArgs);
+    sim_->start(METER_SIM_PATH,
+                QStringList{"--device", QString::fromStdString(pair_->B())} + simArgs);
   }
   // The download's exit code and standard output, once both ends are done.
   std::pair<int, QByteArray> Finish() {
