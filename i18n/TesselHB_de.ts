@@ -531,5 +531,25 @@
         <source>Workstation</source>
         <translation>Arbeitsplatz</translation>
     </message>
+    <message>
+        <source>Clinic History Data List</source>
+        <translation>Verlaufsliste der Praxis</translation>
+    </message>
+    <message>
+        <source>&amp;Show:</source>
+        <translation>&amp;Zeigen:</translation>
+    </message>
+    <message>
+        <source>This workstation</source>
+        <translation>Dieser Arbeitsplatz</translation>
+    </message>
+    <message>
+        <source>The clinic (every workstation)</source>
+        <translation>Die Praxis (alle Arbeitsplätze)</translation>
+    </message>
+    <message>
+        <source>The clinic&apos;s rows cannot be read now.</source>
+        <translation>Die Ergebnisse der Praxis können gerade nicht gelesen werden.</translation>
+    </message>
 </context>
 </TS>

@@ -531,5 +531,25 @@
         <source>Workstation</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Clinic History Data List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Show:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This workstation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The clinic (every workstation)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The clinic&apos;s rows cannot be read now.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -531,5 +531,25 @@
         <source>Workstation</source>
         <translation>工作站</translation>
     </message>
+    <message>
+        <source>Clinic History Data List</source>
+        <translation>诊所历史数据列表</translation>
+    </message>
+    <message>
+        <source>&amp;Show:</source>
+        <translation>显示(&amp;S):</translation>
+    </message>
+    <message>
+        <source>This workstation</source>
+        <translation>本工作站</translation>
+    </message>
+    <message>
+        <source>The clinic (every workstation)</source>
+        <translation>诊所（所有工作站）</translation>
+    </message>
+    <message>
+        <source>The clinic&apos;s rows cannot be read now.</source>
+        <translation>暂时无法读取诊所的结果。</translation>
+    </message>
 </context>
 </TS>

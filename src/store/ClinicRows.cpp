@@ -110,6 +110,10 @@ void ClinicRows::Close() {
       // A lost connection ended the snapshot itself.
     }
   }
+  Drop();
+}
+
+void ClinicRows::Drop() {
   connection_ = nullptr;
   rows_ = 0;
   pageEnds_.clear();
@@ -193,6 +197,11 @@ const std::vector<PackedRow>* ClinicRows::Page(int row) const {
   cache_.push_front({number, std::move(rows)});
   if (cache_.size() > kPagesKept) cache_.pop_back();
   return &cache_.front().rows;
+}
+
+std::vector<PackedRow> ClinicRows::ReadPage(int page) const {
+  const std::vector<PackedRow>* rows = Page(page * kPageRows);
+  return rows ? *rows : std::vector<PackedRow>();
 }
 
 void ClinicRows::EnsureRead(int row) const {

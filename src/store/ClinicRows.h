@@ -36,7 +36,13 @@ class ClinicRows : public GridRows {
   void Open(PgConnection& connection);
   // Ends the snapshot when the connection still answers.
   void Close();
+  // Forgets the rows of a connection that was lost, without a word to it.
+  void Drop();
   bool Active() const { return connection_ != nullptr; }
+  // How the rows' fields are read and shown; const use is thread-safe.
+  const RowLayout& Layout() const { return layout_; }
+  // A page's rows, read when not held. Throws ClinicError.
+  std::vector<PackedRow> ReadPage(int page) const;
 
   int FieldIndex(std::string_view field) const override { return layout_.FieldIndex(field); }
   int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }

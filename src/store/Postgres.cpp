@@ -278,6 +278,26 @@ void PgConnection::CopyIn(std::string_view copySql, std::string_view data) {
   Finish();
 }
 
+bool PgConnection::WaitForNotice(int wake, std::chrono::milliseconds timeout) {
+  const auto take = [this] {
+    bool came = false;
+    while (PGnotify* notice = PQnotifies(conn_)) {
+      PQfreemem(notice);
+      came = true;
+    }
+    return came;
+  };
+  if (take()) return true;
+  pollfd wait[3] = {{PQsocket(conn_), POLLIN, 0}, {wake, POLLIN, 0}, {cancel_, POLLIN, 0}};
+  if (::poll(wait, cancel_ < 0 ? 2 : 3, static_cast<int>(timeout.count())) < 0 && errno != EINTR)
+    Lost(std::strerror(errno));
+  if (cancel_ >= 0 && wait[2].revents != 0)
+    throw ClinicError(ClinicError::Cause::Unreachable, "stopped");
+  // A server that went away makes the socket readable too, and the input ends.
+  if (wait[0].revents != 0 && PQconsumeInput(conn_) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
+  return take();
+}
+
 std::string ClinicConninfo(const std::string& setting) {
   const bool conninfo = setting.find('=') != std::string::npos ||
                         setting.starts_with("postgresql://") || setting.starts_with("postgres://");

@@ -78,6 +78,10 @@ class PgConnection {
   PgResult Finish();
   // COPY ... FROM STDIN in text format: data is its rows, each ended by a line feed.
   void CopyIn(std::string_view copySql, std::string_view data);
+  // Waits up to timeout for a notification of a channel the connection listens to (LISTEN), or
+  // until the descriptor wake becomes readable; true when notifications came (all are taken).
+  // Throws ClinicError, Unreachable for a lost connection or a cancel.
+  bool WaitForNotice(int wake, std::chrono::milliseconds timeout);
   // The role the server knows this connection as.
   std::string User() const;
 

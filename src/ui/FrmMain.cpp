@@ -142,6 +142,8 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
 }
 
 TFrmMain::~TFrmMain() {
+  clinicModel_.reset();
+  clinicHistory_.reset();
   clinic_.reset();
   station_.Session().Close();
 }
@@ -295,7 +297,11 @@ void TFrmMain::CreatePages() {
   dbGridEh1_->horizontalHeader()->setSortIndicatorShown(true);
   dbGridEh1_->horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
   historyModel_.SetHeaderTip(date, ToQString(texts_.LangText("Newest measurement first")));
-  for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
+  QTableView* clinicGrid = &historyPage_->ClinicGrid();
+  clinicGrid->setAccessibleName(ToQString(texts_.LangText("Clinic History Data List")));
+  if (!option_.ClinicService.empty())
+    historyPage_->AddClinic([this](bool clinic) { ChooseClinicHistory(clinic); });
+  for (QTableView* grid : {gridDataList_, dbGridEh1_, clinicGrid}) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -304,11 +310,12 @@ void TFrmMain::CreatePages() {
     grid->verticalHeader()->setFixedWidth(12);
     grid->setFont(gridFont);
   }
-  for (QTableView* grid : {gridDataList_, dbGridEh1_})
+  for (QTableView* grid : {gridDataList_, dbGridEh1_, clinicGrid})
     grid->setItemDelegate(new ElidedTextTip(grid));
   QPalette historyPalette = dbGridEh1_->palette();
   historyPalette.setColor(QPalette::Base, QColor(240, 251, 255));
   dbGridEh1_->setPalette(historyPalette);
+  clinicGrid->setPalette(historyPalette);
   pgDataList_->addWidget(historyPage_);
   trendsPage_ = new TrendsPage(texts_, boxes_, option_.Bands, pgDataList_);
   pgDataList_->addWidget(trendsPage_);
@@ -330,21 +337,49 @@ void TFrmMain::CreateStatusBar() {
   panels_[2]->setText(QStringLiteral("Version:  %1-%2").arg(kVersion, kReleaseDate));
 }
 
-// The designed widths first; once shown, each grid's columns follow their texts.
 void TFrmMain::SetupGridColumns() {
-  for (QTableView* grid : {gridDataList_, dbGridEh1_}) {
-    const auto& columns = static_cast<const ResultGridModel*>(grid->model())->Columns();
-    std::vector<int> designed;
-    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
-      const auto& setting = columns[static_cast<std::size_t>(column)];
-      if (setting.width > 0) grid->setColumnWidth(column, setting.width);
-      designed.push_back(setting.width);
-    }
-    // The history's rows are read where they are looked at, and only those are measured.
-    new ColumnFitter(
-        *grid, std::move(designed),
-        grid == dbGridEh1_ ? ColumnFitter::Measured::RowsInView : ColumnFitter::Measured::EveryRow);
+  FitColumns(*gridDataList_, false);
+  // The history's rows are read where they are looked at, and only those are measured.
+  FitColumns(*dbGridEh1_, true);
+}
+
+void TFrmMain::FitColumns(QTableView& grid, bool readWhereLookedAt) {
+  const auto& columns = static_cast<const ResultGridModel*>(grid.model())->Columns();
+  std::vector<int> designed;
+  for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+    const auto& setting = columns[static_cast<std::size_t>(column)];
+    if (setting.width > 0) grid.setColumnWidth(column, setting.width);
+    designed.push_back(setting.width);
   }
+  new ColumnFitter(
+      grid, std::move(designed),
+      readWhereLookedAt ? ColumnFitter::Measured::RowsInView : ColumnFitter::Measured::EveryRow);
+}
+
+void TFrmMain::ChooseClinicHistory(bool clinic) {
+  if (clinic && !clinicHistory_) {
+    // Told on the history's thread, taken on this one; nothing comes once the window is gone.
+    clinicHistory_ = std::make_unique<ClinicHistory>(option_.ClinicService, [this] {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (!clinicHistory_) return;
+            clinicHistory_->Take();
+            historyPage_->ShowClinicFailure(clinicHistory_->Failure());
+          },
+          Qt::QueuedConnection);
+    });
+    clinicModel_ = std::make_unique<ResultGridModel>(*clinicHistory_,
+                                                     ResultColumns::MakeClinic(texts_), false);
+    QTableView& grid = historyPage_->ClinicGrid();
+    grid.setModel(clinicModel_.get());
+    const int date = clinicModel_->ColumnOf("fDate_cal");
+    grid.horizontalHeader()->setSortIndicatorShown(true);
+    grid.horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
+    clinicModel_->SetHeaderTip(date, ToQString(texts_.LangText("Newest measurement first")));
+    FitColumns(grid, true);
+  }
+  EnableCommands();
 }
 
 // The history page shows what Start and Clear Data moved aside, read afresh each time it is
@@ -501,13 +536,15 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
 void TFrmMain::EnableCommands() {
   const bool results = !isShowingHistory_ && !isShowingTrends_;
   // Clear Data and Export Excel act on the result list, menu or toolbar alike; CSV and FHIR
-  // export the list shown, the history too.
+  // export the list shown, the history too, but not the clinic's, which tesselctl export
+  // --clinic reads from one snapshot of the store.
+  const bool listed = !isShowingTrends_ && !(isShowingHistory_ && historyPage_->ShowsClinic());
   for (QToolButton* button : {btnClearData_, btnExpExcel_})
     button->setEnabled(transferOver_ && results);
   mnuClearData_->setEnabled(transferOver_ && results);
   mnuExportExcel_->setEnabled(transferOver_ && results);
-  mnuExportCsv_->setEnabled(transferOver_ && !isShowingTrends_);
-  mnuExportFhir_->setEnabled(transferOver_ && !isShowingTrends_);
+  mnuExportCsv_->setEnabled(transferOver_ && listed);
+  mnuExportFhir_->setEnabled(transferOver_ && listed);
   for (QToolButton* button : {btnExit_, btnHis_, btnTrends_})
     button->setEnabled(transferOver_);
   mnuTrends_->setEnabled(transferOver_);

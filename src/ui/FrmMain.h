@@ -11,6 +11,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/UserTextMarks.h"
+#include "store/ClinicHistory.h"
 #include "store/ClinicLink.h"
 #include "ui/QtSaveDialog.h"
 #include "ui/ResultGridModel.h"
@@ -79,6 +80,11 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void CreatePages();
   void CreateStatusBar();
   void SetupGridColumns();
+  // A grid's designed column widths; once shown, its columns follow their texts.
+  void FitColumns(QTableView& grid, bool readWhereLookedAt);
+  // The History page shows the clinic's rows, or this workstation's; the clinic's are read from
+  // the store the first time they are chosen.
+  void ChooseClinicHistory(bool clinic);
   void ToggleHistory();
   void ToggleTrends();
   // Shows the page the History and Trends commands chose; the commands on the result list only
@@ -142,6 +148,9 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QTableView* dbGridEh1_ = nullptr;  // the history page's grid
   TrendsPage* trendsPage_ = nullptr;
   QLabel* panels_[3] = {};
+  // Its thread stops before what it tells goes; the model of its rows goes first.
+  std::unique_ptr<ClinicHistory> clinicHistory_;
+  std::unique_ptr<ResultGridModel> clinicModel_;
   // Last: its thread stops before what it tells goes.
   std::unique_ptr<ClinicLink> clinic_;
 };

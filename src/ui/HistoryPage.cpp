@@ -1,10 +1,12 @@
 #include "ui/HistoryPage.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,29 +22,38 @@ namespace tessel {
 
 HistoryPage::HistoryPage(const UserTexts& texts, ResultGridModel& model, const PagedRows& rows,
                          QWidget* parent)
-    : QWidget(parent), rows_(rows), grid_(new QTableView(this)), date_(new QDateEdit(this)) {
+    : QWidget(parent),
+      texts_(texts),
+      rows_(rows),
+      grid_(new QTableView(this)),
+      clinicGrid_(new QTableView(this)),
+      grids_(new QStackedWidget(this)),
+      date_(new QDateEdit(this)) {
   auto* label = new QLabel(ToQString(texts.LangText("&Go to date:")), this);
   label->setBuddy(date_);
   date_->setObjectName(QStringLiteral("edtGoToDate"));
   date_->setCalendarPopup(true);
   date_->setDisplayFormat(FullYearDateFormat(QLocale()));
   date_->setDate(QDate::currentDate());
-  auto* go = new QPushButton(ToQString(texts.LangText("Go")), this);
-  go->setObjectName(QStringLiteral("btnGoToDate"));
-  connect(go, &QPushButton::clicked, this, [this] { GoToDate(date_->date()); });
+  go_ = new QPushButton(ToQString(texts.LangText("Go")), this);
+  go_->setObjectName(QStringLiteral("btnGoToDate"));
+  connect(go_, &QPushButton::clicked, this, [this] { GoToDate(date_->date()); });
   date_->installEventFilter(this);
 
-  auto* bar = new QHBoxLayout;
+  auto* bar = bar_ = new QHBoxLayout;
   bar->setContentsMargins(6, 4, 6, 4);
   bar->addWidget(label);
   bar->addWidget(date_);
-  bar->addWidget(go);
+  bar->addWidget(go_);
   bar->addStretch();
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   page->addLayout(bar);
-  page->addWidget(grid_);
+  grids_->addWidget(grid_);
+  grids_->addWidget(clinicGrid_);
+  clinicGrid_->setObjectName(QStringLiteral("ClinicHistoryGrid"));
+  page->addWidget(grids_);
   grid_->setModel(&model);
   // The keys move from the newest row, as they do in the result grid: without a current row the
   // first key would only make one.
@@ -61,6 +72,45 @@ bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void HistoryPage::AddClinic(std::function<void(bool clinic)> chosen) {
+  QHBoxLayout* bar = bar_;
+  auto* label = new QLabel(ToQString(texts_.LangText("&Show:")), this);
+  source_ = new QComboBox(this);
+  source_->setObjectName(QStringLiteral("cbHistorySource"));
+  source_->addItem(ToQString(texts_.LangText("This workstation")));
+  source_->addItem(ToQString(texts_.LangText("The clinic (every workstation)")));
+  label->setBuddy(source_);
+  clinicFailure_ = new QLabel(this);
+  clinicFailure_->setObjectName(QStringLiteral("lblClinicHistory"));
+  // Before the stretch: the choice stands at the start of the bar, the date after it.
+  bar->insertWidget(0, label);
+  bar->insertWidget(1, source_);
+  bar->insertSpacing(2, 18);
+  bar->insertWidget(bar->count() - 1, clinicFailure_);
+  connect(source_, &QComboBox::currentIndexChanged, this, [this, chosen](int index) {
+    const bool clinic = index == 1;
+    grids_->setCurrentIndex(clinic ? 1 : 0);
+    // The date is looked for among this workstation's rows only.
+    date_->setEnabled(!clinic);
+    go_->setEnabled(!clinic);
+    chosen(clinic);
+  });
+}
+
+bool HistoryPage::ShowsClinic() const {
+  return source_ && source_->currentIndex() == 1;
+}
+
+void HistoryPage::ShowClinicFailure(const std::string& reason) {
+  if (!clinicFailure_) return;
+  const QString text = reason.empty()
+                           ? QString()
+                           : ToQString(texts_.LangText("The clinic's rows cannot be read now."));
+  clinicFailure_->setText(text);
+  clinicFailure_->setAccessibleName(text);
+  clinicFailure_->setToolTip(ToQString(reason));
 }
 
 QModelIndex HistoryPage::Cell(int row) const {

@@ -2,10 +2,16 @@
 
 #include <QModelIndex>
 #include <QWidget>
+#include <functional>
 
 #include "shell/UserTextMarks.h"
 
+class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
 class QTableView;
 
 namespace tessel {
@@ -15,7 +21,8 @@ class ResultGridModel;
 class UserTexts;
 
 // The History page: the history grid over every row put aside, newest measurement first, and a
-// date to go to in it. GUI thread only.
+// date to go to in it; with a clinic store, a choice of the clinic's history instead, in a grid
+// of its own. GUI thread only.
 class HistoryPage : public QWidget {
   TESSEL_USER_TEXTS(TesselHB)
 
@@ -24,6 +31,13 @@ class HistoryPage : public QWidget {
               QWidget* parent = nullptr);
 
   QTableView& Grid() { return *grid_; }
+  // Offers the clinic's history beside this workstation's; chosen is told the choice, true for
+  // the clinic's.
+  void AddClinic(std::function<void(bool clinic)> chosen);
+  QTableView& ClinicGrid() { return *clinicGrid_; }
+  bool ShowsClinic() const;
+  // Why the clinic's rows cannot be read, in libpq's or the server's words; "" when they can.
+  void ShowClinicFailure(const std::string& reason);
   // Selects the newest row measured on the day or before it, or else the oldest row, and shows it
   // at the top of the grid.
   void GoToDate(QDate day);
@@ -35,9 +49,16 @@ class HistoryPage : public QWidget {
   // A row's first cell.
   QModelIndex Cell(int row) const;
 
+  const UserTexts& texts_;
   const PagedRows& rows_;
   QTableView* grid_;
+  QTableView* clinicGrid_;
+  QStackedWidget* grids_;
+  QHBoxLayout* bar_;
   QDateEdit* date_;
+  QPushButton* go_;
+  QComboBox* source_ = nullptr;
+  QLabel* clinicFailure_ = nullptr;
 };
 
 }  // namespace tessel

@@ -41,9 +41,12 @@
 #include <filesystem>
 
 #include "SocatPair.h"
+#include "clinic/ThrowawayStore.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
+#include "store/ClinicSchema.h"
 #include "store/DataModule.h"
+#include "store/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
 #include "support/ProgramFolder.h"
@@ -255,6 +258,58 @@ TEST_F(FrmMainTest, AClinicStoreThatIsAwayIsSaidWithWhatWaitsAndADownloadAddsToI
   SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
   EXPECT_TRUE(waiting(3)) << "the stored rows wait, " << clinic->text().toStdString();
   Button("btnAutoReadHB")->click();
+}
+
+TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
+  test::ThrowawayStore store;
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  const auto add = [&](const char* workstation, int id, const char* date) {
+    owner.Execute(
+        "INSERT INTO clinic_results (workstation, local_file, local_id, fdate, fmeterid) "
+        "VALUES ($1, 'f', $2, $3, ' LP-1')",
+        {std::string(workstation), std::to_string(id), std::string(date)});
+  };
+  add("desk_a", 1, "2026-03-05 09:41:00.000");
+  add("desk_b", 1, "2026-03-06 10:00:00.000");
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  Open();
+  Button("btnHis")->click();
+  auto* source = window->findChild<QComboBox*>(QStringLiteral("cbHistorySource"));
+  ASSERT_NE(source, nullptr);
+  source->setFocus();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(source, &down);
+  auto* clinic = window->findChild<QTableView*>(QStringLiteral("ClinicHistoryGrid"));
+  ASSERT_TRUE(RunUntil([&] { return clinic->isVisible() && clinic->model(); }));
+  const auto workstations = [&] {
+    QStringList shown;
+    for (int row = 0; row < clinic->model()->rowCount(); ++row)
+      shown << clinic->model()->index(row, 0).data().toString();
+    return shown.join(' ');
+  };
+  EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_b desk_a"; }))
+      << workstations().toStdString();
+  EXPECT_EQ(clinic->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+            "Workstation");
+  EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
+
+  add("desk_c", 1, "2026-03-07 08:00:00.000");
+  EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_c desk_b desk_a"; }))
+      << "a new row is shown as it arrives: " << workstations().toStdString();
+
+  // The store ends the window's connections, as a restart does; what arrives meanwhile is read
+  // once it is reached again.
+  owner.Execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+      "AND pid <> pg_backend_pid()");
+  add("desk_d", 1, "2026-03-04 08:00:00.000");
+  EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_c desk_b desk_a desk_d"; }, 15000))
+      << workstations().toStdString();
+
+  source->setCurrentIndex(0);
+  EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
 }
 
 TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {

@@ -1,0 +1,188 @@
+#include "store/ClinicHistory.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+#include "store/Postgres.h"
+
+namespace tessel {
+
+namespace {
+
+int NewEventFd() {
+  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  return fd;
+}
+
+void Signal(int fd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+  std::uint64_t count;
+  [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
+}
+
+}  // namespace
+
+ClinicHistory::ClinicHistory(std::string setting, std::function<void()> arrived, Timing timing)
+    : setting_(std::move(setting)),
+      arrived_(std::move(arrived)),
+      timing_(timing),
+      wake_(NewEventFd()),
+      cancel_(NewEventFd()) {
+  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+ClinicHistory::~ClinicHistory() {
+  thread_.request_stop();
+  Signal(cancel_);
+  thread_.join();
+  ::close(wake_);
+  ::close(cancel_);
+}
+
+void ClinicHistory::Wake() const {
+  Signal(wake_);
+}
+
+bool ClinicHistory::Pause(std::stop_token& stop, std::chrono::milliseconds pause) {
+  pollfd wait[2] = {{wake_, POLLIN, 0}, {cancel_, POLLIN, 0}};
+  ::poll(wait, 2, static_cast<int>(pause.count()));
+  Drain(wake_);
+  return stop.stop_requested();
+}
+
+void ClinicHistory::Run(std::stop_token stop) {
+  std::optional<PgConnection> reader;
+  std::optional<PgConnection> listener;
+  std::chrono::milliseconds pause = timing_.firstPause;
+  bool reread = true;
+  int generation = 0;
+  while (!stop.stop_requested()) {
+    try {
+      if (!reader) {
+        reader.emplace(ClinicConninfo(setting_), timing_.answer, cancel_);
+        listener.emplace(ClinicConninfo(setting_), timing_.answer, cancel_);
+        listener->Execute("LISTEN clinic_results");
+        reread = true;  // what was told while there was no connection is lost
+      }
+      if (reread) {
+        reader_.Open(*reader);
+        reread = false;
+        std::lock_guard lock(mutex_);
+        shared_.generation = ++generation;
+        shared_.rows = reader_.ShownCount();
+        shared_.pages.clear();
+        shared_.failed = false;
+        shared_.failure.clear();
+      } else {
+        std::set<int> wanted;
+        {
+          std::lock_guard lock(mutex_);
+          if (shared_.wantedGeneration == generation) wanted.swap(shared_.wanted);
+        }
+        for (const int page : wanted) {
+          std::vector<PackedRow> rows = reader_.ReadPage(page);
+          std::lock_guard lock(mutex_);
+          if (shared_.generation == generation) shared_.pages[page] = std::move(rows);
+        }
+        if (wanted.empty()) {
+          // Nothing is asked: wait for a notice of new rows, or for the next question.
+          const bool told = listener->WaitForNotice(wake_, std::chrono::minutes(1));
+          Drain(wake_);
+          reread = told;
+          continue;
+        }
+      }
+      pause = timing_.firstPause;
+      arrived_();
+    } catch (const ClinicError& error) {
+      reader_.Drop();
+      reader.reset();
+      listener.reset();
+      if (stop.stop_requested()) break;
+      {
+        std::lock_guard lock(mutex_);
+        shared_.failed = true;
+        shared_.failure = error.what();
+      }
+      arrived_();
+      if (Pause(stop, pause)) break;
+      pause = std::min(pause * 2, timing_.longestPause);
+    }
+  }
+}
+
+void ClinicHistory::Take() {
+  Shared taken;
+  {
+    std::lock_guard lock(mutex_);
+    taken.generation = shared_.generation;
+    taken.rows = shared_.rows;
+    taken.pages.swap(shared_.pages);
+    taken.failed = shared_.failed;
+    taken.failure = shared_.failure;
+  }
+  if (taken.failed) failure_ = taken.failure;
+  if (taken.generation != generation_ && taken.rows >= 0) {
+    generation_ = taken.generation;
+    rows_ = taken.rows;
+    held_.clear();
+    asked_.clear();
+    failure_.clear();
+    if (observer_) observer_->Reset();
+  }
+  for (auto& [number, rows] : taken.pages) {
+    asked_.erase(number);
+    held_[number] = std::move(rows);
+    // The pages farthest from the one shown now go first.
+    while (held_.size() > kPagesKept) {
+      const int first = held_.begin()->first;
+      const int last = held_.rbegin()->first;
+      held_.erase(number - first > last - number ? held_.begin() : std::prev(held_.end()));
+    }
+    if (!observer_) continue;
+    const int end = std::min(rows_, (number + 1) * ClinicRows::kPageRows);
+    for (int row = number * ClinicRows::kPageRows; row < end; ++row)
+      observer_->RowChanged(row);
+  }
+}
+
+const PackedRow* ClinicHistory::Row(int row) const {
+  if (row < 0 || row >= rows_) return nullptr;
+  const int number = row / ClinicRows::kPageRows;
+  if (const auto page = held_.find(number); page != held_.end()) {
+    const auto at = static_cast<std::size_t>(row % ClinicRows::kPageRows);
+    return at < page->second.size() ? &page->second[at] : nullptr;
+  }
+  if (asked_.insert(number).second) {
+    {
+      std::lock_guard lock(mutex_);
+      if (shared_.wantedGeneration != generation_) shared_.wanted.clear();
+      shared_.wantedGeneration = generation_;
+      shared_.wanted.insert(number);
+    }
+    Wake();
+  }
+  return nullptr;
+}
+
+FieldValue ClinicHistory::Value(int row, int field) const {
+  const PackedRow* values = Row(row);
+  return values ? values->Get(static_cast<std::size_t>(field)) : FieldValue();
+}
+
+std::string ClinicHistory::DisplayText(int row, int field) const {
+  const PackedRow* values = Row(row);
+  return values ? layout_.DisplayText(*values, field) : std::string();
+}
+
+}  // namespace tessel
