@@ -8,9 +8,14 @@
 //    places spread over the history, and the memory after dragging through all of it;
 //  - a live download: the last byte of a record written to the meter's pseudo-terminal to its row
 //    painted, median and p99, quiet and with two processes spinning on the CPU beside it.
+// With --clinic, the start-up with an empty history and the live download are measured again,
+// side by side, with a clinic store named in the settings: a database of its own in the cluster
+// whose socket lies in SOCKET_DIR (tests/clinic/cluster.sh starts one), reached as a
+// workstation's role, to which every stored row is sent in the background.
 // A row that never paints ends the bench with an error at once.
 //
-//   QT_QPA_PLATFORM=offscreen window_bench [starts] [records]     (default 7, 200; needs socat)
+//   QT_QPA_PLATFORM=offscreen window_bench [--clinic SOCKET_DIR] [starts] [records]
+//   (default 7, 200; needs socat)
 
 #include <fcntl.h>
 #include <signal.h>
@@ -45,8 +50,10 @@
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
+#include "store/ClinicSchema.h"
 #include "store/DataModule.h"
 #include "store/DatabaseFile.h"
+#include "store/Postgres.h"
 #include "store/Sqlite.h"
 #include "ui/Fonts.h"
 #include "ui/FrmMain.h"
@@ -288,6 +295,29 @@ fs::path MakeRoot(const fs::path& base, int historyRows) {
   return root;
 }
 
+// Names the clinic store in a program folder's settings.
+void NameClinicStore(const fs::path& root, const std::string& setting) {
+  std::ofstream(root / "APP.INI", std::ios::app) << "[CLINIC]\nService=" << setting << "\n";
+}
+
+// The start-up with an empty history, without a clinic store and with one, in turn.
+void ClinicStartUps(const char* self, const fs::path& base, int starts,
+                    const std::string& clinic) {
+  const fs::path without = MakeRoot(base / "without", 0);
+  const fs::path with = MakeRoot(base / "with", 0);
+  NameClinicStore(with, clinic);
+  std::vector<double> plain, named;
+  for (int run = 0; run < starts; ++run) {
+    plain.push_back(StartOnce(self, without, false).seconds);
+    named.push_back(StartOnce(self, with, false).seconds);
+  }
+  std::printf(
+      "start-up, empty history, side by side: without a clinic store median %.3f s, p99 %.3f s; "
+      "with one median %.3f s, p99 %.3f s (%+.1f %%)\n",
+      Percentile(plain, 0.5), Percentile(plain, 0.99), Percentile(named, 0.5),
+      Percentile(named, 0.99), 100 * (Percentile(named, 0.5) / Percentile(plain, 0.5) - 1));
+}
+
 void StartUps(const char* self, const fs::path& base, int starts) {
   std::printf("start-up to the result grid painted (1,000 rows in view), %d starts each:\n",
               starts);
@@ -367,26 +397,14 @@ std::vector<double> Latencies(Program& program, const std::string& meterPath, in
   return latencies;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (argc == 5 && std::string(argv[1]) == "--child")
-    return Child(1, argv, argv[2], std::string(argv[3]) == "history", std::atoi(argv[4]));
-
-  const int starts = argc > 1 ? std::atoi(argv[1]) : 7;
-  const int records = argc > 2 ? std::atoi(argv[2]) : 200;
-  const fs::path base = fs::temp_directory_path() / "window_bench";
-  fs::remove_all(base);
-  if (starts > 0) StartUps(argv[0], base, starts);
-  const fs::path root = MakeRoot(base / "download", 0);
-
-  QApplication application(argc, argv);
+// Last byte to row painted in a program folder, quiet and loaded.
+void LiveDownload(const fs::path& root, int records, const char* what) {
   tessel::tools::SocatPair pair(SOCAT_PATH, root.string());
   fs::create_symlink(pair.A(), root / "VEXADATA" / "ports" / "COM5");
-  std::ofstream(root / "APP.INI") << "[COMM]\nPort=5\n";
+  std::ofstream(root / "APP.INI", std::ios::app) << "[COMM]\nPort=5\n";
   Program program(root);
   program.window->Session().StartStop();
-  std::printf("last byte to row painted, %d records each:\n", records);
+  std::printf("last byte to row painted, %d records each%s:\n", records, what);
   for (const bool loaded : {false, true}) {
     const CpuLoad load(loaded);
     const std::vector<double> latencies = Latencies(program, pair.B(), records);
@@ -395,6 +413,54 @@ int main(int argc, char* argv[]) {
                 Percentile(latencies, 0.99), Percentile(latencies, 1.0));
   }
   program.window->Session().StartStop();
+}
+
+// A clinic store of the bench's own in the cluster at socketDir, set up by its owner; the
+// setting that reaches it as a workstation.
+std::string MakeClinicStore(const std::string& socketDir, const std::string& name) {
+  PgConnection("host=" + socketDir + " user=postgres dbname=postgres")
+      .Execute("CREATE DATABASE " + name);
+  PgConnection owner("host=" + socketDir + " user=postgres dbname=" + name);
+  SetUpClinicSchema(owner);
+  AddWorkstation(owner, name + "_desk");
+  return "host=" + socketDir + " user=" + name + "_desk dbname=" + name;
+}
+
+void DropClinicStore(const std::string& socketDir, const std::string& name) {
+  PgConnection admin("host=" + socketDir + " user=postgres dbname=postgres");
+  admin.Execute("DROP DATABASE " + name + " WITH (FORCE)");
+  admin.Execute("DROP ROLE " + name + "_desk");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc == 5 && std::string(argv[1]) == "--child")
+    return Child(1, argv, argv[2], std::string(argv[3]) == "history", std::atoi(argv[4]));
+
+  std::string clinicSocket;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--clinic") {
+    clinicSocket = argv[2];
+    first = 3;
+  }
+  const int starts = argc > first ? std::atoi(argv[first]) : 7;
+  const int records = argc > first + 1 ? std::atoi(argv[first + 1]) : 200;
+  const fs::path base = fs::temp_directory_path() / "window_bench";
+  fs::remove_all(base);
+  const std::string store = "window_bench_" + std::to_string(::getpid());
+  const std::string clinic = clinicSocket.empty() ? "" : MakeClinicStore(clinicSocket, store);
+  if (starts > 0) StartUps(argv[0], base, starts);
+  if (starts > 0 && !clinic.empty()) ClinicStartUps(argv[0], base / "clinic", starts, clinic);
+
+  QApplication application(argc, argv);
+  LiveDownload(MakeRoot(base / "download", 0), records, "");
+  if (!clinic.empty()) {
+    const fs::path root = MakeRoot(base / "download-clinic", 0);
+    NameClinicStore(root, clinic);
+    LiveDownload(root, records, ", with a clinic store named");
+    DropClinicStore(clinicSocket, store);
+  }
   fs::remove_all(base);
   return 0;
 }

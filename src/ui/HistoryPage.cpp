@@ -84,6 +84,7 @@ void HistoryPage::AddClinic(std::function<void(bool clinic)> chosen) {
   label->setBuddy(source_);
   clinicFailure_ = new QLabel(this);
   clinicFailure_->setObjectName(QStringLiteral("lblClinicHistory"));
+  clinicFailure_->setContentsMargins(12, 0, 0, 0);
   // Before the stretch: the choice stands at the start of the bar, the date after it.
   bar->insertWidget(0, label);
   bar->insertWidget(1, source_);
