@@ -301,8 +301,7 @@ void NameClinicStore(const fs::path& root, const std::string& setting) {
 }
 
 // The start-up with an empty history, without a clinic store and with one, in turn.
-void ClinicStartUps(const char* self, const fs::path& base, int starts,
-                    const std::string& clinic) {
+void ClinicStartUps(const char* self, const fs::path& base, int starts, const std::string& clinic) {
   const fs::path without = MakeRoot(base / "without", 0);
   const fs::path with = MakeRoot(base / "with", 0);
   NameClinicStore(with, clinic);

@@ -175,14 +175,4 @@ const PackedRow* ClinicHistory::Row(int row) const {
   return nullptr;
 }
 
-FieldValue ClinicHistory::Value(int row, int field) const {
-  const PackedRow* values = Row(row);
-  return values ? values->Get(static_cast<std::size_t>(field)) : FieldValue();
-}
-
-std::string ClinicHistory::DisplayText(int row, int field) const {
-  const PackedRow* values = Row(row);
-  return values ? layout_.DisplayText(*values, field) : std::string();
-}
-
 }  // namespace tessel

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "store/ClinicRows.h"
-#include "store/GridRows.h"
+#include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
 
 namespace tessel {
@@ -23,7 +23,7 @@ namespace tessel {
 //
 // The rows are the GUI thread's: a page not yet held reads as empty rows and is asked for; when it
 // has come, the observer is told the rows changed.
-class ClinicHistory : public GridRows {
+class ClinicHistory : public PackedGridRows {
  public:
   struct Timing {
     std::chrono::milliseconds answer{10000};        // the longest wait for the store
@@ -48,11 +48,7 @@ class ClinicHistory : public GridRows {
   // were.
   const std::string& Failure() const { return failure_; }
 
-  int FieldIndex(std::string_view field) const override { return layout_.FieldIndex(field); }
-  int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
   int ShownCount() const override { return rows_; }
-  FieldValue Value(int row, int field) const override;
-  std::string DisplayText(int row, int field) const override;
   void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
 
  private:
@@ -73,13 +69,14 @@ class ClinicHistory : public GridRows {
   // Sleeps until woken, stopped or the pause has passed; true when stopped.
   bool Pause(std::stop_token& stop, std::chrono::milliseconds pause);
   void Wake() const;
-  const PackedRow* Row(int row) const;
+  const RowLayout& RowsLayout() const override { return reader_.Layout(); }
+  // A row of a page held; a page not held is asked for.
+  const PackedRow* Row(int row) const override;
 
   const std::string setting_;
   const std::function<void()> arrived_;
   const Timing timing_;
   ClinicRows reader_;  // the thread's; its layout is read by both
-  const RowLayout& layout_ = reader_.Layout();
 
   mutable std::mutex mutex_;
   mutable Shared shared_;

@@ -16,8 +16,9 @@ class PgConnection;
 // lost is sent again whole, and the store keeps each (workstation, file, number) once: the file
 // is an identity drawn for the local file and kept in it.
 //
-// The local file gains the tables Clinic_Sent and Clinic_File only when a clinic store is named. One thread at a
-// time; the local connection may be shared with the program's own writes only on that thread.
+// The local file gains the tables Clinic_Sent and Clinic_File only when a clinic store is named.
+// One thread at a time; the local connection may be shared with the program's own writes only on
+// that thread.
 class ClinicOutbox {
  public:
   // store: the setting that names the clinic store; another store starts from the first row.

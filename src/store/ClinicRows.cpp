@@ -1,6 +1,5 @@
 #include "store/ClinicRows.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "shell/AsciiText.h"
@@ -13,7 +12,6 @@ namespace tessel {
 
 namespace {
 
-constexpr std::size_t kPagesKept = 8;
 // The order of rows of one date, and of all rows: the index clinic_results_measured's.
 constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
 std::string NewestFirst() {
@@ -117,7 +115,7 @@ void ClinicRows::Drop() {
   connection_ = nullptr;
   rows_ = 0;
   pageEnds_.clear();
-  cache_.clear();
+  cache_.Clear();
   if (observer_) observer_->Reset();
 }
 
@@ -180,12 +178,7 @@ void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& l
 const std::vector<PackedRow>* ClinicRows::Page(int row) const {
   if (row < 0 || row >= rows_ || !connection_) return nullptr;
   const int number = row / kPageRows;
-  const auto held = std::find_if(cache_.begin(), cache_.end(),
-                                 [number](const HeldPage& p) { return p.number == number; });
-  if (held != cache_.end()) {
-    cache_.splice(cache_.begin(), cache_, held);
-    return &cache_.front().rows;
-  }
+  if (const std::vector<PackedRow>* held = cache_.Find(number)) return held;
   std::vector<PackedRow> rows;
   Key last;
   if (const auto before = pageEnds_.find(number - 1); before != pageEnds_.end()) {
@@ -194,9 +187,7 @@ const std::vector<PackedRow>* ClinicRows::Page(int row) const {
     ReadAt(number * kPageRows, rows, last);
   }
   if (!rows.empty()) pageEnds_[number] = std::move(last);
-  cache_.push_front({number, std::move(rows)});
-  if (cache_.size() > kPagesKept) cache_.pop_back();
-  return &cache_.front().rows;
+  return cache_.Keep(number, std::move(rows));
 }
 
 std::vector<PackedRow> ClinicRows::ReadPage(int page) const {
@@ -217,16 +208,6 @@ const PackedRow* ClinicRows::Row(int row) const {
   }
   const auto at = static_cast<std::size_t>(row % kPageRows);
   return page && at < page->size() ? &(*page)[at] : nullptr;
-}
-
-FieldValue ClinicRows::Value(int row, int field) const {
-  const PackedRow* values = Row(row);
-  return values ? values->Get(static_cast<std::size_t>(field)) : FieldValue();
-}
-
-std::string ClinicRows::DisplayText(int row, int field) const {
-  const PackedRow* values = Row(row);
-  return values ? layout_.DisplayText(*values, field) : std::string();
 }
 
 }  // namespace tessel

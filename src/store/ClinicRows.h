@@ -1,6 +1,5 @@
 #pragma once
 
-#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,8 +7,9 @@
 #include <vector>
 
 #include "store/DisplayTexts.h"
-#include "store/GridRows.h"
+#include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
+#include "store/PageCache.h"
 #include "store/RowLayout.h"
 
 namespace tessel {
@@ -25,7 +25,7 @@ class PgResult;
 //
 // One thread, the connection's owner. Open and EnsureRead throw ClinicError; in a grid, a page
 // that cannot be read shows as empty rows.
-class ClinicRows : public GridRows {
+class ClinicRows : public PackedGridRows {
  public:
   static constexpr int kPageRows = 256;
 
@@ -44,11 +44,7 @@ class ClinicRows : public GridRows {
   // A page's rows, read when not held. Throws ClinicError.
   std::vector<PackedRow> ReadPage(int page) const;
 
-  int FieldIndex(std::string_view field) const override { return layout_.FieldIndex(field); }
-  int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
   int ShownCount() const override { return rows_; }
-  FieldValue Value(int row, int field) const override;
-  std::string DisplayText(int row, int field) const override;
   void EnsureRead(int row) const override;
   void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
 
@@ -57,10 +53,6 @@ class ClinicRows : public GridRows {
   struct Key {
     std::optional<std::string> date;
     std::string workstation, file, id;
-  };
-  struct HeldPage {
-    int number;
-    std::vector<PackedRow> rows;
   };
 
   using Parameters = std::vector<std::optional<std::string>>;
@@ -74,7 +66,8 @@ class ClinicRows : public GridRows {
   // The page after the row at from.
   void ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const;
   const std::vector<PackedRow>* Page(int row) const;
-  const PackedRow* Row(int row) const;
+  const RowLayout& RowsLayout() const override { return layout_; }
+  const PackedRow* Row(int row) const override;
 
   RowLayout layout_;
   ResultDisplay display_;
@@ -82,7 +75,7 @@ class ClinicRows : public GridRows {
   ResultSetObserver* observer_ = nullptr;
   int rows_ = 0;
   mutable std::map<int, Key> pageEnds_;  // the last row of each page read
-  mutable std::list<HeldPage> cache_;    // most recently used first
+  mutable PageCache cache_{8};
 };
 
 }  // namespace tessel

@@ -9,8 +9,6 @@ namespace tessel {
 
 namespace {
 
-constexpr std::size_t kPagesKept = 8;
-
 // A column as the database holds it, so that it can be bound back and compare equal.
 FieldValue RawValue(const Statement& row, int column) {
   if (row.IsNull(column)) return {};
@@ -77,7 +75,7 @@ void PagedRows::Close() {
   db_ = nullptr;
   rows_ = 0;
   pageStarts_.clear();
-  cache_.clear();
+  cache_.Clear();
   if (observer_) observer_->Reset();
 }
 
@@ -148,12 +146,7 @@ int PagedRows::ReadWhere(const std::string& condition, const char* order, const 
 const std::vector<PackedRow>* PagedRows::Page(int row) const {
   if (row < 0 || row >= rows_ || !db_) return nullptr;
   const int number = row / kPageRows;
-  const auto page = std::find_if(cache_.begin(), cache_.end(),
-                                 [number](const HeldPage& p) { return p.number == number; });
-  if (page != cache_.end()) {
-    cache_.splice(cache_.begin(), cache_, page);
-    return &cache_.front().rows;
-  }
+  if (const std::vector<PackedRow>* held = cache_.Find(number)) return held;
   std::vector<PackedRow> rows;
   std::vector<int> columns;
   std::vector<FieldValue> stored;
@@ -167,9 +160,7 @@ const std::vector<PackedRow>* PagedRows::Page(int row) const {
   } catch (const DatabaseError& error) {
     throw WithQueryName(Name(), error);
   }
-  cache_.push_front({number, std::move(rows)});
-  if (cache_.size() > kPagesKept) cache_.pop_back();
-  return &cache_.front().rows;
+  return cache_.Keep(number, std::move(rows));
 }
 
 void PagedRows::EnsureRead(int row) const {
@@ -185,16 +176,6 @@ const PackedRow* PagedRows::Row(int row) const {
   }
   const auto at = static_cast<std::size_t>(row % kPageRows);
   return page && at < page->size() ? &(*page)[at] : nullptr;
-}
-
-FieldValue PagedRows::Value(int row, int field) const {
-  const PackedRow* values = Row(row);
-  return values ? values->Get(static_cast<std::size_t>(field)) : FieldValue();
-}
-
-std::string PagedRows::DisplayText(int row, int field) const {
-  const PackedRow* values = Row(row);
-  return values ? layout_.DisplayText(*values, field) : std::string();
 }
 
 }  // namespace tessel

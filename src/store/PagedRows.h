@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <string>
 #include <vector>
 
-#include "store/GridRows.h"
+#include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
+#include "store/PageCache.h"
 #include "store/RowLayout.h"
 
 namespace tessel {
@@ -31,7 +31,7 @@ enum class PageOrder {
 //
 // GUI thread only. Open and EnsureRead throw DatabaseError naming the query; in a grid, a page
 // that cannot be read shows as empty rows and is read again when next looked at.
-class PagedRows : public GridRows {
+class PagedRows : public PackedGridRows {
  public:
   static constexpr int kPageRows = 256;
 
@@ -51,11 +51,7 @@ class PagedRows : public GridRows {
   // ShownCount() when none is.
   int FirstRowBefore(TDateTime moment) const;
 
-  int FieldIndex(std::string_view field) const override { return layout_.FieldIndex(field); }
-  int CheckedIndex(std::string_view field) const override { return layout_.CheckedIndex(field); }
   int ShownCount() const override { return rows_; }
-  FieldValue Value(int row, int field) const override;
-  std::string DisplayText(int row, int field) const override;
   void EnsureRead(int row) const override;
   void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
 
@@ -64,10 +60,6 @@ class PagedRows : public GridRows {
   struct Position {
     FieldValue date;
     std::int64_t rowId = 0;
-  };
-  struct HeldPage {
-    int number;
-    std::vector<PackedRow> rows;
   };
 
   // Runs visit on each row of a page, in order, with the statement on it; the statement selects
@@ -78,7 +70,8 @@ class PagedRows : public GridRows {
                 bool whole, const std::function<void(const Statement&)>& visit) const;
   // The row's page, read when not held; null past the end. Throws DatabaseError.
   const std::vector<PackedRow>* Page(int row) const;
-  const PackedRow* Row(int row) const;
+  const RowLayout& RowsLayout() const override { return layout_; }
+  const PackedRow* Row(int row) const override;
 
   RowLayout layout_;
   std::string filter_;
@@ -88,8 +81,8 @@ class PagedRows : public GridRows {
   ResultSetObserver* observer_ = nullptr;
 
   int rows_ = 0;
-  std::vector<Position> pageStarts_;   // the first row of each page
-  mutable std::list<HeldPage> cache_;  // most recently used first
+  std::vector<Position> pageStarts_;  // the first row of each page
+  mutable PageCache cache_{8};
 };
 
 }  // namespace tessel

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -310,6 +311,57 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
 
   source->setCurrentIndex(0);
   EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
+}
+
+TEST_F(FrmMainTest, AFrozenClinicStoreLeavesTheWindowAnswering) {
+  test::ThrowawayStore store;
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  owner.Execute(
+      "INSERT INTO clinic_results (workstation, local_file, local_id, fdate, fmeterid) SELECT "
+      "'desk', 'f', i, '2026-03-05 09:41:00.000', ' LP-1' FROM generate_series(1, 2000) i");
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  Open();
+  Button("btnHis")->click();
+  window->findChild<QComboBox*>(QStringLiteral("cbHistorySource"))->setCurrentIndex(1);
+  auto* clinic = window->findChild<QTableView*>(QStringLiteral("ClinicHistoryGrid"));
+  ASSERT_TRUE(RunUntil([&] {
+    return clinic->model() && clinic->model()->rowCount() == 2000 &&
+           clinic->model()->index(0, 0).data().toString() == "desk";
+  }));
+
+  // Every backend of the window stops answering; the next page it needs waits for the store.
+  const PgResult backends = owner.Execute(
+      "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+      "pg_backend_pid()");
+  std::vector<pid_t> frozen;
+  for (int row = 0; row < backends.Rows(); ++row)
+    frozen.push_back(std::stoi(backends.Text(row, 0)));
+  for (const pid_t pid : frozen)
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  clinic->scrollToBottom();
+  QElapsedTimer answered;
+  answered.start();
+  bool ticked = false;
+  QTimer::singleShot(50, [&] { ticked = true; });
+  EXPECT_TRUE(RunUntil([&] { return ticked; }, 2000));
+  EXPECT_LT(answered.elapsed(), 1000) << "the window waited for the store";
+  Button("btnHis")->click();
+  EXPECT_TRUE(Button("btnAutoReadHB")->isEnabled()) << "the window goes on without its history";
+  Button("btnHis")->click();
+  auto* failure = window->findChild<QLabel*>(QStringLiteral("lblClinicHistory"));
+  EXPECT_TRUE(RunUntil([&] { return !failure->text().isEmpty(); }, 15000))
+      << "unread after the store's time to answer";
+  for (const pid_t pid : frozen)
+    ::kill(pid, SIGCONT);
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        return failure->text().isEmpty() &&
+               clinic->model()->index(1999, 0).data().toString() == "desk";
+      },
+      15000))
+      << "read again once the store answers";
 }
 
 TEST_F(FrmMainTest, DevicesThatComeAndGoAreAnsweredWithTonesAndThePortPanel) {
