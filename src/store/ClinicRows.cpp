@@ -49,9 +49,9 @@ Number LeadingNumber(std::string_view text) {
   return number;
 }
 
-// A stored text as the local file reads its value: a number column reads the number the text
-// begins with (0 for "NA"), as the local engine does, and a date its database text.
-FieldValue LocalValue(std::string_view text, FieldType type) {
+}  // namespace
+
+FieldValue LocalValueOf(std::string_view text, FieldType type) {
   switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
@@ -70,8 +70,6 @@ FieldValue LocalValue(std::string_view text, FieldType type) {
   }
   return {};
 }
-
-}  // namespace
 
 ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(layout_) {
   layout_.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
@@ -131,8 +129,9 @@ int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parame
   for (int row = 0; row < page.Rows(); ++row) {
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const int column = static_cast<int>(f);
-      stored[f] = page.IsNull(row, column) ? FieldValue()
-                                           : LocalValue(page.TextView(row, column), fields[f].type);
+      stored[f] = page.IsNull(row, column)
+                      ? FieldValue()
+                      : LocalValueOf(page.TextView(row, column), fields[f].type);
     }
     rows.push_back(layout_.Pack(stored));
   }

@@ -17,6 +17,11 @@ namespace tessel {
 class PgConnection;
 class PgResult;
 
+// A value of the clinic store, where every value is text, as the local file reads it: a number
+// column reads the number the text begins with (0 for "NA"), as the local engine does, and a date
+// its database text.
+FieldValue LocalValueOf(std::string_view text, FieldType type);
+
 // The clinic's history: every workstation's rows in the clinic store, newest measured first, each
 // with the fields of the local history, the display texts the result grid shows, and the field
 // Workstation, the role that sent it. Rows are counted at opening and read a page at a time where

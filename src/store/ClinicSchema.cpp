@@ -57,13 +57,15 @@ GRANT SELECT ON clinic_schema TO tessel_workstation;
 
 // Version 2: a row is known by its local file too, since two files of one workstation (a second
 // program folder, a file made anew) number their rows alike; and the clinic's History reads the
-// newest measured first by an index. Rows of version 1 keep an empty file.
+// newest measured first, and its Trends a meter's results, by indexes. Rows of version 1 keep an
+// empty file.
 constexpr char kVersionTwo[] = R"(
 ALTER TABLE clinic_results ADD COLUMN local_file text NOT NULL DEFAULT '';
 ALTER TABLE clinic_results DROP CONSTRAINT clinic_results_pkey;
 ALTER TABLE clinic_results ADD PRIMARY KEY (workstation, local_file, local_id);
 CREATE INDEX clinic_results_measured
   ON clinic_results (fdate DESC NULLS LAST, workstation DESC, local_file DESC, local_id DESC);
+CREATE INDEX clinic_results_meter ON clinic_results (fmeterid, fdate);
 )";
 
 // The steps from each version to the next: step i makes version i + 1.

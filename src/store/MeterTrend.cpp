@@ -12,7 +12,13 @@ namespace tessel {
 
 namespace {
 
-std::string SelectedColumns() {
+std::string Text(const Statement& row, int column) {
+  return row.IsNull(column) ? std::string() : row.Text(column);
+}
+
+}  // namespace
+
+std::string TrendColumns() {
   std::string columns = "fDate";
   for (const Analyte* analyte : TrendAnalytes()) {
     for (const char* suffix : {"_s", "_v", "_Unit", "_Flag"})
@@ -21,11 +27,13 @@ std::string SelectedColumns() {
   return columns;
 }
 
-std::string Text(const Statement& row, int column) {
-  return row.IsNull(column) ? std::string() : row.Text(column);
+void AddTrendPoint(MeterTrend& trend, std::size_t analyte, TDateTime when, std::string_view line,
+                   std::optional<double> value, std::string_view unit, std::string_view flag) {
+  const std::string trimmed(TrimmedAscii(flag));
+  if (EqualsIgnoreCase(trimmed, "NA") || !value || !(*value > 0)) return;
+  trend.points[analyte].push_back(
+      {when, *value, std::string(UnitWord(TrimmedAscii(unit))), trimmed, std::string(line)});
 }
-
-}  // namespace
 
 MeterTrends::MeterTrends(Database& db) : db_(db) {
   CreateHistoryMeterIndex(db_);
@@ -62,7 +70,7 @@ std::optional<std::string> MeterTrends::NewestMeter() const {
 
 MeterTrend MeterTrends::Read(const std::string& meterId) const {
   // The newest results first, so that the bound keeps them; turned oldest first below.
-  const std::string columns = SelectedColumns();
+  const std::string columns = TrendColumns();
   Statement rows(db_, "SELECT " + columns +
                           ", 0 AS part, rowid AS stored FROM Result_Log_His "
                           "WHERE fMeterID = :Meter AND fDate IS NOT NULL UNION ALL SELECT " +
@@ -85,12 +93,9 @@ MeterTrend MeterTrends::Read(const std::string& meterId) const {
     }
     for (std::size_t a = 0; a < kTrendAnalytes; ++a) {
       const int at = 1 + static_cast<int>(a) * 4;
-      const std::string flag(TrimmedAscii(Text(rows, at + 3)));
-      if (EqualsIgnoreCase(flag, "NA") || rows.IsNull(at + 1) || !(rows.Float(at + 1) > 0))
-        continue;
-      const std::string unit = Text(rows, at + 2);
-      trend.points[a].push_back({when, rows.Float(at + 1),
-                                 std::string(UnitWord(TrimmedAscii(unit))), flag, Text(rows, at)});
+      AddTrendPoint(trend, a, when, Text(rows, at),
+                    rows.IsNull(at + 1) ? std::nullopt : std::optional(rows.Float(at + 1)),
+                    Text(rows, at + 2), Text(rows, at + 3));
     }
   }
   for (auto& points : trend.points)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/Analytes.h"
@@ -30,6 +31,15 @@ struct MeterTrend {
 
 // The most results a trend reads: the newest are kept.
 inline constexpr int kMaxTrendResults = 50000;
+
+// The columns a trend is read from: the measurement date, then for each analyte of
+// TrendAnalytes() its line as received, value, unit and flag.
+std::string TrendColumns();
+
+// Adds what a stored result says of an analyte, its values as stored: no point for a flag "NA"
+// or a value missing or not above 0.
+void AddTrendPoint(MeterTrend& trend, std::size_t analyte, TDateTime when, std::string_view line,
+                   std::optional<double> value, std::string_view unit, std::string_view flag);
 
 // Reads what trends are drawn from, over the result table and the history together. The
 // history's meter index makes each read independent of the other meters' results there. GUI

@@ -318,6 +318,7 @@ void TFrmMain::CreatePages() {
   clinicGrid->setPalette(historyPalette);
   pgDataList_->addWidget(historyPage_);
   trendsPage_ = new TrendsPage(texts_, boxes_, option_.Bands, pgDataList_);
+  if (!option_.ClinicService.empty()) trendsPage_->AddClinic(option_.ClinicService);
   pgDataList_->addWidget(trendsPage_);
   pgDataList_->setCurrentIndex(0);
   setCentralWidget(pgDataList_);

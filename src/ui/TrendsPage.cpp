@@ -28,6 +28,9 @@
 #include "shell/FileReplace.h"
 #include "shell/Notice.h"
 #include "shell/Translation.h"
+#include "store/ClinicQueries.h"
+#include "store/ClinicTrends.h"
+#include "store/Postgres.h"
 #include "ui/LocaleDates.h"
 #include "ui/TimeTicks.h"
 
@@ -93,7 +96,7 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 0);
   layout->setSpacing(2);
-  auto* choices = new QHBoxLayout;
+  auto* choices = choices_ = new QHBoxLayout;
   auto* meterLabel = new QLabel(ToQString(texts_.LangText("Meter:")), this);
   meters_ = new QComboBox(this);
   meters_->setObjectName(QStringLiteral("cbMeter"));
@@ -138,24 +141,114 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
 
 TrendsPage::~TrendsPage() = default;
 
+void TrendsPage::AddClinic(const std::string& setting) {
+  auto* label = new QLabel(ToQString(texts_.LangText("&Show:")), this);
+  source_ = new QComboBox(this);
+  source_->setObjectName(QStringLiteral("cbTrendsSource"));
+  source_->addItem(ToQString(texts_.LangText("This workstation")));
+  source_->addItem(ToQString(texts_.LangText("The clinic (every workstation)")));
+  label->setBuddy(source_);
+  clinicFailure_ = new QLabel(this);
+  clinicFailure_->setObjectName(QStringLiteral("lblClinicTrends"));
+  choices_->insertWidget(0, label);
+  choices_->insertWidget(1, source_);
+  choices_->insertSpacing(2, 18);
+  choices_->insertWidget(choices_->count() - 1, clinicFailure_);
+  // Told on the queries' thread, shown on this one; nothing comes once the page is gone.
+  clinic_ = std::make_unique<ClinicQueries>(setting, [this](const ClinicError& error) {
+    const std::string reason = error.what();
+    QMetaObject::invokeMethod(
+        this, [this, reason] { ShowClinicFailure(reason); }, Qt::QueuedConnection);
+  });
+  connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index == 1) {
+      AskClinicMeters();
+    } else {
+      ShowClinicFailure({});
+      if (local_) Reported(notices_, [this] { Load(*local_); });
+    }
+  });
+}
+
+bool TrendsPage::ShowsClinic() const {
+  return source_ && source_->currentIndex() == 1;
+}
+
+void TrendsPage::ShowClinicFailure(const std::string& reason) {
+  const QString text = reason.empty() || !ShowsClinic()
+                           ? QString()
+                           : ToQString(texts_.LangText("The clinic's rows cannot be read now."));
+  clinicFailure_->setText(text);
+  clinicFailure_->setAccessibleName(text);
+  clinicFailure_->setToolTip(ToQString(reason));
+}
+
 void TrendsPage::Load(Database& db) {
+  local_ = &db;
+  if (ShowsClinic()) {
+    AskClinicMeters();
+    return;
+  }
   if (!trends_) trends_ = std::make_unique<MeterTrends>(db);
-  const std::vector<std::string> meters = trends_->Meters();
+  ShowMeters(trends_->Meters(), trends_->NewestMeter());
+}
+
+void TrendsPage::ShowMeters(const std::vector<std::string>& meters,
+                            const std::optional<std::string>& newest) {
   meters_->clear();
   for (const std::string& meter : meters)
     meters_->addItem(ToQString(TrimmedAscii(meter)), QByteArray::fromStdString(meter));
   std::string shown = meter_;
   if (std::find(meters.begin(), meters.end(), shown) == meters.end())
-    shown = trends_->NewestMeter().value_or(std::string());
+    shown = newest.value_or(std::string());
   meter_.clear();  // a new look at the meter, in the unit of its newest result
   ShowMeter(shown);
 }
 
+void TrendsPage::AskClinicMeters() {
+  clinic_->Ask([this](PgConnection& clinic) {
+    std::vector<std::string> meters = ClinicMeters(clinic);
+    std::optional<std::string> newest = ClinicNewestMeter(clinic);
+    QMetaObject::invokeMethod(
+        this,
+        [this, meters = std::move(meters), newest = std::move(newest)] {
+          if (!ShowsClinic()) return;
+          ShowClinicFailure({});
+          ShowMeters(meters, newest);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TrendsPage::AskClinicTrend(const std::string& meterId) {
+  askedMeter_ = meterId;
+  clinic_->Ask([this, meterId](PgConnection& clinic) {
+    MeterTrend trend = meterId.empty() ? MeterTrend{} : ReadClinicTrend(clinic, meterId);
+    QMetaObject::invokeMethod(
+        this,
+        [this, meterId, trend = std::move(trend)]() mutable {
+          if (!ShowsClinic() || meterId != askedMeter_) return;
+          ShowClinicFailure({});
+          ShowTrend(meterId, std::move(trend));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void TrendsPage::ShowMeter(const std::string& meterId) {
+  if (ShowsClinic()) {
+    meters_->setCurrentIndex(meters_->findData(QByteArray::fromStdString(meterId)));
+    AskClinicTrend(meterId);
+    return;
+  }
+  ShowTrend(meterId, trends_ && !meterId.empty() ? trends_->Read(meterId) : MeterTrend{});
+}
+
+void TrendsPage::ShowTrend(const std::string& meterId, MeterTrend trend) {
   const bool newMeter = meterId != meter_;
   meter_ = meterId;
   meters_->setCurrentIndex(meters_->findData(QByteArray::fromStdString(meterId)));
-  trend_ = trends_ && !meterId.empty() ? trends_->Read(meterId) : MeterTrend{};
+  trend_ = std::move(trend);
   axisTimes_.clear();
   if (newMeter) {
     // The unit the meter measures in, as its newest result says.

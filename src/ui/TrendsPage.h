@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,10 +17,12 @@
 
 class QChartView;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 
 namespace tessel {
 
+class ClinicQueries;
 class Database;
 class NoticeSink;
 class UserTexts;
@@ -39,10 +42,15 @@ class TrendsPage : public QWidget {
              QWidget* parent = nullptr);
   ~TrendsPage() override;
 
+  // Offers the clinic's results beside this workstation's: a meter drawn across every workstation
+  // that sent its results to the clinic store the setting names, read in the background.
+  void AddClinic(const std::string& setting);
+  bool ShowsClinic() const;
   // Reads the meters afresh and draws the one shown before, or else the meter of the newest
-  // stored row. Throws DatabaseError naming the statement.
+  // stored row; the clinic's are asked for, and drawn when they come. Throws DatabaseError
+  // naming the statement.
   void Load(Database& db);
-  // Draws a meter's trend in the unit chosen. Throws DatabaseError.
+  // Draws a meter's trend in the unit chosen; the clinic's when it comes. Throws DatabaseError.
   void ShowMeter(const std::string& meterId);
   void SetUnit(Unit unit);
   Unit CurrentUnit() const { return unit_; }
@@ -57,6 +65,15 @@ class TrendsPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Lists the meters and draws the one shown before, or else newest.
+  void ShowMeters(const std::vector<std::string>& meters, const std::optional<std::string>& newest);
+  void ShowTrend(const std::string& meterId, MeterTrend trend);
+  // Asks the clinic store for its meters, or a meter's trend; they are shown when they come, while
+  // the clinic's results are still the ones chosen.
+  void AskClinicMeters();
+  void AskClinicTrend(const std::string& meterId);
+  // Why the clinic's results cannot be read, in libpq's or the server's words; "" when they can.
+  void ShowClinicFailure(const std::string& reason);
   void Draw();
   // A chart's value axis: from 0 to top in steps, and the band limits, in the unit drawn.
   struct Scale {
@@ -101,6 +118,14 @@ class TrendsPage : public QWidget {
   QWidget* charts_;
   std::array<QChartView*, kTrendAnalytes> views_{};
   bool alignQueued_ = false;
+
+  QHBoxLayout* choices_;
+  QComboBox* source_ = nullptr;
+  QLabel* clinicFailure_ = nullptr;
+  Database* local_ = nullptr;  // the database Load read last
+  std::string askedMeter_;     // the clinic meter whose trend was asked for last
+  // Last: its thread stops before what its answers use.
+  std::unique_ptr<ClinicQueries> clinic_;
 };
 
 }  // namespace tessel

@@ -917,6 +917,53 @@ std::vector<std::pair<int, int>> FillHistory(Database& db, int rows) {
   return dayAndRow;
 }
 
+TEST_F(FrmMainTest, TrendsDrawAMeterAcrossTheClinic) {
+  test::ThrowawayStore store;
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  const auto add = [&](const char* workstation, int id, const char* meter, const char* date,
+                       const char* chol) {
+    owner.Execute(
+        "INSERT INTO clinic_results (workstation, local_file, local_id, fdate, fmeterid, fchol_s, "
+        "fchol_v, fchol_unit, fchol_flag) VALUES ($1, 'f', $2, $3, $4, 'CHOL: ' || $5 || ' "
+        "mmol/L', $5, ' mmol/L', '')",
+        {std::string(workstation), std::to_string(id), std::string(date), std::string(meter),
+         std::string(chol)});
+  };
+  add("desk_a", 1, " LP-7", "2026-03-05 09:41:00.000", "5.2");
+  add("desk_b", 1, " LP-7", "2026-03-06 10:00:00.000", "6.1");
+  add("desk_a", 2, " LP-8", "2026-03-04 08:00:00.000", "4.4");
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  Open();
+  Button("btnTrends")->click();
+  auto* meters = window->findChild<QComboBox*>(QStringLiteral("cbMeter"));
+  EXPECT_EQ(meters->count(), 0) << "this workstation has no results";
+  auto* source = window->findChild<QComboBox*>(QStringLiteral("cbTrendsSource"));
+  ASSERT_NE(source, nullptr);
+  source->setFocus();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(source, &down);
+
+  const auto chol = [&] {
+    return Values(Points(window->findChild<QChartView*>(QStringLiteral("chartCHOL")), "results"));
+  };
+  ASSERT_TRUE(RunUntil([&] { return chol().size() == 2; })) << "the meter's results of both";
+  EXPECT_EQ(meters->count(), 2);
+  EXPECT_EQ(meters->currentText(), "LP-7") << "the meter of the newest result";
+  EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("cbUnit"))->currentText(), "mmol/L");
+  EXPECT_NEAR(chol()[0], 5.2, 1e-9);
+  EXPECT_NEAR(chol()[1], 6.1, 1e-9);
+
+  meters->setCurrentIndex(1);
+  emit meters->activated(1);
+  EXPECT_TRUE(RunUntil([&] { return chol().size() == 1 && std::abs(chol()[0] - 4.4) < 1e-9; }));
+
+  source->setCurrentIndex(0);
+  EXPECT_TRUE(RunUntil([&] { return meters->count() == 0 && chol().empty(); }))
+      << "back to this workstation's";
+}
+
 TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesToADate) {
   constexpr int kRows = 3000;
   std::vector<std::pair<int, int>> expected;
