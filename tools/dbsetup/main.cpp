@@ -122,8 +122,12 @@ int SetUpClinic(const Command& command) {
     if (change.before == change.after) {
       std::cout << "The clinic schema is at version " << change.after << "; nothing was changed.\n";
     } else {
-      std::cout << "The clinic schema was " << (change.before == 0 ? "created" : "upgraded")
-                << " at version " << change.after << ".\n";
+      if (change.before == 0) {
+        std::cout << "The clinic schema was created at version " << change.after << ".\n";
+      } else {
+        std::cout << "The clinic schema was upgraded from version " << change.before
+                  << " to version " << change.after << ".\n";
+      }
     }
     if (!command.workstation.empty()) {
       std::cout << (AddWorkstation(clinic, command.workstation)
