@@ -45,7 +45,10 @@ void ClinicLink::Wake() {
 
 bool ClinicLink::Pause(std::stop_token& stop, std::chrono::milliseconds pause) {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, stop, pause, [this] { return woken_; });
+  // A transfer stores its records one at a time: one send takes those of a moment together,
+  // instead of one send, with its writes to the local file, for each record.
+  if (wake_.wait_for(lock, stop, pause, [this] { return woken_; }))
+    wake_.wait_for(lock, stop, timing_.gather, [] { return false; });
   woken_ = false;
   return stop.stop_requested();
 }

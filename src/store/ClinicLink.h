@@ -39,6 +39,7 @@ class ClinicLink {
     std::chrono::milliseconds firstPause{1000};     // after the first failure
     std::chrono::milliseconds longestPause{60000};  // the pauses double up to this
     std::chrono::milliseconds look{5000};           // between looks for rows, without Wake
+    std::chrono::milliseconds gather{250};          // after a Wake, for the rows stored next
   };
 
   // localPath and key: the workstation's database file; setting: [CLINIC] Service. tell is
@@ -56,7 +57,8 @@ class ClinicLink {
   ClinicLink(const ClinicLink&) = delete;
   ClinicLink& operator=(const ClinicLink&) = delete;
 
-  // Rows were stored: the link looks at once instead of at its next look. Any thread.
+  // Rows were stored: the link looks instead of at its next look, once the rows stored within
+  // Timing::gather of them can go with them. Any thread.
   void Wake();
 
  private:
