@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,22 @@ TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
     EXPECT_TRUE(meters.count(desk->role + " LP-000123") && meters.count(desk->role + " LP-000124"))
         << desk->role;
   }
+
+  // In the user's numbers, as the local file's rows are exported.
+  QProcess german;
+  QProcessEnvironment inGerman = QProcessEnvironment::systemEnvironment();
+  inGerman.insert("LC_ALL", "de_DE.UTF-8");
+  german.setProcessEnvironment(inGerman);
+  const std::string germanCsv = (dir.Path() / "praxis.csv").string();
+  desks[2]->Start(german, {"export", "--clinic", "--format", "csv", "--output",
+                           QString::fromStdString(germanCsv)});
+  ASSERT_EQ(Ended(german).exitCode, 0);
+  const auto germanRows = ReadCsv(germanCsv);
+  ASSERT_EQ(germanRows.size(), 13u);
+  bool decimalComma = false;
+  for (const auto& row : germanRows)
+    decimalComma = decimalComma || std::find(row.begin(), row.end(), "5,17mmol/L") != row.end();
+  EXPECT_TRUE(decimalComma) << "CHOL 5.17 in the German decimal separator";
 
   const std::string json = (dir.Path() / "clinic.json").string();
   ASSERT_EQ(desks[1]

@@ -116,6 +116,8 @@ int ExportClinic(const Options& options, Workspace& workspace) {
         workspace.paths.UserDir + "APP.INI.");
     return kFailure;
   }
+  // The rows' texts as the local file's are written: in the user's decimal separator and words.
+  workspace.dm.SetDateTimeFormats();
   try {
     PgConnection clinic(ClinicConninfo(setting));
     ClinicRows rows;
