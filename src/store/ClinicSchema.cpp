@@ -58,9 +58,17 @@ GRANT SELECT ON clinic_schema TO tessel_workstation;
 // Version 2: a row is known by its local file too, since two files of one workstation (a second
 // program folder, a file made anew) number their rows alike; and the clinic's History reads the
 // newest measured first, and its Trends a meter's results, by indexes. Rows of version 1 keep an
-// empty file.
+// empty file. The indexes' texts compare byte by byte, as the local file's do: in the order the
+// workstations show, whatever the server's locale, and without its costlier comparison.
 constexpr char kVersionTwo[] = R"(
-ALTER TABLE clinic_results ADD COLUMN local_file text NOT NULL DEFAULT '';
+DROP POLICY clinic_results_own ON clinic_results;
+ALTER TABLE clinic_results
+  ALTER COLUMN workstation TYPE text COLLATE "C",
+  ALTER COLUMN fdate TYPE text COLLATE "C",
+  ALTER COLUMN fmeterid TYPE text COLLATE "C",
+  ADD COLUMN local_file text COLLATE "C" NOT NULL DEFAULT '';
+CREATE POLICY clinic_results_own ON clinic_results FOR INSERT TO tessel_workstation
+  WITH CHECK (workstation = current_user);
 ALTER TABLE clinic_results DROP CONSTRAINT clinic_results_pkey;
 ALTER TABLE clinic_results ADD PRIMARY KEY (workstation, local_file, local_id);
 CREATE INDEX clinic_results_measured
