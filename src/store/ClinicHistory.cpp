@@ -1,62 +1,29 @@
 #include "store/ClinicHistory.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 
 #include "store/Postgres.h"
 
 namespace tessel {
 
-namespace {
-
-int NewEventFd() {
-  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-  return fd;
-}
-
-void Signal(int fd) {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-}
-
-void Drain(int fd) {
-  std::uint64_t count;
-  [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
-}
-
-}  // namespace
-
 ClinicHistory::ClinicHistory(std::string setting, std::function<void()> arrived, Timing timing)
-    : setting_(std::move(setting)),
-      arrived_(std::move(arrived)),
-      timing_(timing),
-      wake_(NewEventFd()),
-      cancel_(NewEventFd()) {
+    : setting_(std::move(setting)), arrived_(std::move(arrived)), timing_(timing) {
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
 ClinicHistory::~ClinicHistory() {
   thread_.request_stop();
-  Signal(cancel_);
+  cancel_.Signal();
   thread_.join();
-  ::close(wake_);
-  ::close(cancel_);
-}
-
-void ClinicHistory::Wake() const {
-  Signal(wake_);
 }
 
 bool ClinicHistory::Pause(std::stop_token& stop, std::chrono::milliseconds pause) {
-  pollfd wait[2] = {{wake_, POLLIN, 0}, {cancel_, POLLIN, 0}};
+  pollfd wait[2] = {{wake_.Fd(), POLLIN, 0}, {cancel_.Fd(), POLLIN, 0}};
   ::poll(wait, 2, static_cast<int>(pause.count()));
-  Drain(wake_);
+  wake_.Drain();
   return stop.stop_requested();
 }
 
@@ -69,8 +36,8 @@ void ClinicHistory::Run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     try {
       if (!reader) {
-        reader.emplace(ClinicConninfo(setting_), timing_.answer, cancel_);
-        listener.emplace(ClinicConninfo(setting_), timing_.answer, cancel_);
+        reader.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
+        listener.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
         listener->Execute("LISTEN clinic_results");
         reread = true;  // what was told while there was no connection is lost
       }
@@ -96,8 +63,8 @@ void ClinicHistory::Run(std::stop_token stop) {
         }
         if (wanted.empty()) {
           // Nothing is asked: wait for a notice of new rows, or for the next question.
-          const bool told = listener->WaitForNotice(wake_, std::chrono::minutes(1));
-          Drain(wake_);
+          const bool told = listener->WaitForNotice(wake_.Fd(), std::chrono::minutes(1));
+          wake_.Drain();
           reread = told;
           continue;
         }
@@ -170,7 +137,7 @@ const PackedRow* ClinicHistory::Row(int row) const {
       shared_.wantedGeneration = generation_;
       shared_.wanted.insert(number);
     }
-    Wake();
+    wake_.Signal();
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/EventFd.h"
 #include "store/ClinicRows.h"
 #include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
@@ -68,7 +69,6 @@ class ClinicHistory : public PackedGridRows {
   void Run(std::stop_token stop);
   // Sleeps until woken, stopped or the pause has passed; true when stopped.
   bool Pause(std::stop_token& stop, std::chrono::milliseconds pause);
-  void Wake() const;
   const RowLayout& RowsLayout() const override { return reader_.Layout(); }
   // A row of a page held; a page not held is asked for.
   const PackedRow* Row(int row) const override;
@@ -89,9 +89,9 @@ class ClinicHistory : public PackedGridRows {
   mutable std::set<int> asked_;
   std::string failure_;
 
-  int wake_ = -1;        // an eventfd, readable when something is asked
-  int cancel_ = -1;      // an eventfd, readable once the history stops
-  std::jthread thread_;  // last: it starts after the members it uses and stops before them
+  const EventFd wake_;    // readable when something is asked
+  const EventFd cancel_;  // readable once the history stops
+  std::jthread thread_;   // last: it starts after the members it uses and stops before them
 };
 
 }  // namespace tessel

@@ -1,11 +1,7 @@
 #include "store/ClinicLink.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
-#include <system_error>
 
 #include "shell/DateTime.h"
 #include "store/ClinicOutbox.h"
@@ -20,19 +16,15 @@ ClinicLink::ClinicLink(std::string localPath, std::string key, std::string setti
       key_(std::move(key)),
       setting_(std::move(setting)),
       tell_(std::move(tell)),
-      timing_(timing),
-      cancel_(::eventfd(0, EFD_CLOEXEC)) {
-  if (cancel_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+      timing_(timing) {
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
 ClinicLink::~ClinicLink() {
   thread_.request_stop();
-  const std::uint64_t one = 1;
   // The store's connection sees the descriptor readable and gives up its wait.
-  [[maybe_unused]] const ssize_t written = ::write(cancel_, &one, sizeof one);
+  cancel_.Signal();
   thread_.join();
-  ::close(cancel_);
 }
 
 void ClinicLink::Wake() {
@@ -75,7 +67,7 @@ void ClinicLink::Run(std::stop_token stop) {
       }
       std::int64_t waiting = outbox->Waiting();
       try {
-        if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_);
+        if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
         if (waiting > 0) {
           Tell({ClinicState::Kind::Sending, waiting, {}, {}});
           outbox->Send(*clinic);

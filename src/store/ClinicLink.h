@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "shell/EventFd.h"
+
 namespace tessel {
 
 // How the link to the clinic store stands, as the window says it.
@@ -78,8 +80,8 @@ class ClinicLink {
   std::mutex mutex_;  // guards woken_
   std::condition_variable_any wake_;
   bool woken_ = false;
-  int cancel_ = -1;      // an eventfd, readable once the link stops
-  std::jthread thread_;  // last: it starts after the members it uses and stops before them
+  const EventFd cancel_;  // readable once the link stops
+  std::jthread thread_;   // last: it starts after the members it uses and stops before them
 };
 
 }  // namespace tessel

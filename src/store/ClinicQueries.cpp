@@ -1,11 +1,6 @@
 #include "store/ClinicQueries.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <optional>
-#include <system_error>
 
 #include "store/Postgres.h"
 
@@ -13,21 +8,15 @@ namespace tessel {
 
 ClinicQueries::ClinicQueries(std::string setting, std::function<void(const ClinicError&)> failed,
                              std::chrono::milliseconds answer)
-    : setting_(std::move(setting)),
-      failed_(std::move(failed)),
-      answer_(answer),
-      cancel_(::eventfd(0, EFD_CLOEXEC)) {
-  if (cancel_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    : setting_(std::move(setting)), failed_(std::move(failed)), answer_(answer) {
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
 ClinicQueries::~ClinicQueries() {
   thread_.request_stop();
-  const std::uint64_t one = 1;
   // The store's connection sees the descriptor readable and gives up its wait.
-  [[maybe_unused]] const ssize_t written = ::write(cancel_, &one, sizeof one);
+  cancel_.Signal();
   thread_.join();
-  ::close(cancel_);
 }
 
 void ClinicQueries::Ask(Query query) {
@@ -49,7 +38,7 @@ void ClinicQueries::Run(std::stop_token stop) {
       asked_.pop_front();
     }
     try {
-      if (!clinic) clinic.emplace(ClinicConninfo(setting_), answer_, cancel_);
+      if (!clinic) clinic.emplace(ClinicConninfo(setting_), answer_, cancel_.Fd());
       query(*clinic);
     } catch (const ClinicError& error) {
       clinic.reset();

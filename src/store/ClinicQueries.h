@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "shell/EventFd.h"
+
 namespace tessel {
 
 class ClinicError;
@@ -42,8 +44,8 @@ class ClinicQueries {
   std::mutex mutex_;  // guards asked_
   std::condition_variable_any ready_;
   std::deque<Query> asked_;
-  int cancel_ = -1;      // an eventfd, readable once the queries stop
-  std::jthread thread_;  // last: it starts after the members it uses and stops before them
+  const EventFd cancel_;  // readable once the queries stop
+  std::jthread thread_;   // last: it starts after the members it uses and stops before them
 };
 
 }  // namespace tessel

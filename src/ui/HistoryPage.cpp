@@ -1,6 +1,5 @@
 #include "ui/HistoryPage.h"
 
-#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include "shell/DateTime.h"
 #include "shell/Translation.h"
 #include "store/PagedRows.h"
+#include "ui/ClinicChoice.h"
 #include "ui/LocaleDates.h"
 #include "ui/ResultGridModel.h"
 
@@ -75,43 +75,23 @@ bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HistoryPage::AddClinic(std::function<void(bool clinic)> chosen) {
-  QHBoxLayout* bar = bar_;
-  auto* label = new QLabel(ToQString(texts_.LangText("&Show:")), this);
-  source_ = new QComboBox(this);
-  source_->setObjectName(QStringLiteral("cbHistorySource"));
-  source_->addItem(ToQString(texts_.LangText("This workstation")));
-  source_->addItem(ToQString(texts_.LangText("The clinic (every workstation)")));
-  label->setBuddy(source_);
-  clinicFailure_ = new QLabel(this);
-  clinicFailure_->setObjectName(QStringLiteral("lblClinicHistory"));
-  clinicFailure_->setContentsMargins(12, 0, 0, 0);
-  // Before the stretch: the choice stands at the start of the bar, the date after it.
-  bar->insertWidget(0, label);
-  bar->insertWidget(1, source_);
-  bar->insertSpacing(2, 18);
-  bar->insertWidget(bar->count() - 1, clinicFailure_);
-  connect(source_, &QComboBox::currentIndexChanged, this, [this, chosen](int index) {
-    const bool clinic = index == 1;
+  auto show = [this, chosen = std::move(chosen)](bool clinic) {
     grids_->setCurrentIndex(clinic ? 1 : 0);
     // The date is looked for among this workstation's rows only.
     date_->setEnabled(!clinic);
     go_->setEnabled(!clinic);
     chosen(clinic);
-  });
+  };
+  clinic_ = std::make_unique<ClinicChoice>(texts_, *this, *bar_, QStringLiteral("History"),
+                                           std::move(show));
 }
 
 bool HistoryPage::ShowsClinic() const {
-  return source_ && source_->currentIndex() == 1;
+  return clinic_ && clinic_->ShowsClinic();
 }
 
 void HistoryPage::ShowClinicFailure(const std::string& reason) {
-  if (!clinicFailure_) return;
-  const QString text = reason.empty()
-                           ? QString()
-                           : ToQString(texts_.LangText("The clinic's rows cannot be read now."));
-  clinicFailure_->setText(text);
-  clinicFailure_->setAccessibleName(text);
-  clinicFailure_->setToolTip(ToQString(reason));
+  if (clinic_) clinic_->ShowFailure(reason);
 }
 
 QModelIndex HistoryPage::Cell(int row) const {

@@ -3,19 +3,20 @@
 #include <QModelIndex>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "shell/UserTextMarks.h"
 
-class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
 
 namespace tessel {
 
+class ClinicChoice;
 class PagedRows;
 class ResultGridModel;
 class UserTexts;
@@ -57,8 +58,7 @@ class HistoryPage : public QWidget {
   QHBoxLayout* bar_;
   QDateEdit* date_;
   QPushButton* go_;
-  QComboBox* source_ = nullptr;
-  QLabel* clinicFailure_ = nullptr;
+  std::unique_ptr<ClinicChoice> clinic_;
 };
 
 }  // namespace tessel

@@ -31,6 +31,7 @@
 #include "store/ClinicQueries.h"
 #include "store/ClinicTrends.h"
 #include "store/Postgres.h"
+#include "ui/ClinicChoice.h"
 #include "ui/LocaleDates.h"
 #include "ui/TimeTicks.h"
 
@@ -142,45 +143,25 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
 TrendsPage::~TrendsPage() = default;
 
 void TrendsPage::AddClinic(const std::string& setting) {
-  auto* label = new QLabel(ToQString(texts_.LangText("&Show:")), this);
-  source_ = new QComboBox(this);
-  source_->setObjectName(QStringLiteral("cbTrendsSource"));
-  source_->addItem(ToQString(texts_.LangText("This workstation")));
-  source_->addItem(ToQString(texts_.LangText("The clinic (every workstation)")));
-  label->setBuddy(source_);
-  clinicFailure_ = new QLabel(this);
-  clinicFailure_->setObjectName(QStringLiteral("lblClinicTrends"));
-  choices_->insertWidget(0, label);
-  choices_->insertWidget(1, source_);
-  choices_->insertSpacing(2, 18);
-  choices_->insertWidget(choices_->count() - 1, clinicFailure_);
+  auto show = [this](bool clinic) {
+    if (clinic) {
+      AskClinicMeters();
+    } else if (local_) {
+      Reported(notices_, [this] { Load(*local_); });
+    }
+  };
+  source_ = std::make_unique<ClinicChoice>(texts_, *this, *choices_, QStringLiteral("Trends"),
+                                           std::move(show));
   // Told on the queries' thread, shown on this one; nothing comes once the page is gone.
   clinic_ = std::make_unique<ClinicQueries>(setting, [this](const ClinicError& error) {
     const std::string reason = error.what();
     QMetaObject::invokeMethod(
-        this, [this, reason] { ShowClinicFailure(reason); }, Qt::QueuedConnection);
-  });
-  connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index == 1) {
-      AskClinicMeters();
-    } else {
-      ShowClinicFailure({});
-      if (local_) Reported(notices_, [this] { Load(*local_); });
-    }
+        this, [this, reason] { source_->ShowFailure(reason); }, Qt::QueuedConnection);
   });
 }
 
 bool TrendsPage::ShowsClinic() const {
-  return source_ && source_->currentIndex() == 1;
-}
-
-void TrendsPage::ShowClinicFailure(const std::string& reason) {
-  const QString text = reason.empty() || !ShowsClinic()
-                           ? QString()
-                           : ToQString(texts_.LangText("The clinic's rows cannot be read now."));
-  clinicFailure_->setText(text);
-  clinicFailure_->setAccessibleName(text);
-  clinicFailure_->setToolTip(ToQString(reason));
+  return source_ && source_->ShowsClinic();
 }
 
 void TrendsPage::Load(Database& db) {
@@ -213,7 +194,7 @@ void TrendsPage::AskClinicMeters() {
         this,
         [this, meters = std::move(meters), newest = std::move(newest)] {
           if (!ShowsClinic()) return;
-          ShowClinicFailure({});
+          source_->ShowFailure({});
           ShowMeters(meters, newest);
         },
         Qt::QueuedConnection);
@@ -228,7 +209,7 @@ void TrendsPage::AskClinicTrend(const std::string& meterId) {
         this,
         [this, meterId, trend = std::move(trend)]() mutable {
           if (!ShowsClinic() || meterId != askedMeter_) return;
-          ShowClinicFailure({});
+          source_->ShowFailure({});
           ShowTrend(meterId, std::move(trend));
         },
         Qt::QueuedConnection);

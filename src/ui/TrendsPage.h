@@ -22,6 +22,7 @@ class QLabel;
 
 namespace tessel {
 
+class ClinicChoice;
 class ClinicQueries;
 class Database;
 class NoticeSink;
@@ -72,8 +73,6 @@ class TrendsPage : public QWidget {
   // the clinic's results are still the ones chosen.
   void AskClinicMeters();
   void AskClinicTrend(const std::string& meterId);
-  // Why the clinic's results cannot be read, in libpq's or the server's words; "" when they can.
-  void ShowClinicFailure(const std::string& reason);
   void Draw();
   // A chart's value axis: from 0 to top in steps, and the band limits, in the unit drawn.
   struct Scale {
@@ -120,8 +119,7 @@ class TrendsPage : public QWidget {
   bool alignQueued_ = false;
 
   QHBoxLayout* choices_;
-  QComboBox* source_ = nullptr;
-  QLabel* clinicFailure_ = nullptr;
+  std::unique_ptr<ClinicChoice> source_;
   Database* local_ = nullptr;  // the database Load read last
   std::string askedMeter_;     // the clinic meter whose trend was asked for last
   // Last: its thread stops before what its answers use.
