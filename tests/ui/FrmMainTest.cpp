@@ -313,6 +313,52 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
   EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
 }
 
+TEST_F(FrmMainTest, AStoreLostInTheMiddleOfATransferHasEveryRowOnceItIsBack) {
+  test::ThrowawayStore store;
+  {
+    PgConnection owner(store.Conninfo("postgres"));
+    SetUpClinicSchema(owner);
+    AddWorkstation(owner, store.Role("desk"));
+  }
+  // The window reaches the server through a socket that can go and come back.
+  const fs::path socket = dir.Path() / ".s.PGSQL.5432";
+  const fs::path server = fs::path(store.SocketDir()) / ".s.PGSQL.5432";
+  fs::create_symlink(server, socket);
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[CLINIC]\nService=host=" + dir.Path().string() +
+                      " dbname=" + store.Name() + " user=" + store.Role("desk") + "\n");
+  Open();
+  auto* clinic = window->findChild<QLabel*>(QStringLiteral("lblClinic"));
+  const auto says = [&](const char* start) {
+    return RunUntil([&] { return clinic->accessibleName().startsWith(start); }, 20000);
+  };
+  ASSERT_TRUE(says("Clinic store: connected"));
+
+  // The records of a year, in two parts with the store gone between them.
+  const std::string year = test::ReadFile(std::string(SAMPLES_DIR) + "/year-of-results.txt");
+  const std::size_t half = year.find("\n\n", year.size() / 2) + 2;
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(year.substr(0, half));
+  fs::remove(socket);
+  PgConnection(store.Conninfo("postgres"))
+      .Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" +
+               store.Role("desk") + "'");
+  SendFromMeter(year.substr(half));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0).startsWith("Transfer done. Received "); }));
+  Button("btnAutoReadHB")->click();
+  const int rows = grid->model()->rowCount();
+  EXPECT_GT(rows, 12) << "the local file has every record at once";
+  EXPECT_TRUE(says("Clinic store: unreachable since ")) << clinic->text().toStdString();
+
+  fs::create_symlink(server, socket);
+  EXPECT_TRUE(says("Clinic store: connected")) << clinic->text().toStdString();
+  PgConnection owner(store.Conninfo("postgres"));
+  EXPECT_EQ(owner.Execute("SELECT count(*) || ' ' || count(DISTINCT local_id) FROM clinic_results")
+                .Text(0, 0),
+            std::to_string(rows) + " " + std::to_string(rows))
+      << "every row once";
+}
+
 TEST_F(FrmMainTest, AFrozenClinicStoreLeavesTheWindowAnswering) {
   test::ThrowawayStore store;
   PgConnection owner(store.Conninfo("postgres"));
