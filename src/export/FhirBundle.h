@@ -46,7 +46,8 @@ std::string RandomUuidUrn();
 // "Lipid panel" (LOINC 24331-1) whose results are one Observation per analyte the row has, each
 // tied to a Device that carries the meter ID; a row whose meter time could not be read is dated
 // by its date alone. Rows with a field Workstation (the clinic's) name it as the source of their
-// resources (meta.source "urn:tesselhb:workstation:ROLE"). newUrn names each entry. Throws what reading the rows or writing throws.
+// resources (meta.source "urn:tesselhb:workstation:ROLE"). newUrn names each entry. Throws what
+// reading the rows or writing throws.
 void WriteFhirBundle(GridRows& rows, FdWriter& out,
                      const std::function<std::string()>& newUrn = RandomUuidUrn);
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,19 +64,11 @@ std::string TrimBlanks(const std::string& text) {
 
 // 24 bytes from the system's random source, as 48 hexadecimal digits.
 std::string RandomKey() {
-  std::array<unsigned char, 24> bytes;
   try {
-    FillRandom(bytes);
+    return RandomHex(24);
   } catch (const std::system_error& error) {
     throw std::runtime_error("No random key for the database: " + error.code().message());
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  for (const unsigned char byte : bytes) {
-    key += kDigits[byte >> 4];
-    key += kDigits[byte & 15];
-  }
-  return key;
 }
 
 }  // namespace

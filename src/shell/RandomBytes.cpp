@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace tessel {
 
@@ -16,6 +17,19 @@ void FillRandom(std::span<unsigned char> bytes) {
     if (got < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
     bytes = bytes.subspan(static_cast<std::size_t>(got));
   }
+}
+
+std::string RandomHex(std::size_t count) {
+  std::vector<unsigned char> bytes(count);
+  FillRandom(bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * count);
+  for (const unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
 }
 
 void TakeRandom(std::span<unsigned char> bytes) {

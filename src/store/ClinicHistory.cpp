@@ -48,8 +48,7 @@ void ClinicHistory::Run(std::stop_token stop) {
         shared_.generation = ++generation;
         shared_.rows = reader_.ShownCount();
         shared_.pages.clear();
-        shared_.failed = false;
-        shared_.failure.clear();
+        shared_.failure.reset();
       } else {
         std::set<int> wanted;
         {
@@ -78,7 +77,6 @@ void ClinicHistory::Run(std::stop_token stop) {
       if (stop.stop_requested()) break;
       {
         std::lock_guard lock(mutex_);
-        shared_.failed = true;
         shared_.failure = error.what();
       }
       arrived_();
@@ -95,10 +93,9 @@ void ClinicHistory::Take() {
     taken.generation = shared_.generation;
     taken.rows = shared_.rows;
     taken.pages.swap(shared_.pages);
-    taken.failed = shared_.failed;
     taken.failure = shared_.failure;
   }
-  if (taken.failed) failure_ = taken.failure;
+  if (taken.failure) failure_ = *taken.failure;
   if (taken.generation != generation_ && taken.rows >= 0) {
     generation_ = taken.generation;
     rows_ = taken.rows;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -60,9 +61,8 @@ class ClinicHistory : public PackedGridRows {
     int generation = 0;  // of the snapshot read last
     int rows = -1;       // its count, -1 until taken
     std::map<int, std::vector<PackedRow>> pages;
-    std::string failure;
-    bool failed = false;
-    std::set<int> wanted;  // pages of the generation asked for
+    std::optional<std::string> failure;  // of the last read, which failed
+    std::set<int> wanted;                // pages of the generation asked for
     int wantedGeneration = 0;
   };
 

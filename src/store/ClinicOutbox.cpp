@@ -49,14 +49,7 @@ std::string FileIdentity(Database& local) {
   local.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_File (fOne INTEGER PRIMARY KEY CHECK (fOne = 1), "
       "fFileID VARCHAR(32) NOT NULL)");
-  unsigned char random[16];
-  FillRandom(random);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string drawn;
-  for (const unsigned char byte : random) {
-    drawn += kHex[byte >> 4];
-    drawn += kHex[byte & 0xf];
-  }
+  const std::string drawn = RandomHex(16);
   // Another sender of this file may have drawn it first: the first one drawn stays.
   Statement keep(local, "INSERT OR IGNORE INTO Clinic_File (fOne, fFileID) VALUES (1, ?)");
   keep.Bind(1, drawn);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "shell/AsciiText.h"
 #include "shell/DateTimeText.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
@@ -12,11 +11,8 @@ namespace tessel {
 
 namespace {
 
-// The order of rows of one date, and of all rows: the index clinic_results_measured's.
+// The order of the rows of one date, as kClinicNewestFirst orders them.
 constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
-std::string NewestFirst() {
-  return "fdate DESC NULLS LAST, " + std::string(kOrder);
-}
 
 TableDef ClinicTable() {
   TableDef table = ResultLogHisTable();
@@ -25,21 +21,13 @@ TableDef ClinicTable() {
   return table;
 }
 
-// The store's column of a field: the local row number is local_id there.
-std::string StoreColumn(const FieldDef& field) {
-  if (field.name == "fID") return "local_id";
-  std::string name;
-  for (const char c : field.name)
-    name += LowerAscii(c);
-  return name;
-}
-
-// The fields' columns in order, then the local file, which only the order needs.
-std::string SelectList(const TableDef& table) {
-  std::string list;
-  for (const FieldDef& field : table.fields)
-    list += StoreColumn(field) + ", ";
-  return list + "local_file";
+// The store's columns of the fields in order (the local row number fID, first, is local_id there),
+// then the local file, which only the order needs.
+std::string SelectList() {
+  std::string list = "local_id";
+  for (const std::string& column : ClinicColumns())
+    list += ", " + column;
+  return list + ", workstation, local_file";
 }
 
 template <typename Number>
@@ -121,8 +109,8 @@ int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parame
                           const std::string& order, int limit, std::vector<PackedRow>& rows,
                           Key& last) const {
   const PgResult page =
-      connection_->Execute("SELECT " + SelectList(layout_.Table()) + " FROM clinic_results WHERE " +
-                               condition + " ORDER BY " + order + " LIMIT " + std::to_string(limit),
+      connection_->Execute("SELECT " + SelectList() + " FROM clinic_results WHERE " + condition +
+                               " ORDER BY " + order + " LIMIT " + std::to_string(limit),
                            parameters);
   const std::vector<FieldDef>& fields = layout_.Fields();
   std::vector<FieldValue> stored(fields.size());
@@ -151,9 +139,9 @@ void ClinicRows::ReadAt(int first, std::vector<PackedRow>& rows, Key& last) cons
   ReadWhere(
       "(workstation, local_file, local_id) IN (SELECT workstation, local_file, local_id "
       "FROM clinic_results ORDER BY " +
-          NewestFirst() + " OFFSET " + std::to_string(first) + " LIMIT " +
+          std::string(kClinicNewestFirst) + " OFFSET " + std::to_string(first) + " LIMIT " +
           std::to_string(kPageRows) + ")",
-      {}, NewestFirst(), kPageRows, rows, last);
+      {}, std::string(kClinicNewestFirst), kPageRows, rows, last);
 }
 
 void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const {
@@ -169,7 +157,8 @@ void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& l
   int read = ReadWhere("fdate = $1 AND (workstation, local_file, local_id) < ($2, $3, $4::bigint)",
                        dated, kOrder, kPageRows, rows, last);
   if (read < kPageRows) {
-    read += ReadWhere("fdate < $1", {from.date}, NewestFirst(), kPageRows - read, rows, last);
+    read += ReadWhere("fdate < $1", {from.date}, std::string(kClinicNewestFirst), kPageRows - read,
+                      rows, last);
   }
   if (read < kPageRows) ReadWhere("fdate IS NULL", {}, kOrder, kPageRows - read, rows, last);
 }

@@ -20,6 +20,11 @@ class PgConnection;
 // The store's columns: the history's, lower-cased, as text.
 const std::vector<std::string>& ClinicColumns();
 
+// The order of the clinic's history, newest measured first, as its index clinic_results_measured
+// serves it: a total order, so that pages never repeat a row.
+inline constexpr char kClinicNewestFirst[] =
+    "fdate DESC NULLS LAST, workstation DESC, local_file DESC, local_id DESC";
+
 // The schema version this program makes; a store at a later one is left as it is.
 inline constexpr int kClinicSchemaVersion = 2;
 

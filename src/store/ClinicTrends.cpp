@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/ClinicRows.h"
+#include "store/ClinicSchema.h"
 #include "store/Postgres.h"
 
 namespace tessel {
@@ -19,9 +20,9 @@ std::vector<std::string> ClinicMeters(PgConnection& clinic) {
 }
 
 std::optional<std::string> ClinicNewestMeter(PgConnection& clinic) {
-  const PgResult newest = clinic.Execute(
-      "SELECT fmeterid FROM clinic_results WHERE fmeterid IS NOT NULL ORDER BY fdate DESC NULLS "
-      "LAST, workstation DESC, local_file DESC, local_id DESC LIMIT 1");
+  const PgResult newest =
+      clinic.Execute("SELECT fmeterid FROM clinic_results WHERE fmeterid IS NOT NULL ORDER BY " +
+                     std::string(kClinicNewestFirst) + " LIMIT 1");
   if (newest.Rows() == 0) return std::nullopt;
   return newest.Text(0, 0);
 }
@@ -30,9 +31,8 @@ MeterTrend ReadClinicTrend(PgConnection& clinic, const std::string& meterId) {
   // The newest results first, so that the bound keeps them; turned oldest first below.
   const PgResult rows = clinic.Execute(
       "SELECT " + TrendColumns() +
-          " FROM clinic_results WHERE fmeterid = $1 AND fdate IS NOT NULL ORDER BY fdate DESC, "
-          "workstation DESC, local_file DESC, local_id DESC LIMIT " +
-          std::to_string(kMaxTrendResults + 1),
+          " FROM clinic_results WHERE fmeterid = $1 AND fdate IS NOT NULL ORDER BY " +
+          kClinicNewestFirst + " LIMIT " + std::to_string(kMaxTrendResults + 1),
       {meterId});
   MeterTrend trend;
   for (int row = 0; row < rows.Rows(); ++row) {
