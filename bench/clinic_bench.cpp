@@ -164,29 +164,27 @@ int main(int argc, char* argv[]) {
   const std::string admin = "host=" + socketDir + " user=postgres dbname=postgres";
   for (const auto& [name, dir] : {std::pair{"local socket", socketDir},
                                   std::pair{"1 ms each way", (work / "proxy").string()}}) {
-    const std::string database = "clinic_bench_" + std::to_string(::getpid());
-    tessel::PgConnection(admin).Execute("CREATE DATABASE " + database);
-    const std::string owner = "host=" + dir + " user=postgres dbname=" + database;
-    // A workstation's role, whose rows pass the row-level security check as in a clinic.
-    const std::string desk = database + "_desk";
-    {
-      tessel::PgConnection setUp(owner);
-      tessel::SetUpClinicSchema(setUp);
-      tessel::AddWorkstation(setUp, desk);
-    }
-    const std::string conninfo = "host=" + dir + " user=" + desk + " dbname=" + database;
+    // A workstation's role, whose rows pass the rights' checks as in a clinic.
+    const std::string desk = "clinic_bench_" + std::to_string(::getpid()) + "_desk";
     std::vector<double> runs;
     for (int run = 0; run < 3; ++run) {
-      tessel::PgConnection(owner).Execute(
-          "ALTER TABLE clinic_results DISABLE TRIGGER clinic_results_kept; "
-          "DELETE FROM clinic_results; "
-          "ALTER TABLE clinic_results ENABLE TRIGGER clinic_results_kept");
-      runs.push_back(SendAll(localPath, conninfo, rows));
+      // A store of its own for each run: a store's rows are never deleted, and rows deleted
+      // between runs would leave their keys to be checked.
+      const std::string database =
+          "clinic_bench_" + std::to_string(::getpid()) + "_" + std::to_string(run);
+      tessel::PgConnection(admin).Execute("CREATE DATABASE " + database);
+      {
+        tessel::PgConnection setUp("host=" + dir + " user=postgres dbname=" + database);
+        tessel::SetUpClinicSchema(setUp);
+        tessel::AddWorkstation(setUp, desk);
+      }
+      runs.push_back(
+          SendAll(localPath, "host=" + dir + " user=" + desk + " dbname=" + database, rows));
+      tessel::PgConnection(admin).Execute("DROP DATABASE " + database + " WITH (FORCE)");
     }
     std::sort(runs.begin(), runs.end());
     std::printf("%s: %d rows in %.3f s (median of 3), %.0f rows/s\n", name, rows, runs[1],
                 rows / runs[1]);
-    tessel::PgConnection(admin).Execute("DROP DATABASE " + database + " WITH (FORCE)");
     tessel::PgConnection(admin).Execute("DROP ROLE " + desk);
   }
   fs::remove_all(work);

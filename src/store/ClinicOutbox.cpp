@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
+#include <limits>
 #include <utility>
 
 #include "shell/DateTime.h"
@@ -16,13 +16,6 @@
 namespace tessel {
 
 namespace {
-
-std::string StoreColumns() {
-  std::string columns = "local_file, local_id";
-  for (const std::string& column : ClinicColumns())
-    columns += ", " + column;
-  return columns;
-}
 
 // A local value as the store keeps it: numbers in their shortest exact form, text by the
 // program's rule for bytes that are not UTF-8, so the store shows what the program shows.
@@ -77,10 +70,15 @@ std::int64_t ClinicOutbox::Mark() {
 }
 
 std::int64_t ClinicOutbox::Waiting() {
+  return Count(Mark(), std::numeric_limits<std::int64_t>::max());
+}
+
+std::int64_t ClinicOutbox::Count(std::int64_t above, std::int64_t upTo) {
   Statement count(local_,
-                  "SELECT (SELECT count(*) FROM Result_Log_His WHERE fID > ?1) + "
-                  "(SELECT count(*) FROM Result_Log WHERE fID > ?1)");
-  count.Bind(1, Mark());
+                  "SELECT (SELECT count(*) FROM Result_Log_His WHERE fID > ?1 AND fID <= ?2) + "
+                  "(SELECT count(*) FROM Result_Log WHERE fID > ?1 AND fID <= ?2)");
+  count.Bind(1, above);
+  count.Bind(2, upTo);
   count.Step();
   return count.Integer(0);
 }
@@ -91,15 +89,24 @@ std::string ClinicOutbox::LastSent() {
   return sent.Step() && !sent.IsNull(0) ? sent.Text(0) : std::string();
 }
 
+std::int64_t ClinicOutbox::Held(PgConnection& clinic) {
+  // In the key's collation, or the key's index cannot give the highest at once.
+  return std::stoll(
+      clinic
+          .Execute("SELECT coalesce(max(local_id), 0) FROM clinic_results "
+                   "WHERE workstation = current_user::text COLLATE \"C\" AND local_file = $1",
+                   {file_})
+          .Text(0, 0));
+}
+
 std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
   RequireClinicSchema(clinic);
-  const std::string local = HistoryColumns();
-  const std::string columns = StoreColumns();
+  const std::string copy = "COPY clinic_results (" + ClinicSentColumns() + ") FROM STDIN";
   // Each table gives its next rows in order by its index; the two are merged here as they come,
   // with no sort of the rows themselves.
   const auto next = [&](const char* table) {
-    return Statement(local_,
-                     "SELECT " + local + " FROM " + table + " WHERE fID > ? ORDER BY fID LIMIT ?");
+    return Statement(local_, "SELECT " + HistoryColumns() + " FROM " + table +
+                                 " WHERE fID > ? ORDER BY fID LIMIT ?");
   };
   Statement history = next("Result_Log_His");
   Statement results = next("Result_Log");
@@ -108,7 +115,9 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
   Statement confirm(local_,
                     "UPDATE Clinic_Sent SET fLastID = max(fLastID, ?2), fSentAt = ?3 "
                     "WHERE fStore = ?1");
-  const auto confirmBatch = [&](std::int64_t last) {
+  std::int64_t confirmed = 0;
+  std::int64_t from = Mark();
+  const auto confirmUpTo = [&](std::int64_t last, std::int64_t rows) {
     begin.Reset();
     begin.Bind(1, store_);
     begin.Step();
@@ -117,11 +126,19 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     confirm.Bind(2, last);
     confirm.Bind(3, LocalNowText("%Y-%m-%d %H:%M:%S"));
     confirm.Step();
+    confirmed += rows;
+    from = last;
   };
-  std::int64_t confirmed = 0;
-  std::int64_t from = Mark();
-  // The batch whose INSERT and COMMIT the store works on while the next is read here.
-  std::optional<std::pair<std::int64_t, int>> inFlight;
+  // Rows the store holds already, from a batch whose confirmation was lost or from another sender
+  // of this file, are confirmed without being sent again.
+  const auto settle = [&] {
+    const std::int64_t held = Held(clinic);
+    if (held <= from) return false;
+    confirmUpTo(held, Count(from, held));
+    return true;
+  };
+  settle();
+  constexpr std::size_t kPiece = 1 << 16;
   while (true) {
     for (Statement* table : {&history, &results}) {
       table->Reset();
@@ -130,35 +147,37 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     }
     bool inHistory = history.Step();
     bool inResults = results.Step();
+    if (!inHistory && !inResults) return confirmed;
+    clinic.BeginCopy(copy);
     std::string data;
+    std::int64_t last = from;
     int count = 0;
     for (; count < batch && (inHistory || inResults); ++count) {
       const bool fromHistory = inHistory && (!inResults || history.Integer(0) < results.Integer(0));
       Statement& rows = fromHistory ? history : results;
-      from = rows.Integer(0);
+      last = rows.Integer(0);
       data += file_;
       for (int column = 0; column < rows.ColumnCount(); ++column) {
         data += '\t';
         AppendValue(data, rows, column);
       }
       data += '\n';
+      // The server stores a piece while the next is read here.
+      if (data.size() >= kPiece) {
+        clinic.PutCopyData(data);
+        data.clear();
+      }
       (fromHistory ? inHistory : inResults) = rows.Step();
     }
-    if (inFlight) {
-      clinic.Finish();
-      confirmBatch(inFlight->first);
-      confirmed += inFlight->second;
-      inFlight.reset();
+    try {
+      clinic.PutCopyData(data);
+      clinic.EndCopy();
+    } catch (const ClinicError& error) {
+      // A key the store holds: another sender of this file sent these rows meanwhile.
+      if (error.SqlState() != "23505" || !settle()) throw;
+      continue;
     }
-    if (count == 0) return confirmed;
-    // A duplicate of an earlier send, whose answer was lost, is passed over: the store has it.
-    clinic.Execute(
-        "BEGIN; CREATE TEMP TABLE IF NOT EXISTS clinic_incoming "
-        "(LIKE clinic_results INCLUDING DEFAULTS) ON COMMIT DELETE ROWS");
-    clinic.CopyIn("COPY clinic_incoming (" + columns + ") FROM STDIN", data);
-    clinic.Start("INSERT INTO clinic_results (" + columns + ") SELECT " + columns +
-                 " FROM clinic_incoming ON CONFLICT DO NOTHING; COMMIT");
-    inFlight.emplace(from, count);
+    confirmUpTo(last, count);
   }
 }
 

@@ -12,9 +12,10 @@ class PgConnection;
 // history numbered above the mark the local file keeps for that store. The local file numbers its
 // rows in the order they are committed (one writer, numbers never used again), so a mark is an
 // outbox that cannot lose a row; rows move from the result table to the history under their
-// numbers. A mark moves only after the store confirmed the rows' COMMIT; a batch whose answer was
-// lost is sent again whole, and the store keeps each (workstation, file, number) once: the file
-// is an identity drawn for the local file and kept in it.
+// numbers. A mark moves only after the store confirmed the rows' COMMIT. The store keys each row
+// by (workstation, file, number), the file being an identity drawn for the local file and kept in
+// it; a file's rows reach it in their order, a batch per transaction, so it holds them up to a
+// number and none beyond. A send starts there: a batch whose answer was lost is not sent twice.
 //
 // The local file gains the tables Clinic_Sent and Clinic_File only when a clinic store is named.
 // One thread at a time; the local connection may be shared with the program's own writes only on
@@ -30,12 +31,16 @@ class ClinicOutbox {
   // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.
   std::string LastSent();
   // Sends what waits, batch rows at a time, each batch one transaction in the store; returns the
-  // rows confirmed. Throws ClinicError (the mark stays where the last confirmed batch left it) or
-  // DatabaseError.
+  // rows confirmed, those the store held already among them. Throws ClinicError (the mark stays
+  // where the last confirmed batch left it) or DatabaseError.
   std::int64_t Send(PgConnection& clinic, int batch = 20000);
 
  private:
   std::int64_t Mark();
+  // Rows numbered above above and up to upTo.
+  std::int64_t Count(std::int64_t above, std::int64_t upTo);
+  // The highest number of this file's rows the store holds in this workstation's name.
+  std::int64_t Held(PgConnection& clinic);
 
   Database& local_;
   std::string store_;

@@ -76,9 +76,29 @@ CREATE INDEX clinic_results_measured
 CREATE INDEX clinic_results_meter ON clinic_results (fmeterid, fdate);
 )";
 
+// Version 3: rows arrive by COPY straight into the table, which PostgreSQL refuses under row-level
+// security. Who sent a row is kept by the column's rights instead: a workstation may insert every
+// column but the workstation, which is then its default, current_user. The newest-first index
+// grows at its right end, as a backward scan still serves that order: rows come in measured order,
+// and an index that grew at its left split every page in half.
+std::string VersionThree() {
+  return R"(
+DROP POLICY clinic_results_own ON clinic_results;
+DROP POLICY clinic_results_read ON clinic_results;
+ALTER TABLE clinic_results DISABLE ROW LEVEL SECURITY;
+REVOKE INSERT ON clinic_results FROM tessel_workstation;
+GRANT INSERT ()" +
+         ClinicSentColumns() +
+         R"() ON clinic_results TO tessel_workstation;
+DROP INDEX clinic_results_measured;
+CREATE INDEX clinic_results_measured
+  ON clinic_results (fdate NULLS FIRST, workstation, local_file, local_id);
+)";
+}
+
 // The steps from each version to the next: step i makes version i + 1.
 const std::vector<std::string>& Steps() {
-  static const std::vector<std::string> steps{VersionOne(), kVersionTwo};
+  static const std::vector<std::string> steps{VersionOne(), kVersionTwo, VersionThree()};
   return steps;
 }
 
@@ -120,6 +140,13 @@ const std::vector<std::string>& ClinicColumns() {
     }
     return names;
   }();
+  return columns;
+}
+
+std::string ClinicSentColumns() {
+  std::string columns = "local_file, local_id";
+  for (const std::string& column : ClinicColumns())
+    columns += ", " + column;
   return columns;
 }
 

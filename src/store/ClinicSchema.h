@@ -11,22 +11,24 @@ class PgConnection;
 //
 // One table, clinic_results, holds every row that any workstation stored in its result table or
 // history, as text, keyed by (workstation, local_file, local_id): the workstation is the role that
-// sent the row (row-level security ties it to current_user), local_file the identity of the local
-// file it came from, local_id the row's number in that file.
+// sent the row (a workstation may not write that column, whose default is current_user),
+// local_file the identity of the local file it came from, local_id the row's number in that file.
 // No row is ever changed, deleted or truncated, not even by the owner. Workstations log in as
 // their own roles, members of the group role tessel_workstation, which may only read every row
 // and insert rows in its own name.
 //
 // The store's columns: the history's, lower-cased, as text.
 const std::vector<std::string>& ClinicColumns();
+// The columns a workstation writes, comma-separated: local_file, local_id and ClinicColumns().
+std::string ClinicSentColumns();
 
 // The order of the clinic's history, newest measured first, as its index clinic_results_measured
-// serves it: a total order, so that pages never repeat a row.
+// serves it, read backwards: a total order, so that pages never repeat a row.
 inline constexpr char kClinicNewestFirst[] =
     "fdate DESC NULLS LAST, workstation DESC, local_file DESC, local_id DESC";
 
 // The schema version this program makes; a store at a later one is left as it is.
-inline constexpr int kClinicSchemaVersion = 2;
+inline constexpr int kClinicSchemaVersion = 3;
 
 // Creates or upgrades the schema, each step in one transaction under an advisory lock, so that two
 // set-ups at once upgrade once. Returns the versions before and after. Throws ClinicError;

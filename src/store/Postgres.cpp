@@ -203,13 +203,16 @@ void PgConnection::WaitForSocket(bool forWrite) {
   if (PQconsumeInput(conn_) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
 }
 
-PgResult PgConnection::Finish() {
-  // What was queued goes out first: a server that takes nothing is waited for as long as one
-  // that answers nothing.
+void PgConnection::Flush() {
+  // A server that takes nothing is waited for as long as one that answers nothing.
   for (int flushed; (flushed = PQflush(conn_)) != 0;) {
     if (flushed < 0) Lost(FirstLine(PQerrorMessage(conn_)));
     WaitForSocket(true);
   }
+}
+
+PgResult PgConnection::Finish() {
+  Flush();
   PgResult last(nullptr);
   std::optional<ClinicError> failure;
   while (true) {
@@ -256,14 +259,16 @@ void PgConnection::Start(std::string_view sql) {
   if (PQsendQuery(conn_, text.c_str()) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
 }
 
-void PgConnection::CopyIn(std::string_view copySql, std::string_view data) {
-  const std::string text(copySql);
-  if (PQsendQuery(conn_, text.c_str()) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
+void PgConnection::BeginCopy(std::string_view copySql) {
+  Start(copySql);
   Finish();  // PGRES_COPY_IN, or the statement's error
+}
+
+void PgConnection::PutCopyData(std::string_view rows) {
   constexpr std::size_t kPiece = 1 << 16;
-  for (std::size_t at = 0; at < data.size();) {
-    const std::size_t size = std::min(kPiece, data.size() - at);
-    const int put = PQputCopyData(conn_, data.data() + at, static_cast<int>(size));
+  for (std::size_t at = 0; at < rows.size();) {
+    const std::size_t size = std::min(kPiece, rows.size() - at);
+    const int put = PQputCopyData(conn_, rows.data() + at, static_cast<int>(size));
     if (put < 0) Lost(FirstLine(PQerrorMessage(conn_)));
     if (put == 0) {
       WaitForSocket(true);
@@ -271,6 +276,11 @@ void PgConnection::CopyIn(std::string_view copySql, std::string_view data) {
     }
     at += size;
   }
+  // Out to the server now, and no further ahead of it than the socket holds.
+  Flush();
+}
+
+void PgConnection::EndCopy() {
   int ended;
   while ((ended = PQputCopyEnd(conn_, nullptr)) == 0)
     WaitForSocket(true);

@@ -71,13 +71,14 @@ class PgConnection {
   // ClinicError: Refused for an error of the statement, Unreachable for a lost server.
   PgResult Execute(std::string_view sql,
                    const std::vector<std::optional<std::string>>& params = {});
-  // Sends statements without parameters and returns at once, so that the caller works while the
-  // server does; Finish waits for their answer. Nothing else may be sent in between.
-  void Start(std::string_view sql);
-  // The answer of the statements Start sent, as Execute gives it.
-  PgResult Finish();
-  // COPY ... FROM STDIN in text format: data is its rows, each ended by a line feed.
-  void CopyIn(std::string_view copySql, std::string_view data);
+  // COPY ... FROM STDIN in text format, one transaction: BeginCopy starts it, PutCopyData gives
+  // rows (each ended by a line feed, a piece at a time, so that the server stores them while the
+  // next are made) and EndCopy waits until the server committed them. Nothing else may be sent in
+  // between. Each throws ClinicError as Execute does; the server's no to a row may come only from
+  // EndCopy, and nothing of the COPY is then kept.
+  void BeginCopy(std::string_view copySql);
+  void PutCopyData(std::string_view rows);
+  void EndCopy();
   // Waits up to timeout for a notification of a channel the connection listens to (LISTEN), or
   // until the descriptor wake becomes readable; true when notifications came (all are taken).
   // Throws ClinicError, Unreachable for a lost connection or a cancel.
@@ -86,6 +87,11 @@ class PgConnection {
   std::string User() const;
 
  private:
+  // Sends statements without parameters; Finish waits for their answer.
+  void Start(std::string_view sql);
+  PgResult Finish();
+  // Sends all that is queued.
+  void Flush();
   // Waits until the socket is ready for events; false when the timeout passed first.
   bool Poll(short events, std::chrono::milliseconds timeout);
   void WaitForSocket(bool forWrite);

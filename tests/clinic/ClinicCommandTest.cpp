@@ -53,14 +53,14 @@ TEST_F(ClinicCommandTest, AWorkstationsDownloadReachesTheStoreOnce) {
   const QString owner = QString::fromStdString(store.Conninfo("postgres"));
   Finished setUp = SetUpTool({"--clinic", owner});
   EXPECT_EQ(setUp.exitCode, 0) << setUp.err;
-  EXPECT_EQ(setUp.out, "The clinic schema was created at version 2.\n");
+  const std::string version = std::to_string(kClinicSchemaVersion);
+  EXPECT_EQ(setUp.out, "The clinic schema was created at version " + version + ".\n");
   setUp = SetUpTool(
       {"--clinic", owner, "--add-workstation", QString::fromStdString(store.Role("desk"))});
   EXPECT_EQ(setUp.exitCode, 0) << setUp.err;
-  EXPECT_EQ(setUp.out,
-            "The clinic schema is at version 2; nothing was changed.\nCreated the "
-            "workstation role " +
-                store.Role("desk") + "\n");
+  EXPECT_EQ(setUp.out, "The clinic schema is at version " + version +
+                           "; nothing was changed.\nCreated the workstation role " +
+                           store.Role("desk") + "\n");
 
   NameClinicStore(store.Conninfo(store.Role("desk")));
   ASSERT_EQ(Download({QString(SAMPLES_DIR) + "/transfer-3.txt"}).first, 0)

@@ -193,7 +193,7 @@ TEST_F(ClinicOutboxTest, EveryLocalRowArrivesOnceAsTheProgramShowsIt) {
   PutAside("1");
   EXPECT_EQ(outbox.Waiting(), 0);
 
-  // A send whose confirmation was lost is sent again whole; the store keeps each row once.
+  // A send whose confirmation was lost: the rows the store holds are confirmed, not sent again.
   Insert("fMeterID", "' LP-4'");
   local.Execute("UPDATE Clinic_Sent SET fLastID = 0");
   EXPECT_EQ(outbox.Waiting(), 4);
@@ -250,6 +250,40 @@ TEST_F(ClinicOutboxTest, TwoLocalFilesOfOneWorkstationKeepTheirRowsApart) {
       std::vector<std::string>{"2 6"});
   EXPECT_EQ(ClinicOutbox(other, "another store").Send(desk), 3) << "the file's identity is kept";
   EXPECT_EQ(Column(desk, "SELECT count(*) FROM clinic_results"), std::vector<std::string>{"6"});
+}
+
+TEST_F(ClinicOutboxTest, TwoSendersOfOneFileAtOnceStoreEachRowOnce) {
+  // The window's link and a tesselctl clinic send of one program folder, racing batch by batch.
+  {
+    Transaction fill(local);
+    for (int i = 0; i < 3000; ++i)
+      local.Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-1')");
+    fill.Commit();
+  }
+  const std::string desk = store.Conninfo(store.Role("desk1"));
+  std::optional<std::string> failures[2];
+  std::vector<std::thread> senders;
+  for (auto& failure : failures) {
+    senders.emplace_back([&] {
+      try {
+        Database file(folder.DbPath(), folder.kKey);
+        PgConnection clinic(desk);
+        ClinicOutbox(file, desk).Send(clinic, 100);
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+    });
+  }
+  for (std::thread& sender : senders)
+    sender.join();
+  for (const auto& failure : failures)
+    EXPECT_FALSE(failure) << *failure;
+  PgConnection clinic(desk);
+  EXPECT_EQ(Column(clinic,
+                   "SELECT count(*) || ' ' || count(DISTINCT local_id) || ' ' || "
+                   "max(local_id) FROM clinic_results"),
+            std::vector<std::string>{"3000 3000 3000"});
+  EXPECT_EQ(ClinicOutbox(local, desk).Waiting(), 0);
 }
 
 TEST(ClinicSchema, AStoreNotSetUpIsRefusedWithWhatToRun) {
