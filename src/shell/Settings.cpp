@@ -23,6 +23,8 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
   option.Bands = ReadTrendBands(ini);
   option.ExportFolder = ini.ReadString("EXPORT", "Folder", "");
   option.ClinicService = ini.ReadString("CLINIC", "Service", "");
+  option.PatientIdentifierSystem =
+      ini.ReadString("PATIENTS", "IdentifierSystem", "urn:tesselhb:patient-identifier");
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

@@ -53,6 +53,9 @@ struct TGlobalOption {
   // [CLINIC] Service: the clinic store every stored row is also sent to, as a pg_service.conf
   // entry or a connection string without a password; empty for none.
   std::string ClinicService;
+  // [PATIENTS] IdentifierSystem: the URI of the clinic's patient identifiers (medical record
+  // numbers), as FHIR names their system.
+  std::string PatientIdentifierSystem;
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";

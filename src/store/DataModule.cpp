@@ -12,6 +12,7 @@
 #include "shell/Notice.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
+#include "store/PatientRegister.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 
@@ -44,6 +45,13 @@ void SetResultParameters(Query& query) {
   query.SetParameter("UseDateRange", FieldType::Integer, std::int64_t{0});
 }
 
+// The calculated fields of result rows: the display texts, then the patient's.
+std::vector<FieldDef> CalculatedFields() {
+  std::vector<FieldDef> fields = DisplayFields();
+  fields.insert(fields.end(), PatientFields().begin(), PatientFields().end());
+  return fields;
+}
+
 }  // namespace
 
 TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGlobalOption& option,
@@ -69,20 +77,20 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGl
   SetResultParameters(qryCheckDataEntryHis);
   SetResultParameters(qryCheckDataEntryPages);
   qryCheckDataEntry.SetCalculatedFields(
-      DisplayFields(),
+      CalculatedFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         qryCheckDataEntryCalcFields(stored, texts);
       });
   // The history shows its rows with the texts the result grid showed for them.
   qryCheckDataEntryHis.Layout().SetCalculatedFields(
-      DisplayFields(),
+      CalculatedFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
-        historyDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+        Calculate(historyDisplay_, stored, texts);
       });
   qryCheckDataEntryPages.Layout().SetCalculatedFields(
-      DisplayFields(),
+      CalculatedFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
-        pagesDisplay_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+        Calculate(pagesDisplay_, stored, texts);
       });
   qryCheckDataEntry.SetBlankDisplayFields(BlankDisplayFields());
   qryCheckDataEntryHis.Layout().SetBlankDisplayFields(BlankDisplayFields());
@@ -91,7 +99,22 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGl
 
 void TDM::qryCheckDataEntryCalcFields(const std::vector<FieldValue>& stored,
                                       std::vector<FieldValue>& texts) const {
-  display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+  Calculate(display_, stored, texts);
+}
+
+void TDM::Calculate(const ResultDisplay& display, const std::vector<FieldValue>& stored,
+                    std::vector<FieldValue>& texts) const {
+  display.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+  // The row's number is the first stored field; a row being appended has none yet, nor a patient.
+  if (const auto* number = std::get_if<std::int64_t>(&stored.front()))
+    patients_.Fill(*number, texts, DisplayFields().size());
+}
+
+void TDM::PatientsChanged() {
+  patients_.Forget();
+  if (qryCheckDataEntry.Active()) qryCheckDataEntry.Recalculate();
+  if (qryCheckDataEntryHis.Active()) qryCheckDataEntryHis.Recalculate();
+  if (qryCheckDataEntryPages.Active()) qryCheckDataEntryPages.Recalculate();
 }
 
 TDM::~TDM() {
@@ -117,6 +140,7 @@ void TDM::Disconnect() {
   qryCheckDataEntry.Close();
   qryCheckDataEntryHis.Close();
   qryCheckDataEntryPages.Close();
+  patients_.Attach(nullptr);
   db_.reset();
   lock_.reset();
 }
@@ -142,6 +166,9 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
     }
     db_ = std::make_unique<Database>(target->path, target->password);
     step = 1;
+    // Files made before the patient register gain it; a reader beside the program only reads.
+    if (access == Access::Exclusive) AddPatientRegister(*db_);
+    patients_.Attach(db_.get());
     qryCheckData.SetParameter("ProviderID", FieldType::Integer, std::int64_t{-1000});
     qryCheckData.Open(*db_);
     step = 2;

@@ -10,6 +10,7 @@
 #include "shell/UserTextMarks.h"
 #include "store/DisplayTexts.h"
 #include "store/PagedRows.h"
+#include "store/PatientFields.h"
 #include "store/ResultSet.h"
 #include "store/SystemInfo.h"
 
@@ -71,6 +72,9 @@ class TDM {
   // Transactions committed since the connection was made.
   std::uint64_t CommitCount() const;
 
+  // After a row's patient or a patient changed: the rows' patient fields are read again.
+  void PatientsChanged();
+
   // Empties the result table, copying its rows into the history first, in one transaction:
   // nothing a meter sent is destroyed. The result query is not re-queried here. Throws
   // DatabaseError naming the statement's query.
@@ -87,6 +91,9 @@ class TDM {
 
  private:
   void Disconnect();
+  // A row's calculated fields: its display texts and its patient's fields.
+  void Calculate(const ResultDisplay& display, const std::vector<FieldValue>& stored,
+                 std::vector<FieldValue>& texts) const;
 
   const AppPaths& paths_;
   const UserTexts& texts_;
@@ -97,6 +104,7 @@ class TDM {
   ResultDisplay display_;         // after the result query, whose columns it finds
   ResultDisplay historyDisplay_;  // and the history's
   ResultDisplay pagesDisplay_;    // and the result pages'.
+  PatientDirectory patients_;     // the rows' patients, for their patient fields
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
   bool historyCurrent_ = false;  // the history was opened after the last rows were put aside

@@ -163,6 +163,11 @@ const std::vector<PackedRow>* PagedRows::Page(int row) const {
   return cache_.Keep(number, std::move(rows));
 }
 
+void PagedRows::Recalculate() {
+  cache_.Clear();
+  if (observer_) observer_->Reset();
+}
+
 void PagedRows::EnsureRead(int row) const {
   Page(row);
 }

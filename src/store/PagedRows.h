@@ -46,6 +46,8 @@ class PagedRows : public PackedGridRows {
   void Open(Database& db);
   void Close();
   bool Active() const { return db_ != nullptr; }
+  // Reads the rows again where they are looked at next, as their calculated fields changed.
+  void Recalculate();
 
   // NewestMeasuredFirst: the first row measured before the moment, the newest of them.
   // ShownCount() when none is.

@@ -79,6 +79,16 @@ void ResultSet::Open() {
   Open(*db_);
 }
 
+void ResultSet::Recalculate() {
+  const std::size_t stored = layout_.Fields().size();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    std::vector<FieldValue> values = rows_[i].values.Unpack();
+    values.resize(stored);
+    rows_[i].values = layout_.Pack(values);
+    NotifyChanged(static_cast<int>(i));
+  }
+}
+
 void ResultSet::Requery() {
   RequireActive();
   Open(*db_);

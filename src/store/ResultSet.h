@@ -42,6 +42,9 @@ class ResultSet : public GridRows {
   // written to the database.
   void SetCalculatedFields(std::vector<FieldDef> fields, Calculator calculator);
   void SetBlankDisplayFields(const std::set<std::string>& names);
+  // Computes every row's calculated fields again, as what they are made of changed; each row is
+  // told of as changed.
+  void Recalculate();
   // The text a control bound to the field shows.
   std::string DisplayText(int row, int field) const override;
 

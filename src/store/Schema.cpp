@@ -5,6 +5,7 @@
 
 #include "shell/Analytes.h"
 #include "shell/AsciiText.h"
+#include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -257,6 +258,7 @@ void CreateSchema(Database& db) {
       "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "
       "VALUES ('mmol/L', 1, 'COM1', 1, '', 'mmol/L', 0, 0, 0, 0)");
   transaction.Commit();
+  AddPatientRegister(db);
 }
 
 }  // namespace tessel

@@ -33,8 +33,9 @@ void CheckTable(Database& db, const std::string& queryName, const TableDef& tabl
 // "CREATE TABLE name (field type, ...)" for a table as declared.
 std::string CreateTableSql(const TableDef& table);
 
-// Writes every table, an index of the results by patient, the history's order index, and one row
-// of settings without an administrator password, into an empty database.
+// Writes every table, an index of the results by patient, the history's order index, one row
+// of settings without an administrator password, and the patient register, into an empty
+// database.
 void CreateSchema(Database& db);
 
 // The index that serves the history newest first for a patient, made when missing (databases made

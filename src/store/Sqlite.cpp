@@ -58,6 +58,10 @@ void Database::Execute(std::string_view sql) {
   }
 }
 
+int Database::Changes() const {
+  return sqlite3_changes(db_);
+}
+
 std::int64_t Database::LastInsertRowId() const {
   return sqlite3_last_insert_rowid(db_);
 }

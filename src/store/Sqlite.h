@@ -43,6 +43,8 @@ class Database {
 
   void Execute(std::string_view sql);
   std::int64_t LastInsertRowId() const;
+  // Rows the last INSERT, UPDATE or DELETE changed.
+  int Changes() const;
   // Transactions committed on this connection: each is a write to the disk the user waits for.
   std::uint64_t CommitCount() const { return commits_; }
 

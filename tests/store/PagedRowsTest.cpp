@@ -180,7 +180,7 @@ TEST_F(PagedRowsTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneAtOpening) {
                   "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE name "
                   "LIKE 'Result_Log_His_%' ORDER BY name)");
   index.Step();
-  EXPECT_EQ(index.Text(0), "Result_Log_His_Measured,Result_Log_His_Meter_Time");
+  EXPECT_EQ(index.Text(0), "Result_Log_His_Measured,Result_Log_His_Meter_Time,Result_Log_His_fID");
   EXPECT_EQ(MeterId(0), expected[0].meterId);
 }
 

@@ -1,0 +1,56 @@
+#include "store/PatientFields.h"
+
+#include <algorithm>
+
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+const std::vector<FieldDef>& PatientFields() {
+  static const std::vector<FieldDef> fields = [] {
+    std::vector<FieldDef> defs;
+    for (const char* name : {"Patient", "PatientIdentifier", "PatientSystem", "PatientFirst",
+                             "PatientMiddle", "PatientLast", "PatientBirthDate", "PatientGender"})
+      defs.push_back({name, FieldType::Text, 50});
+    return defs;
+  }();
+  return fields;
+}
+
+void PatientDirectory::Attach(Database* db) {
+  db_ = db;
+  loaded_ = false;
+  rows_.clear();
+  patients_.clear();
+}
+
+void PatientDirectory::Load() const {
+  rows_.clear();
+  patients_.clear();
+  loaded_ = true;
+  if (!db_ || !HasPatientRegister(*db_)) return;
+  Statement rows(*db_, "SELECT fResultID, fPatientID FROM Result_Patient ORDER BY fResultID");
+  while (rows.Step())
+    rows_.emplace_back(rows.Integer(0), rows.Integer(1));
+  if (rows_.empty()) return;
+  // Only the patients that rows have: a register of many patients, few of them in this file.
+  PatientRegister patients(*db_);
+  for (Patient& patient : patients.Assigned())
+    patients_.emplace(patient.id, std::move(patient));
+}
+
+void PatientDirectory::Fill(std::int64_t row, std::vector<FieldValue>& fields,
+                            std::size_t first) const {
+  if (!loaded_) Load();
+  const auto at = std::lower_bound(rows_.begin(), rows_.end(), std::pair{row, std::int64_t{0}});
+  if (at == rows_.end() || at->first != row) return;
+  const auto patient = patients_.find(at->second);
+  if (patient == patients_.end()) return;
+  const Patient& p = patient->second;
+  fields[first++] = p.FullName();
+  for (const std::string* text :
+       {&p.identifier, &p.system, &p.first, &p.middle, &p.last, &p.birthDate, &p.gender})
+    fields[first++] = *text;
+}
+
+}  // namespace tessel

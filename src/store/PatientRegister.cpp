@@ -1,0 +1,280 @@
+#include "store/PatientRegister.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "shell/DateTime.h"
+#include "shell/Utf8.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+// The system's own patients are those of its provider, as the patient query selects them.
+constexpr std::int64_t kProvider = -1000;
+
+constexpr std::array<const char*, 4> kGenders = {"unknown", "male", "female", "other"};
+
+constexpr char kColumns[] =
+    "fID, fIdentifier, fIdentifierSystem, fFirstName, fMiddleName, fLastName, "
+    "substr(fBirthDate, 1, 10), fGender, fPhone, fEmail, fLast_transfer_meter, "
+    "substr(fLast_transfer_date, 1, 19)";
+
+std::string TextOf(const Statement& row, int column) {
+  return row.IsNull(column) ? std::string() : row.Text(column);
+}
+
+Patient ReadPatient(const Statement& row) {
+  Patient patient;
+  patient.id = row.Integer(0);
+  patient.identifier = TextOf(row, 1);
+  patient.system = TextOf(row, 2);
+  patient.first = TextOf(row, 3);
+  patient.middle = TextOf(row, 4);
+  patient.last = TextOf(row, 5);
+  patient.birthDate = TextOf(row, 6);
+  patient.gender = GenderCode(row.IsNull(7) ? 0 : row.Integer(7));
+  patient.phone = TextOf(row, 8);
+  patient.email = TextOf(row, 9);
+  patient.lastMeter = TextOf(row, 10);
+  patient.lastTransfer = TextOf(row, 11);
+  return patient;
+}
+
+std::size_t Characters(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count)
+    NextCharacter(text, i);
+  return count;
+}
+
+// A field's text as the register keeps it: valid UTF-8, no control characters, no blanks around
+// it, at most size characters (the column's).
+std::string Checked(const std::string& text, const char* what, std::size_t size) {
+  std::string kept = Utf8Text(text);
+  if (std::any_of(kept.begin(), kept.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    throw PatientError(std::string("The ") + what + " holds a control character.");
+  const auto blank = [](char c) { return c == ' '; };
+  kept.erase(kept.begin(), std::find_if_not(kept.begin(), kept.end(), blank));
+  kept.erase(std::find_if_not(kept.rbegin(), kept.rend(), blank).base(), kept.end());
+  if (Characters(kept) > size)
+    throw PatientError(std::string("The ") + what + " is longer than " + std::to_string(size) +
+                       " characters.");
+  return kept;
+}
+
+// The patient as stored: every field checked, or PatientError saying which does not fit.
+Patient Checked(Patient patient) {
+  patient.identifier = Checked(patient.identifier, "identifier", 64);
+  if (patient.identifier.empty()) throw PatientError("A patient needs an identifier.");
+  patient.system = Checked(patient.system, "identifier's system", 255);
+  patient.first = Checked(patient.first, "first name", 30);
+  patient.middle = Checked(patient.middle, "middle name", 30);
+  patient.last = Checked(patient.last, "last name", 30);
+  if (patient.last.empty()) throw PatientError("A patient needs a last name.");
+  if (Characters(patient.FullName()) > 50)
+    throw PatientError("The whole name is longer than 50 characters.");
+  int year = 0, month = 0, day = 0;
+  char end = 0;
+  if (patient.birthDate.size() != 10 ||
+      std::sscanf(patient.birthDate.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
+      year < 1900 || !IsValidDate(year, month, day))
+    throw PatientError("The birth date is no date of the form YYYY-MM-DD from 1900 on.");
+  if (patient.birthDate > LocalNowText("%Y-%m-%d"))
+    throw PatientError("The birth date lies in the future.");
+  if (!StoredGender(patient.gender))
+    throw PatientError("The gender is female, male, other or unknown.");
+  patient.phone = Checked(patient.phone, "phone number", 30);
+  patient.email = Checked(patient.email, "e-mail address", 30);
+  return patient;
+}
+
+void BindFields(Statement& statement, const Patient& patient) {
+  const auto bindText = [&](int index, const std::string& text) {
+    if (text.empty()) {
+      statement.BindNull(index);
+    } else {
+      statement.Bind(index, text);
+    }
+  };
+  statement.Bind(1, patient.identifier);
+  bindText(2, patient.system);
+  bindText(3, patient.first);
+  bindText(4, patient.middle);
+  statement.Bind(5, patient.last);
+  statement.Bind(6, patient.FullName());
+  statement.Bind(7, patient.birthDate + " 00:00:00.000");
+  statement.Bind(8, *StoredGender(patient.gender));
+  bindText(9, patient.phone);
+  bindText(10, patient.email);
+}
+
+// Runs a statement that writes a patient; another patient's identifier is said as such.
+void WritePatient(Statement& statement, const Patient& patient) {
+  try {
+    statement.Step();
+  } catch (const DatabaseError& error) {
+    if (error.Code() != 2067)  // SQLITE_CONSTRAINT_UNIQUE
+      throw;
+    throw PatientError("The identifier " + patient.identifier +
+                       " belongs to another patient already.");
+  }
+}
+
+// A LIKE pattern matching texts that begin with word.
+std::string Beginning(const std::string& word) {
+  std::string pattern;
+  for (const char c : word) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + '%';
+}
+
+}  // namespace
+
+bool HasPatientRegister(Database& db) {
+  Statement table(db,
+                  "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Patient_Audit'");
+  return table.Step();
+}
+
+bool AddPatientRegister(Database& db) {
+  Transaction transaction(db);
+  if (HasPatientRegister(db)) return false;
+  db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifier VARCHAR(64)");
+  db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifierSystem VARCHAR(255)");
+  db.Execute("CREATE UNIQUE INDEX Patient_info_fID ON Patient_info (fID)");
+  db.Execute("CREATE UNIQUE INDEX Patient_info_Identifier ON Patient_info (fIdentifier)");
+  db.Execute("CREATE INDEX Patient_info_Name ON Patient_info (fLastName, fFirstName)");
+  db.Execute(
+      "CREATE TABLE Result_Patient (fResultID INTEGER PRIMARY KEY, fPatientID INTEGER NOT NULL)");
+  db.Execute("CREATE INDEX Result_Patient_fPatientID ON Result_Patient (fPatientID)");
+  // A history row is found by its number when its patient changes.
+  db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
+  db.Execute(
+      "CREATE TABLE Patient_Audit (fID INTEGER PRIMARY KEY AUTOINCREMENT, fWhen VARCHAR(19) NOT "
+      "NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, fFromPatient "
+      "INTEGER, fToPatient INTEGER, fRows TEXT NOT NULL)");
+  for (const char* change : {"UPDATE", "DELETE"}) {
+    db.Execute(std::string("CREATE TRIGGER Patient_Audit_Kept_") + change + " BEFORE " + change +
+               " ON Patient_Audit BEGIN SELECT RAISE(ABORT, 'The audit of patients is never "
+               "changed or removed.'); END");
+  }
+  transaction.Commit();
+  return true;
+}
+
+std::string Patient::FullName() const {
+  std::string name;
+  for (const std::string* part : {&first, &middle, &last}) {
+    if (part->empty()) continue;
+    if (!name.empty()) name += ' ';
+    name += *part;
+  }
+  return name;
+}
+
+std::int64_t PatientRegister::Add(Patient patient) {
+  patient = Checked(std::move(patient));
+  Transaction transaction(db_);
+  Statement next(db_, "SELECT coalesce(max(fID), 0) + 1 FROM Patient_info");
+  next.Step();
+  patient.id = std::max<std::int64_t>(1, next.Integer(0));
+  Statement insert(db_,
+                   "INSERT INTO Patient_info (fIdentifier, fIdentifierSystem, fFirstName, "
+                   "fMiddleName, fLastName, fFullName, fBirthDate, fGender, fPhone, fEmail, fID, "
+                   "fProviderID, fCreateDate, fUpdateDate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                   "?9, ?10, ?11, ?12, ?13, ?13)");
+  BindFields(insert, patient);
+  insert.Bind(11, patient.id);
+  insert.Bind(12, kProvider);
+  insert.Bind(13, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
+  WritePatient(insert, patient);
+  transaction.Commit();
+  return patient.id;
+}
+
+void PatientRegister::Update(const Patient& patient) {
+  const Patient checked = Checked(patient);
+  Transaction transaction(db_);
+  Statement update(db_,
+                   "UPDATE Patient_info SET fIdentifier = ?1, fIdentifierSystem = ?2, fFirstName "
+                   "= ?3, fMiddleName = ?4, fLastName = ?5, fFullName = ?6, fBirthDate = ?7, "
+                   "fGender = ?8, fPhone = ?9, fEmail = ?10, fUpdateDate = ?12 WHERE fID = ?11");
+  BindFields(update, checked);
+  update.Bind(11, checked.id);
+  update.Bind(12, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
+  WritePatient(update, checked);
+  if (db_.Changes() == 0) throw PatientError("No patient has that number.");
+  transaction.Commit();
+}
+
+std::vector<Patient> PatientRegister::Select(const std::string& where,
+                                             const std::vector<std::string>& values, int limit) {
+  Statement select(db_, std::string("SELECT ") + kColumns +
+                            " FROM Patient_info WHERE fProviderID = ?1" + where +
+                            " ORDER BY fLastName, fFirstName, fID LIMIT ?2");
+  select.Bind(1, kProvider);
+  select.Bind(2, static_cast<std::int64_t>(limit));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    select.Bind(static_cast<int>(i) + 3, values[i]);
+  std::vector<Patient> patients;
+  while (select.Step())
+    patients.push_back(ReadPatient(select));
+  return patients;
+}
+
+std::vector<Patient> PatientRegister::Find(const std::string& text, int limit) {
+  std::string where;
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  const std::string kept = Utf8Text(text);
+  while ((at = kept.find_first_not_of(' ', at)) != std::string::npos) {
+    const std::size_t end = std::min(kept.find(' ', at), kept.size());
+    words.push_back(Beginning(kept.substr(at, end - at)));
+    const std::string word = "?" + std::to_string(words.size() + 2);
+    where += " AND (fLastName LIKE " + word + " ESCAPE '\\' OR fFirstName LIKE " + word +
+             " ESCAPE '\\' OR fMiddleName LIKE " + word + " ESCAPE '\\' OR fIdentifier LIKE " +
+             word + " ESCAPE '\\' OR fBirthDate LIKE " + word + " ESCAPE '\\')";
+    at = end;
+  }
+  return Select(where, words, limit);
+}
+
+std::vector<Patient> PatientRegister::All() {
+  return Select("", {}, -1);
+}
+
+std::vector<Patient> PatientRegister::Assigned() {
+  return Select(" AND fID IN (SELECT fPatientID FROM Result_Patient)", {}, -1);
+}
+
+std::optional<Patient> PatientRegister::ById(std::int64_t id) {
+  auto found = Select(" AND fID = ?3", {std::to_string(id)}, 1);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+std::optional<Patient> PatientRegister::ByIdentifier(const std::string& identifier) {
+  auto found = Select(" AND fIdentifier = ?3", {identifier}, 1);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+std::string GenderCode(std::int64_t stored) {
+  return stored >= 0 && stored < static_cast<std::int64_t>(kGenders.size())
+             ? kGenders[static_cast<std::size_t>(stored)]
+             : "unknown";
+}
+
+std::optional<std::int64_t> StoredGender(const std::string& code) {
+  const auto found = std::find(kGenders.begin(), kGenders.end(), code);
+  if (found == kGenders.end()) return std::nullopt;
+  return found - kGenders.begin();
+}
+
+}  // namespace tessel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+class Database;
+
+// The patient register's place in the local file: the table Patient_info gains the clinic's
+// identifier of each patient (unique) and its system, and the tables Result_Patient (which patient
+// a result row is of, by the row's number) and Patient_Audit (every change of a row's patient,
+// kept for good) are added. Files made before them open as ever; this adds them in one
+// transaction. Returns false when the file had them already. Throws DatabaseError.
+bool AddPatientRegister(Database& db);
+// Whether the file has the register; a file opened only for reading may lack it.
+bool HasPatientRegister(Database& db);
+
+// A patient as the register keeps one. Texts are UTF-8.
+struct Patient {
+  std::int64_t id = 0;     // Patient_info.fID, given when the patient is added
+  std::string identifier;  // the clinic's identifier (medical record number)
+  std::string system;      // the URI of the identifier's system
+  std::string first, middle, last;
+  std::string birthDate;  // YYYY-MM-DD
+  std::string gender;     // FHIR's: "female", "male", "other" or "unknown"
+  std::string phone, email;
+  std::string lastMeter;     // the meter whose results were last assigned to the patient, or ""
+  std::string lastTransfer;  // when those results were transferred ("YYYY-MM-DD HH:MM:SS"), or ""
+
+  // First, middle and last name, those given, separated by spaces.
+  std::string FullName() const;
+};
+
+// A patient that cannot be added or changed as asked, in words for the user.
+class PatientError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The register's patients. One connection, one thread.
+class PatientRegister {
+ public:
+  // Patients found by Find at most.
+  static constexpr int kFoundAtMost = 50;
+
+  explicit PatientRegister(Database& db) : db_(db) {}
+
+  // Adds the patient and gives its id. Throws PatientError for an identifier another patient has,
+  // or for a field that is missing or does not fit (name, birth date, gender, lengths); throws
+  // DatabaseError.
+  std::int64_t Add(Patient patient);
+  // Changes the patient of patient.id, the same checks as Add. Throws PatientError for an
+  // unknown id too.
+  void Update(const Patient& patient);
+  // Patients each of whose words of text begins a name, the identifier or the birth date (any
+  // letter case of ASCII), by last and first name; up to kFoundAtMost. Every patient for an
+  // empty text.
+  std::vector<Patient> Find(const std::string& text, int limit = kFoundAtMost);
+  // Every patient, by last and first name.
+  std::vector<Patient> All();
+  // The patients that result rows have.
+  std::vector<Patient> Assigned();
+  std::optional<Patient> ById(std::int64_t id);
+  std::optional<Patient> ByIdentifier(const std::string& identifier);
+
+ private:
+  std::vector<Patient> Select(const std::string& where, const std::vector<std::string>& values,
+                              int limit);
+
+  Database& db_;
+};
+
+// The FHIR gender of the stored small integer, and back: 0 unknown, 1 male, 2 female, 3 other.
+std::string GenderCode(std::int64_t stored);
+std::optional<std::int64_t> StoredGender(const std::string& code);
+
+}  // namespace tessel

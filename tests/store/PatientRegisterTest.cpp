@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "support/ProgramFolder.h"
+
+namespace tessel {
+namespace {
+
+Patient Person(std::string identifier, std::string first, std::string last,
+               std::string birthDate = "1970-03-05", std::string gender = "female") {
+  Patient patient;
+  patient.identifier = std::move(identifier);
+  patient.system = "urn:example:mrn";
+  patient.first = std::move(first);
+  patient.last = std::move(last);
+  patient.birthDate = std::move(birthDate);
+  patient.gender = std::move(gender);
+  return patient;
+}
+
+std::vector<std::string> Identifiers(const std::vector<Patient>& patients) {
+  std::vector<std::string> identifiers;
+  for (const Patient& patient : patients)
+    identifiers.push_back(patient.identifier);
+  return identifiers;
+}
+
+class PatientRegisterTest : public ::testing::Test {
+ protected:
+  PatientRegisterTest() : db(folder.DbPath(), folder.kKey), patients(db) {}
+
+  // Every stored field of every result row of both tables, as text.
+  std::string Results() {
+    std::string all;
+    for (const char* table : {"Result_Log", "Result_Log_His"}) {
+      Statement rows(db, std::string("SELECT * FROM ") + table + " ORDER BY fID");
+      while (rows.Step()) {
+        for (int column = 0; column < rows.ColumnCount(); ++column)
+          all += (rows.IsNull(column) ? "NULL" : rows.Text(column)) + '|';
+        all += '\n';
+      }
+    }
+    return all;
+  }
+
+  std::vector<std::string> Audit() {
+    std::vector<std::string> rows;
+    Statement audit(db,
+                    "SELECT coalesce(fFromPatient, '-') || ' > ' || coalesce(fToPatient, '-') || "
+                    "': ' || fRows || ' by ' || fUser || '@' || fWorkstation FROM Patient_Audit "
+                    "ORDER BY fID");
+    while (audit.Step())
+      rows.push_back(audit.Text(0));
+    return rows;
+  }
+
+  test::ProgramFolder folder;
+  Database db;
+  PatientRegister patients;
+};
+
+TEST_F(PatientRegisterTest, PatientsAreAddedOnceAndFoundAsTyped) {
+  const std::int64_t anna = patients.Add(Person("MRN-001", "Anna", "Schmidt"));
+  Patient lena = Person("MRN-002", "Lena", "Schmidt-Weber", "1985-11-30");
+  lena.middle = "Maria";
+  patients.Add(lena);
+  patients.Add(Person("X_17", "Wei", "Zhang", "1990-01-02", "male"));
+  EXPECT_EQ(patients.ById(anna)->FullName(), "Anna Schmidt");
+
+  try {
+    patients.Add(Person("MRN-001", "Other", "Person"));
+    ADD_FAILURE() << "a second patient took the identifier";
+  } catch (const PatientError& error) {
+    EXPECT_STREQ(error.what(), "The identifier MRN-001 belongs to another patient already.");
+  }
+  EXPECT_EQ(patients.All().size(), 3u);
+
+  const struct {
+    const char* typed;
+    std::vector<std::string> found;
+  } searches[] = {
+      {"", {"MRN-001", "MRN-002", "X_17"}},
+      {"schm", {"MRN-001", "MRN-002"}},
+      {"SCHMIDT-", {"MRN-002"}},
+      {"maria", {"MRN-002"}},
+      {"anna schm", {"MRN-001"}},
+      {"  lena   1985 ", {"MRN-002"}},
+      {"1970-03", {"MRN-001"}},
+      {"mrn-00", {"MRN-001", "MRN-002"}},
+      {"x_", {"X_17"}},
+      {"%", {}},
+      {"_", {}},
+      {"chmidt", {}},
+      {"anna zhang", {}},
+  };
+  for (const auto& search : searches)
+    EXPECT_EQ(Identifiers(patients.Find(search.typed)), search.found) << '"' << search.typed << '"';
+}
+
+TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {
+  Patient longName = Person("MRN-9", "Anna", std::string(31, 'x'));
+  Patient longWhole = Person("MRN-9", std::string(30, 'a'), std::string(30, 'b'));
+  Patient noName = Person("MRN-9", "Anna", " ");
+  Patient control = Person("MRN-9", "An\tna", "Schmidt");
+  const struct {
+    Patient patient;
+    const char* said;
+  } refused[] = {
+      {Person(" ", "Anna", "Schmidt"), "A patient needs an identifier."},
+      {noName, "A patient needs a last name."},
+      {longName, "The last name is longer than 30 characters."},
+      {longWhole, "The whole name is longer than 50 characters."},
+      {control, "The first name holds a control character."},
+      {Person("MRN-9", "Anna", "Schmidt", "1970-02-30"),
+       "The birth date is no date of the form YYYY-MM-DD from 1900 on."},
+      {Person("MRN-9", "Anna", "Schmidt", "05.03.1970"),
+       "The birth date is no date of the form YYYY-MM-DD from 1900 on."},
+      {Person("MRN-9", "Anna", "Schmidt", "2999-01-01"), "The birth date lies in the future."},
+      {Person("MRN-9", "Anna", "Schmidt", "1970-03-05", "f"),
+       "The gender is female, male, other or unknown."},
+  };
+  for (const auto& c : refused) {
+    try {
+      patients.Add(c.patient);
+      ADD_FAILURE() << c.said;
+    } catch (const PatientError& error) {
+      EXPECT_STREQ(error.what(), c.said);
+    }
+  }
+  EXPECT_TRUE(patients.All().empty());
+  // Non-ASCII names count as characters, not bytes.
+  EXPECT_NO_THROW(
+      patients.Add(Person("MRN-9", "Jürgen", std::string("张") + "伟伟伟伟伟伟伟伟伟")));
+}
+
+TEST(PatientRegisterSchema, AFileMadeBeforeTheRegisterGainsItOnceKeepingItsRows) {
+  test::ProgramFolder folder;
+  const std::string path = folder.dir.Path() / "old.dat";
+  {
+    Database old(path, folder.kKey, true);
+    for (const TableDef* table :
+         {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(), &SystemInfoTable()})
+      old.Execute(CreateTableSql(*table));
+    old.Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-1')");
+  }
+  Database db(path, folder.kKey);
+  EXPECT_FALSE(HasPatientRegister(db));
+  EXPECT_TRUE(AddPatientRegister(db));
+  EXPECT_FALSE(AddPatientRegister(db)) << "a second time changes nothing";
+  PatientRegister patients(db);
+  const std::int64_t id = patients.Add(Person("MRN-1", "Anna", "Schmidt"));
+  PatientAssignments assignments(db, {"nurse", "desk-1"});
+  EXPECT_EQ(assignments.Assign({1}, id), 1);
+  CheckTable(db, "qryCheckData", PatientInfoTable());
+}
+
+TEST_F(PatientRegisterTest, AssigningChangesOnlyTheRowsPatientAndAuditsEveryChange) {
+  for (int i = 1; i <= 4; ++i) {
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fMeterID, fDateTime, fCHOL_v) VALUES (-1000, '" +
+        std::string(i <= 3 ? " LP-000123" : " LP-000999") + "', '2026-12-0" + std::to_string(i) +
+        " 10:00:00.000', 5.17)");
+  }
+  // Row 1 was put aside into the history: it keeps its number there.
+  db.Execute("INSERT INTO Result_Log_His (" + HistoryColumns() + ") SELECT " + HistoryColumns() +
+             " FROM Result_Log WHERE fID = 1");
+  db.Execute("DELETE FROM Result_Log WHERE fID = 1");
+  const std::string before = Results();
+  const std::int64_t anna = patients.Add(Person("MRN-1", "Anna", "Schmidt"));
+  const std::int64_t wei = patients.Add(Person("MRN-2", "Wei", "Zhang"));
+  PatientAssignments assignments(db, {"nurse", "desk-1"});
+
+  EXPECT_EQ(assignments.RowsWithoutPatient("LP-000123"), (std::vector<std::int64_t>{2, 3, 1}));
+  EXPECT_EQ(assignments.Assign({1, 2, 2}, anna), 2);
+  EXPECT_EQ(assignments.Assign({2, 3}, wei), 2);
+  EXPECT_EQ(assignments.Assign({3}, wei), 0) << "a row that is so already is left";
+  EXPECT_EQ(assignments.Assign({1, 4}, std::nullopt), 1);
+  EXPECT_EQ(Audit(), (std::vector<std::string>{
+                         "- > 1: 1 2 by nurse@desk-1",
+                         "- > 2: 3 by nurse@desk-1",
+                         "1 > 2: 2 by nurse@desk-1",
+                         "1 > -: 1 by nurse@desk-1",
+                     }));
+  EXPECT_EQ(assignments.PatientOf(1), std::nullopt);
+  EXPECT_EQ(assignments.PatientOf(3), wei);
+  EXPECT_EQ(assignments.RowsWithoutPatient("LP-000123"), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(Results(), before) << "every stored field of every row is as it was";
+
+  // The meter of the newest row given is remembered, and proposed for its next download.
+  EXPECT_EQ(assignments.ProposedFor(" LP-000123"), wei);
+  EXPECT_EQ(patients.ById(wei)->lastTransfer, "2026-12-03 10:00:00");
+  EXPECT_EQ(assignments.ProposedFor("LP-000999"), std::nullopt);
+
+  for (const auto& [rows, patient, said] :
+       {std::tuple{std::vector<std::int64_t>{2, 77}, std::optional<std::int64_t>(anna),
+                   "No result has the number 77."},
+        std::tuple{std::vector<std::int64_t>{2}, std::optional<std::int64_t>(42),
+                   "No patient has the number 42."}}) {
+    try {
+      assignments.Assign(rows, patient);
+      ADD_FAILURE() << said;
+    } catch (const PatientError& error) {
+      EXPECT_STREQ(error.what(), said);
+    }
+  }
+  EXPECT_EQ(assignments.PatientOf(2), wei) << "a refused assignment changes nothing";
+  EXPECT_EQ(Audit().size(), 4u);
+  for (const char* sql : {"DELETE FROM Patient_Audit", "UPDATE Patient_Audit SET fUser = 'x'"}) {
+    try {
+      db.Execute(sql);
+      ADD_FAILURE() << sql;
+    } catch (const DatabaseError& error) {
+      EXPECT_STREQ(error.what(), "The audit of patients is never changed or removed.");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessel
