@@ -551,5 +551,81 @@
         <source>The clinic&apos;s rows cannot be read now.</source>
         <translation>Die Ergebnisse der Praxis können gerade nicht gelesen werden.</translation>
     </message>
+    <message>
+        <source>A patient needs an identifier.</source>
+        <translation>Ein Patient braucht eine Kennung.</translation>
+    </message>
+    <message>
+        <source>A patient needs a last name.</source>
+        <translation>Ein Patient braucht einen Nachnamen.</translation>
+    </message>
+    <message>
+        <source>The identifier is longer than 64 characters.</source>
+        <translation>Die Kennung ist länger als 64 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The identifier&apos;s system is longer than 255 characters.</source>
+        <translation>Das System der Kennung ist länger als 255 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The first name is longer than 30 characters.</source>
+        <translation>Der Vorname ist länger als 30 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The middle name is longer than 30 characters.</source>
+        <translation>Der zweite Vorname ist länger als 30 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The last name is longer than 30 characters.</source>
+        <translation>Der Nachname ist länger als 30 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The whole name is longer than 50 characters.</source>
+        <translation>Der ganze Name ist länger als 50 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The phone number is longer than 30 characters.</source>
+        <translation>Die Telefonnummer ist länger als 30 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The e-mail address is longer than 30 characters.</source>
+        <translation>Die E-Mail-Adresse ist länger als 30 Zeichen.</translation>
+    </message>
+    <message>
+        <source>A patient&apos;s texts hold no control characters, such as tabs or line breaks.</source>
+        <translation>Die Angaben eines Patienten enthalten keine Steuerzeichen wie Tabulatoren oder Zeilenumbrüche.</translation>
+    </message>
+    <message>
+        <source>The birth date is no date of the form YYYY-MM-DD from 1900 on.</source>
+        <translation>Das Geburtsdatum ist kein Datum der Form JJJJ-MM-TT ab 1900.</translation>
+    </message>
+    <message>
+        <source>The birth date lies in the future.</source>
+        <translation>Das Geburtsdatum liegt in der Zukunft.</translation>
+    </message>
+    <message>
+        <source>The gender is female, male, other or unknown.</source>
+        <translation>Das Geschlecht ist female (weiblich), male (männlich), other (divers) oder unknown (unbekannt).</translation>
+    </message>
+    <message>
+        <source>The identifier %1 belongs to another patient already.</source>
+        <translation>Die Kennung %1 gehört schon einem anderen Patienten.</translation>
+    </message>
+    <message>
+        <source>No patient has the number %1.</source>
+        <translation>Kein Patient hat die Nummer %1.</translation>
+    </message>
+    <message>
+        <source>No result has the number %1.</source>
+        <translation>Kein Ergebnis hat die Nummer %1.</translation>
+    </message>
+    <message>
+        <source>Patient</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>Patient identifier</source>
+        <translation>Patientenkennung</translation>
+    </message>
 </context>
 </TS>

@@ -551,5 +551,81 @@
         <source>The clinic&apos;s rows cannot be read now.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A patient needs an identifier.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A patient needs a last name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The identifier is longer than 64 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The identifier&apos;s system is longer than 255 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first name is longer than 30 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The middle name is longer than 30 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last name is longer than 30 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The whole name is longer than 50 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone number is longer than 30 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The e-mail address is longer than 30 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A patient&apos;s texts hold no control characters, such as tabs or line breaks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The birth date is no date of the form YYYY-MM-DD from 1900 on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The birth date lies in the future.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The gender is female, male, other or unknown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The identifier %1 belongs to another patient already.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No patient has the number %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No result has the number %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patient identifier</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -551,5 +551,81 @@
         <source>The clinic&apos;s rows cannot be read now.</source>
         <translation>暂时无法读取诊所的结果。</translation>
     </message>
+    <message>
+        <source>A patient needs an identifier.</source>
+        <translation>患者需要一个标识号。</translation>
+    </message>
+    <message>
+        <source>A patient needs a last name.</source>
+        <translation>患者需要姓氏。</translation>
+    </message>
+    <message>
+        <source>The identifier is longer than 64 characters.</source>
+        <translation>标识号超过 64 个字符。</translation>
+    </message>
+    <message>
+        <source>The identifier&apos;s system is longer than 255 characters.</source>
+        <translation>标识号的系统超过 255 个字符。</translation>
+    </message>
+    <message>
+        <source>The first name is longer than 30 characters.</source>
+        <translation>名字超过 30 个字符。</translation>
+    </message>
+    <message>
+        <source>The middle name is longer than 30 characters.</source>
+        <translation>中间名超过 30 个字符。</translation>
+    </message>
+    <message>
+        <source>The last name is longer than 30 characters.</source>
+        <translation>姓氏超过 30 个字符。</translation>
+    </message>
+    <message>
+        <source>The whole name is longer than 50 characters.</source>
+        <translation>全名超过 50 个字符。</translation>
+    </message>
+    <message>
+        <source>The phone number is longer than 30 characters.</source>
+        <translation>电话号码超过 30 个字符。</translation>
+    </message>
+    <message>
+        <source>The e-mail address is longer than 30 characters.</source>
+        <translation>电子邮件地址超过 30 个字符。</translation>
+    </message>
+    <message>
+        <source>A patient&apos;s texts hold no control characters, such as tabs or line breaks.</source>
+        <translation>患者信息中不能含有制表符或换行符等控制字符。</translation>
+    </message>
+    <message>
+        <source>The birth date is no date of the form YYYY-MM-DD from 1900 on.</source>
+        <translation>出生日期不是 1900 年以后 YYYY-MM-DD 格式的日期。</translation>
+    </message>
+    <message>
+        <source>The birth date lies in the future.</source>
+        <translation>出生日期在未来。</translation>
+    </message>
+    <message>
+        <source>The gender is female, male, other or unknown.</source>
+        <translation>性别为 female（女）、male（男）、other（其他）或 unknown（未知）。</translation>
+    </message>
+    <message>
+        <source>The identifier %1 belongs to another patient already.</source>
+        <translation>标识号 %1 已属于另一位患者。</translation>
+    </message>
+    <message>
+        <source>No patient has the number %1.</source>
+        <translation>没有编号为 %1 的患者。</translation>
+    </message>
+    <message>
+        <source>No result has the number %1.</source>
+        <translation>没有编号为 %1 的结果。</translation>
+    </message>
+    <message>
+        <source>Patient</source>
+        <translation>患者</translation>
+    </message>
+    <message>
+        <source>Patient identifier</source>
+        <translation>患者标识号</translation>
+    </message>
 </context>
 </TS>

@@ -39,7 +39,9 @@ std::string CsvField(std::string_view text) {
   return quoted + '"';
 }
 
-void WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& out) {
+bool WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& out) {
+  const int patient = rows.FieldIndex("PatientIdentifier");
+  bool withPatients = false;
   std::vector<int> fields;
   std::vector<std::string> texts;
   for (const GridColumn& column : columns) {
@@ -53,9 +55,11 @@ void WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& 
   ForEachRow(rows, [&](int row) {
     for (std::size_t i = 0; i < fields.size(); ++i)
       texts[i] = rows.DisplayText(row, fields[i]);
+    if (patient >= 0 && !withPatients) withPatients = !IsNull(rows.Value(row, patient));
     WriteRecord(out, texts);
   });
   out.Flush();
+  return withPatients;
 }
 
 }  // namespace tessel

@@ -18,7 +18,8 @@ class GridRows;
 std::string CsvField(std::string_view text);
 
 // The rows as CSV: a header of the visible columns' titles, then one record per row with the
-// texts the grid shows, each line ending in CR LF. Throws what reading the rows or writing throws.
-void WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& out);
+// texts the grid shows, each line ending in CR LF. Returns whether any row had a patient. Throws
+// what reading the rows or writing throws.
+bool WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& out);
 
 }  // namespace tessel

@@ -1,5 +1,10 @@
 #include "export/ExportWriter.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "export/CsvExport.h"
 #include "export/FhirBundle.h"
 #include "export/WorkbookRows.h"
@@ -32,11 +37,11 @@ void ExportWriter::Write(GridRows& rows, const std::string& path,
   }
   ReplaceExportFile(path, programFiles_, [&](int fd) {
     FdWriter out(fd);
-    if (format_ == ExportFormat::Csv) {
-      WriteCsv(rows, columns_, out);
-    } else {
-      WriteFhirBundle(rows, out);
-    }
+    const bool withPatients =
+        format_ == ExportFormat::Csv ? WriteCsv(rows, columns_, out) : WriteFhirBundle(rows, out);
+    // Patient data is for the owner's eyes only, whoever could read the file it replaces.
+    if (withPatients && ::fchmod(fd, 0600) != 0)
+      throw std::runtime_error("Unable to write to " + path + ": " + std::strerror(errno));
   });
 }
 

@@ -152,9 +152,16 @@ std::string WorkstationUri(std::string_view role) {
   return uri;
 }
 
+// Whose result a resource is, where the row has a patient.
+void AppendSubject(std::string& out, const std::string& patient) {
+  if (patient.empty()) return;
+  out += ",\"subject\":";
+  AppendReference(out, patient);
+}
+
 void AppendObservation(std::string& out, const ObservationFacts& facts, std::string_view name,
                        const std::string& effective, const std::string& device,
-                       const std::string& source) {
+                       const std::string& source, const std::string& patient) {
   out += "{\"resourceType\":\"Observation\"";
   AppendSource(out, source);
   out +=
@@ -169,6 +176,7 @@ void AppendObservation(std::string& out, const ObservationFacts& facts, std::str
   out += "\"text\":";
   AppendString(out, name);
   out += '}';
+  AppendSubject(out, patient);
   AppendEffective(out, effective);
   if (facts.value) AppendValueQuantity(out, facts);
   if (!facts.absentReason.empty()) {
@@ -191,7 +199,8 @@ void AppendObservation(std::string& out, const ObservationFacts& facts, std::str
 }
 
 void AppendReport(std::string& out, const std::vector<std::string>& results,
-                  const std::string& effective, const std::string& source) {
+                  const std::string& effective, const std::string& source,
+                  const std::string& patient) {
   out += "{\"resourceType\":\"DiagnosticReport\"";
   AppendSource(out, source);
   out +=
@@ -200,6 +209,7 @@ void AppendReport(std::string& out, const std::vector<std::string>& results,
       "\"display\":\"Laboratory\"}]}],\"code\":{\"coding\":[{\"system\":\"http://loinc.org\","
       "\"code\":\"24331-1\",\"display\":\"Lipid 1996 panel - Serum or Plasma\"}],\"text\":"
       "\"Lipid panel\"}";
+  AppendSubject(out, patient);
   AppendEffective(out, effective);
   if (!results.empty()) {
     out += ",\"result\":[";
@@ -217,6 +227,46 @@ void AppendDevice(std::string& out, const std::string& meterId) {
   AppendString(out, meterId);
   out += "}],\"serialNumber\":";
   AppendString(out, meterId);
+  out += '}';
+}
+
+// A row's patient, as its patient fields tell it.
+struct PatientFacts {
+  std::string identifier, system, first, middle, last, birthDate, gender;
+};
+
+void AppendPatient(std::string& out, const PatientFacts& patient) {
+  out += "{\"resourceType\":\"Patient\",\"identifier\":[{";
+  if (!patient.system.empty()) {
+    out += "\"system\":";
+    AppendString(out, patient.system);
+    out += ',';
+  }
+  out += "\"value\":";
+  AppendString(out, patient.identifier);
+  out += "}],\"name\":[{\"family\":";
+  AppendString(out, patient.last);
+  std::vector<const std::string*> given;
+  for (const std::string* name : {&patient.first, &patient.middle}) {
+    if (!name->empty()) given.push_back(name);
+  }
+  if (!given.empty()) {
+    out += ",\"given\":[";
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (i) out += ',';
+      AppendString(out, *given[i]);
+    }
+    out += ']';
+  }
+  out += "}]";
+  if (!patient.gender.empty()) {
+    out += ",\"gender\":";
+    AppendString(out, patient.gender);
+  }
+  if (!patient.birthDate.empty()) {
+    out += ",\"birthDate\":";
+    AppendString(out, patient.birthDate);
+  }
   out += '}';
 }
 
@@ -333,8 +383,15 @@ std::string RandomUuidUrn() {
   return urn;
 }
 
-void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::string()>& newUrn) {
+bool WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::string()>& newUrn) {
   const int meterId = rows.CheckedIndex("fMeterID");
+  std::vector<int> patientFields;
+  for (const char* field : {"PatientIdentifier", "PatientSystem", "PatientFirst", "PatientMiddle",
+                            "PatientLast", "PatientBirthDate", "PatientGender"})
+    patientFields.push_back(rows.FieldIndex(field));
+  const bool withPatients =
+      std::none_of(patientFields.begin(), patientFields.end(), [](int field) { return field < 0; });
+  std::map<std::string, std::string> patients;  // identifier → its Patient's entry
   const int date = rows.CheckedIndex("fDate");
   const int time = rows.CheckedIndex("fTime_String");
   const int workstation = rows.FieldIndex("Workstation");
@@ -363,6 +420,22 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
       }
       device = known->second;
     }
+    std::string patient;
+    const std::string identifier =
+        withPatients ? AsString(rows.Value(row, patientFields[0])) : std::string();
+    if (!identifier.empty()) {
+      auto [known, added] = patients.try_emplace(identifier);
+      if (added) {
+        known->second = newUrn();
+        const auto text = [&](std::size_t field) {
+          return AsString(rows.Value(row, patientFields[field]));
+        };
+        AppendPatient(entries.Begin(known->second),
+                      {identifier, text(1), text(2), text(3), text(4), text(5), text(6)});
+        entries.End();
+      }
+      patient = known->second;
+    }
     const FieldValue when = rows.Value(row, date);
     // A time the meter sent unreadable was stored as midnight: the date alone is what is known.
     std::string effective = IsNull(when) ? std::string() : FhirDateTime(AsFloat(when));
@@ -384,16 +457,17 @@ void WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
     }
     const std::string source =
         workstation < 0 ? std::string() : WorkstationUri(AsString(rows.Value(row, workstation)));
-    AppendReport(entries.Begin(newUrn()), results, effective, source);
+    AppendReport(entries.Begin(newUrn()), results, effective, source, patient);
     entries.End();
     for (std::size_t i = 0; i < observations.size(); ++i) {
       AppendObservation(entries.Begin(results[i]), observations[i], names[i], effective, device,
-                        source);
+                        source, patient);
       entries.End();
     }
     entries.EndRow();
   });
   entries.Finish();
+  return !patients.empty();
 }
 
 }  // namespace tessel

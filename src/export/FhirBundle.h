@@ -46,9 +46,11 @@ std::string RandomUuidUrn();
 // "Lipid panel" (LOINC 24331-1) whose results are one Observation per analyte the row has, each
 // tied to a Device that carries the meter ID; a row whose meter time could not be read is dated
 // by its date alone. Rows with a field Workstation (the clinic's) name it as the source of their
-// resources (meta.source "urn:tesselhb:workstation:ROLE"). newUrn names each entry. Throws what
-// reading the rows or writing throws.
-void WriteFhirBundle(GridRows& rows, FdWriter& out,
+// resources (meta.source "urn:tesselhb:workstation:ROLE"). A row with a patient (the patient
+// fields, PatientFields) has it as the subject of its report and observations: one Patient entry
+// for each identifier, with its system, name, gender and birth date. newUrn names each entry.
+// Returns whether any row had a patient. Throws what reading the rows or writing throws.
+bool WriteFhirBundle(GridRows& rows, FdWriter& out,
                      const std::function<std::string()>& newUrn = RandomUuidUrn);
 
 }  // namespace tessel

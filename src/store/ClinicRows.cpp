@@ -4,6 +4,7 @@
 
 #include "shell/DateTimeText.h"
 #include "store/ClinicSchema.h"
+#include "store/PatientFields.h"
 #include "store/Postgres.h"
 #include "store/Schema.h"
 
@@ -60,10 +61,12 @@ FieldValue LocalValueOf(std::string_view text, FieldType type) {
 }
 
 ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(layout_) {
-  layout_.SetCalculatedFields(DisplayFields(), [this](const std::vector<FieldValue>& stored,
-                                                      std::vector<FieldValue>& texts) {
-    display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
-  });
+  // The clinic's rows carry no patient yet: their patient fields stay empty.
+  layout_.SetCalculatedFields(
+      ResultCalculatedFields(),
+      [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
+        display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+      });
   layout_.SetBlankDisplayFields(BlankDisplayFields());
 }
 

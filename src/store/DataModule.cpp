@@ -45,13 +45,6 @@ void SetResultParameters(Query& query) {
   query.SetParameter("UseDateRange", FieldType::Integer, std::int64_t{0});
 }
 
-// The calculated fields of result rows: the display texts, then the patient's.
-std::vector<FieldDef> CalculatedFields() {
-  std::vector<FieldDef> fields = DisplayFields();
-  fields.insert(fields.end(), PatientFields().begin(), PatientFields().end());
-  return fields;
-}
-
 }  // namespace
 
 TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGlobalOption& option,
@@ -77,18 +70,18 @@ TDM::TDM(const AppPaths& paths, const UserTexts& texts, NoticeSink& notices, TGl
   SetResultParameters(qryCheckDataEntryHis);
   SetResultParameters(qryCheckDataEntryPages);
   qryCheckDataEntry.SetCalculatedFields(
-      CalculatedFields(),
+      ResultCalculatedFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         qryCheckDataEntryCalcFields(stored, texts);
       });
   // The history shows its rows with the texts the result grid showed for them.
   qryCheckDataEntryHis.Layout().SetCalculatedFields(
-      CalculatedFields(),
+      ResultCalculatedFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         Calculate(historyDisplay_, stored, texts);
       });
   qryCheckDataEntryPages.Layout().SetCalculatedFields(
-      CalculatedFields(),
+      ResultCalculatedFields(),
       [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         Calculate(pagesDisplay_, stored, texts);
       });

@@ -37,7 +37,7 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
     Statement known(db_, "SELECT 1 FROM Patient_info WHERE fID = ?");
     known.Bind(1, *patient);
     if (!known.Step())
-      throw PatientError("No patient has the number " + std::to_string(*patient) + ".");
+      throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(*patient));
   }
   Statement row(db_,
                 "SELECT fMeterID, fDateTime FROM Result_Log WHERE fID = ?1 UNION ALL "
@@ -53,7 +53,7 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
   for (const std::int64_t number : wanted) {
     row.Reset();
     row.Bind(1, number);
-    if (!row.Step()) throw PatientError("No result has the number " + std::to_string(number) + ".");
+    if (!row.Step()) throw PatientError(PatientError::Reason::UnknownRow, std::to_string(number));
     const std::string transfer = row.IsNull(1) ? std::string() : row.Text(1);
     if (transfer >= newestTransfer) {
       newestTransfer = transfer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/DisplayTexts.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -14,6 +15,12 @@ const std::vector<FieldDef>& PatientFields() {
       defs.push_back({name, FieldType::Text, 50});
     return defs;
   }();
+  return fields;
+}
+
+std::vector<FieldDef> ResultCalculatedFields() {
+  std::vector<FieldDef> fields = DisplayFields();
+  fields.insert(fields.end(), PatientFields().begin(), PatientFields().end());
   return fields;
 }
 

@@ -17,6 +17,8 @@ class Database;
 // "PatientSystem", "PatientFirst", "PatientMiddle", "PatientLast", "PatientBirthDate"
 // (YYYY-MM-DD) and "PatientGender" (FHIR's code).
 const std::vector<FieldDef>& PatientFields();
+// The calculated fields of a result row: its display texts (DisplayFields), then its patient's.
+std::vector<FieldDef> ResultCalculatedFields();
 
 // Fills the patient fields of result rows from the register, read whole the first time it is
 // asked after Attach or Forget: which rows have a patient, and those patients. A file without

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shell/DateTime.h"
+#include "shell/Translation.h"
 #include "shell/Utf8.h"
 #include "store/Sqlite.h"
 
@@ -52,43 +53,39 @@ std::size_t Characters(std::string_view text) {
 
 // A field's text as the register keeps it: valid UTF-8, no control characters, no blanks around
 // it, at most size characters (the column's).
-std::string Checked(const std::string& text, const char* what, std::size_t size) {
+std::string Checked(const std::string& text, PatientError::Reason tooLong, std::size_t size) {
   std::string kept = Utf8Text(text);
   if (std::any_of(kept.begin(), kept.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-    throw PatientError(std::string("The ") + what + " holds a control character.");
+    throw PatientError(PatientError::Reason::ControlCharacter);
   const auto blank = [](char c) { return c == ' '; };
   kept.erase(kept.begin(), std::find_if_not(kept.begin(), kept.end(), blank));
   kept.erase(std::find_if_not(kept.rbegin(), kept.rend(), blank).base(), kept.end());
-  if (Characters(kept) > size)
-    throw PatientError(std::string("The ") + what + " is longer than " + std::to_string(size) +
-                       " characters.");
+  if (Characters(kept) > size) throw PatientError(tooLong);
   return kept;
 }
 
 // The patient as stored: every field checked, or PatientError saying which does not fit.
 Patient Checked(Patient patient) {
-  patient.identifier = Checked(patient.identifier, "identifier", 64);
-  if (patient.identifier.empty()) throw PatientError("A patient needs an identifier.");
-  patient.system = Checked(patient.system, "identifier's system", 255);
-  patient.first = Checked(patient.first, "first name", 30);
-  patient.middle = Checked(patient.middle, "middle name", 30);
-  patient.last = Checked(patient.last, "last name", 30);
-  if (patient.last.empty()) throw PatientError("A patient needs a last name.");
-  if (Characters(patient.FullName()) > 50)
-    throw PatientError("The whole name is longer than 50 characters.");
+  using enum PatientError::Reason;
+  patient.identifier = Checked(patient.identifier, IdentifierTooLong, 64);
+  if (patient.identifier.empty()) throw PatientError(NoIdentifier);
+  patient.system = Checked(patient.system, SystemTooLong, 255);
+  patient.first = Checked(patient.first, FirstNameTooLong, 30);
+  patient.middle = Checked(patient.middle, MiddleNameTooLong, 30);
+  patient.last = Checked(patient.last, LastNameTooLong, 30);
+  if (patient.last.empty()) throw PatientError(NoLastName);
+  if (Characters(patient.FullName()) > 50) throw PatientError(WholeNameTooLong);
   int year = 0, month = 0, day = 0;
   char end = 0;
   if (patient.birthDate.size() != 10 ||
       std::sscanf(patient.birthDate.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
       year < 1900 || !IsValidDate(year, month, day))
-    throw PatientError("The birth date is no date of the form YYYY-MM-DD from 1900 on.");
-  if (patient.birthDate > LocalNowText("%Y-%m-%d"))
-    throw PatientError("The birth date lies in the future.");
-  if (!StoredGender(patient.gender))
-    throw PatientError("The gender is female, male, other or unknown.");
-  patient.phone = Checked(patient.phone, "phone number", 30);
-  patient.email = Checked(patient.email, "e-mail address", 30);
+    throw PatientError(BirthDate);
+  if (patient.birthDate > LocalNowText("%Y-%m-%d")) throw PatientError(FutureBirthDate);
+  if (!StoredGender(patient.gender)) throw PatientError(Gender);
+  patient.phone = Checked(patient.phone, PhoneTooLong, 30);
+  patient.email = Checked(patient.email, EmailTooLong, 30);
   return patient;
 }
 
@@ -119,9 +116,15 @@ void WritePatient(Statement& statement, const Patient& patient) {
   } catch (const DatabaseError& error) {
     if (error.Code() != 2067)  // SQLITE_CONSTRAINT_UNIQUE
       throw;
-    throw PatientError("The identifier " + patient.identifier +
-                       " belongs to another patient already.");
+    throw PatientError(PatientError::Reason::TakenIdentifier, patient.identifier);
   }
+}
+
+// The text with %1 replaced by argument.
+std::string ReplacedArgument(std::string text, const std::string& argument) {
+  if (const std::size_t at = text.find("%1"); at != std::string::npos)
+    text.replace(at, 2, argument);
+  return text;
 }
 
 // A LIKE pattern matching texts that begin with word.
@@ -135,6 +138,56 @@ std::string Beginning(const std::string& word) {
 }
 
 }  // namespace
+
+PatientError::PatientError(Reason reason, std::string argument)
+    : std::runtime_error(ReplacedArgument(English(reason), argument)),
+      reason_(reason),
+      argument_(std::move(argument)) {}
+
+std::string PatientError::Said(const UserTexts& texts) const {
+  return ReplacedArgument(texts.LangText(English(reason_)), argument_);
+}
+
+const char* PatientError::English(Reason reason) {
+  switch (reason) {
+    case Reason::NoIdentifier:
+      return USER_TEXT("A patient needs an identifier.");
+    case Reason::NoLastName:
+      return USER_TEXT("A patient needs a last name.");
+    case Reason::IdentifierTooLong:
+      return USER_TEXT("The identifier is longer than 64 characters.");
+    case Reason::SystemTooLong:
+      return USER_TEXT("The identifier's system is longer than 255 characters.");
+    case Reason::FirstNameTooLong:
+      return USER_TEXT("The first name is longer than 30 characters.");
+    case Reason::MiddleNameTooLong:
+      return USER_TEXT("The middle name is longer than 30 characters.");
+    case Reason::LastNameTooLong:
+      return USER_TEXT("The last name is longer than 30 characters.");
+    case Reason::WholeNameTooLong:
+      return USER_TEXT("The whole name is longer than 50 characters.");
+    case Reason::PhoneTooLong:
+      return USER_TEXT("The phone number is longer than 30 characters.");
+    case Reason::EmailTooLong:
+      return USER_TEXT("The e-mail address is longer than 30 characters.");
+    case Reason::ControlCharacter:
+      return USER_TEXT(
+          "A patient's texts hold no control characters, such as tabs or line breaks.");
+    case Reason::BirthDate:
+      return USER_TEXT("The birth date is no date of the form YYYY-MM-DD from 1900 on.");
+    case Reason::FutureBirthDate:
+      return USER_TEXT("The birth date lies in the future.");
+    case Reason::Gender:
+      return USER_TEXT("The gender is female, male, other or unknown.");
+    case Reason::TakenIdentifier:
+      return USER_TEXT("The identifier %1 belongs to another patient already.");
+    case Reason::UnknownPatient:
+      return USER_TEXT("No patient has the number %1.");
+    case Reason::UnknownRow:
+      return USER_TEXT("No result has the number %1.");
+  }
+  return "";
+}
 
 bool HasPatientRegister(Database& db) {
   Statement table(db,
@@ -209,7 +262,8 @@ void PatientRegister::Update(const Patient& patient) {
   update.Bind(11, checked.id);
   update.Bind(12, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
   WritePatient(update, checked);
-  if (db_.Changes() == 0) throw PatientError("No patient has that number.");
+  if (db_.Changes() == 0)
+    throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(checked.id));
   transaction.Commit();
 }
 

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/UserTextMarks.h"
+
 namespace tessel {
 
 class Database;
+class UserTexts;
 
 // The patient register's place in the local file: the table Patient_info gains the clinic's
 // identifier of each patient (unique) and its system, and the tables Result_Patient (which patient
@@ -35,10 +38,41 @@ struct Patient {
   std::string FullName() const;
 };
 
-// A patient that cannot be added or changed as asked, in words for the user.
+// A patient, or a row's patient, that cannot be added or changed as asked. what() is English.
 class PatientError : public std::runtime_error {
+  TESSEL_USER_TEXTS(TesselHB)
+
  public:
-  using std::runtime_error::runtime_error;
+  enum class Reason {
+    NoIdentifier,
+    NoLastName,
+    IdentifierTooLong,
+    SystemTooLong,
+    FirstNameTooLong,
+    MiddleNameTooLong,
+    LastNameTooLong,
+    WholeNameTooLong,
+    PhoneTooLong,
+    EmailTooLong,
+    ControlCharacter,
+    BirthDate,
+    FutureBirthDate,
+    Gender,
+    TakenIdentifier,  // argument: the identifier
+    UnknownPatient,   // argument: the patient's number
+    UnknownRow,       // argument: the row's number
+  };
+
+  explicit PatientError(Reason reason, std::string argument = {});
+  Reason GetReason() const { return reason_; }
+  // The words in the user's language.
+  std::string Said(const UserTexts& texts) const;
+
+ private:
+  static const char* English(Reason reason);
+
+  Reason reason_;
+  std::string argument_;
 };
 
 // The register's patients. One connection, one thread.

@@ -35,4 +35,11 @@ std::vector<GridColumn> ResultColumns::MakeClinic(const UserTexts& texts) {
   return columns;
 }
 
+std::vector<GridColumn> ResultColumns::WithPatients(std::vector<GridColumn> columns,
+                                                    const UserTexts& texts) {
+  columns.push_back({"Patient", texts.LangText("Patient"), 150, false, true});
+  columns.push_back({"PatientIdentifier", texts.LangText("Patient identifier"), 0, false, true});
+  return columns;
+}
+
 }  // namespace tessel

@@ -31,6 +31,10 @@ class ResultColumns {
                                       std::span<const Analyte> analytes = kAnalytes);
   // The clinic's history: the workstation that stored each row, then the same columns.
   static std::vector<GridColumn> MakeClinic(const UserTexts& texts);
+  // The columns, then whose result each row is: the patient's name and identifier, empty for a
+  // row without a patient. An export's columns.
+  static std::vector<GridColumn> WithPatients(std::vector<GridColumn> columns,
+                                              const UserTexts& texts);
 };
 
 }  // namespace tessel

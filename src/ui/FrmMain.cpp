@@ -119,7 +119,8 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
       saveDialog_(this, option.ExportFolder,
                   [this](const std::string& folder) { RememberExportFolder(folder); }),
-      export_(texts, dm.Log(), paths.TemplateFile(), ResultColumns::Make(texts), paths.OwnFiles(),
+      export_(texts, dm.Log(), paths.TemplateFile(),
+              ResultColumns::WithPatients(ResultColumns::Make(texts), texts), paths.OwnFiles(),
               saveDialog_, *this) {
   CreateMenus();
   CreateToolBar();

@@ -91,6 +91,8 @@ TEST_F(ExportCommandTest, CsvReadsBackAsTheGridShowsItWithFormulasKeptText) {
   EXPECT_EQ(result.err, "Exported 7 rows to " + Path("results.csv") + ".\n");
 
   Rows expected = grid;
+  // Whose results they are: nobody's yet.
+  expected[0].insert(expected[0].end(), {"Patient", "Patient identifier"});
   for (auto& row : expected) {
     for (auto& cell : row) {
       if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos)
@@ -205,7 +207,8 @@ TEST_F(ExportCommandTest, WorkbookAndHistoryAsTheWindowExportsThem) {
                             QString::fromStdString(Path("history.csv"))});
   ASSERT_EQ(history.exitCode, 0) << history.err;
   EXPECT_EQ(test::ReadFile(Path("history.csv")),
-            "ID,Date,Time,CHOL,HDL,TRIG,LDL,CHOL/HDL,CHD\r\nan earlier one,,,,,,,,\r\n");
+            "ID,Date,Time,CHOL,HDL,TRIG,LDL,CHOL/HDL,CHD,Patient,Patient identifier\r\n"
+            "an earlier one,,,,,,,,,,\r\n");
 }
 
 TEST_F(ExportCommandTest, ReadsBesideTheRunningProgramAndSaysWhyItCannotWrite) {

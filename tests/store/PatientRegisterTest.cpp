@@ -116,7 +116,7 @@ TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {
       {noName, "A patient needs a last name."},
       {longName, "The last name is longer than 30 characters."},
       {longWhole, "The whole name is longer than 50 characters."},
-      {control, "The first name holds a control character."},
+      {control, "A patient's texts hold no control characters, such as tabs or line breaks."},
       {Person("MRN-9", "Anna", "Schmidt", "1970-02-30"),
        "The birth date is no date of the form YYYY-MM-DD from 1900 on."},
       {Person("MRN-9", "Anna", "Schmidt", "05.03.1970"),

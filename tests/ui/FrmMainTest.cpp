@@ -771,8 +771,14 @@ TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   for (const QString& line : QString::fromStdString(test::ReadFile(csv + ".csv")).split("\r\n"))
     if (!line.isEmpty()) lines.push_back(line.split(','));
   ASSERT_EQ(lines.size(), 41u);
-  EXPECT_EQ(lines[0].join(','), "ID,Date,Time,CHOL,HDL,TRIG,LDL,CHOL/HDL,CHD");
-  EXPECT_EQ(std::vector<QStringList>(lines.begin() + 1, lines.end()), Cells(*grid));
+  EXPECT_EQ(lines[0].join(','),
+            "ID,Date,Time,CHOL,HDL,TRIG,LDL,CHOL/HDL,CHD,Patient,Patient identifier");
+  std::vector<QStringList> shown = Cells(*grid);
+  // Nobody's results: the patient's two columns stay empty.
+  for (QStringList& row : shown)
+    row << ""
+        << "";
+  EXPECT_EQ(std::vector<QStringList>(lines.begin() + 1, lines.end()), shown);
 
   ExportThroughTheDialog(dir.Dir() + "bundle", "mnuExportFhir");
   ASSERT_EQ(Boxes().size(), 2u);

@@ -122,8 +122,10 @@ int ExportClinic(const Options& options, Workspace& workspace) {
     PgConnection clinic(ClinicConninfo(setting));
     ClinicRows rows;
     rows.Open(clinic);
-    const int exitCode =
-        WriteSaid(options, rows, ResultColumns::MakeClinic(workspace.texts), workspace);
+    const int exitCode = WriteSaid(
+        options, rows,
+        ResultColumns::WithPatients(ResultColumns::MakeClinic(workspace.texts), workspace.texts),
+        workspace);
     rows.Close();
     return exitCode;
   } catch (const ClinicError& error) {
@@ -143,7 +145,10 @@ int Export(const Options& options) {
   } else {
     workspace.dm.ReadResultPages();
   }
-  return WriteSaid(options, *rows, ResultColumns::Make(workspace.texts), workspace);
+  return WriteSaid(
+      options, *rows,
+      ResultColumns::WithPatients(ResultColumns::Make(workspace.texts), workspace.texts),
+      workspace);
 }
 
 }  // namespace
