@@ -103,6 +103,16 @@ void TDM::Calculate(const ResultDisplay& display, const std::vector<FieldValue>&
     patients_.Fill(*number, texts, DisplayFields().size());
 }
 
+void TDM::SetPatientFilter(std::optional<std::int64_t> patient) {
+  const std::string condition =
+      patient ? "fID IN (SELECT fResultID FROM Result_Patient WHERE fPatientID = :Patient)" : "";
+  for (PagedRows* rows : {&qryCheckDataEntryHis, &qryCheckDataEntryPages}) {
+    rows->SetCondition(condition);
+    if (patient) rows->SetParameter("Patient", FieldType::Integer, *patient);
+  }
+  historyCurrent_ = false;
+}
+
 void TDM::PatientsChanged() {
   patients_.Forget();
   if (qryCheckDataEntry.Active()) qryCheckDataEntry.Recalculate();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/AppPaths.h"
@@ -74,6 +75,9 @@ class TDM {
 
   // After a row's patient or a patient changed: the rows' patient fields are read again.
   void PatientsChanged();
+  // The history and the result pages hold, from their next reading, the rows of the patient
+  // (Patient_info.fID) only; every row for nullopt.
+  void SetPatientFilter(std::optional<std::int64_t> patient);
 
   // Empties the result table, copying its rows into the history first, in one transaction:
   // nothing a meter sent is destroyed. The result query is not re-queried here. Throws

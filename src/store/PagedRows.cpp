@@ -30,6 +30,10 @@ bool StoredBefore(const FieldValue& stored, const std::string& text) {
 PagedRows::PagedRows(std::string name, TableDef table, std::string filter, PageOrder order)
     : layout_(std::move(name), std::move(table)), filter_(std::move(filter)), order_(order) {}
 
+std::string PagedRows::Where() const {
+  return "(" + filter_ + ")" + (condition_.empty() ? "" : " AND (" + condition_ + ")");
+}
+
 void PagedRows::SetParameter(const std::string& name, FieldType type, FieldValue value) {
   parameters_.Set(name, type, std::move(value));
 }
@@ -46,7 +50,7 @@ void PagedRows::Open(Database& db) {
       }
     }
     // One pass over the order: the count, and where each page begins.
-    const std::string from = " FROM " + layout_.Table().name + " WHERE (" + filter_ + ")";
+    const std::string from = " FROM " + layout_.Table().name + " WHERE " + Where();
     int rows = 0;
     const auto count = [&](const std::string& sql) {
       Statement part(db, sql);
@@ -131,7 +135,7 @@ int PagedRows::ReadWhere(const std::string& condition, const char* order, const 
                          int limit, bool whole,
                          const std::function<void(const Statement&)>& visit) const {
   Statement select(*db_, "SELECT rowid, fDate" + std::string(whole ? ", *" : "") + " FROM " +
-                             layout_.Table().name + " WHERE (" + filter_ + ") AND " + condition +
+                             layout_.Table().name + " WHERE " + Where() + " AND " + condition +
                              " ORDER BY " + order + " LIMIT " + std::to_string(limit));
   parameters_.BindTo(select);
   if (const int date = select.ParameterIndex(":FromDate"))

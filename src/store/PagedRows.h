@@ -41,6 +41,9 @@ class PagedRows : public PackedGridRows {
   const std::string& Name() const { return layout_.QueryName(); }
   RowLayout& Layout() { return layout_; }
   void SetParameter(const std::string& name, FieldType type, FieldValue value);
+  // A condition rows must meet besides the filter, with its named parameters; "" for none. Holds
+  // from the next Open.
+  void SetCondition(std::string condition) { condition_ = std::move(condition); }
 
   // Checks the table, makes the index that serves the order if it is missing, and counts the rows.
   void Open(Database& db);
@@ -64,6 +67,8 @@ class PagedRows : public PackedGridRows {
     std::int64_t rowId = 0;
   };
 
+  // The filter and the condition, for a WHERE clause.
+  std::string Where() const;
   // Runs visit on each row of a page, in order, with the statement on it; the statement selects
   // rowid and fDate first, then, when whole, every column.
   void ForEachRow(int page, bool whole, const std::function<void(const Statement&)>& visit) const;
@@ -77,6 +82,7 @@ class PagedRows : public PackedGridRows {
 
   RowLayout layout_;
   std::string filter_;
+  std::string condition_;
   PageOrder order_;
   QueryParameters parameters_;
   Database* db_ = nullptr;

@@ -140,4 +140,14 @@ std::optional<std::int64_t> PatientAssignments::PatientOf(std::int64_t row) {
   return patient.Integer(0);
 }
 
+std::vector<std::int64_t> PatientAssignments::RowsOf(std::int64_t patient) {
+  Statement rows(db_,
+                 "SELECT fResultID FROM Result_Patient WHERE fPatientID = ? ORDER BY fResultID");
+  rows.Bind(1, patient);
+  std::vector<std::int64_t> numbers;
+  while (rows.Step())
+    numbers.push_back(rows.Integer(0));
+  return numbers;
+}
+
 }  // namespace tessel

@@ -41,6 +41,8 @@ class PatientAssignments {
   std::optional<std::int64_t> ProposedFor(const std::string& meterId);
   // The row's patient, if it has one.
   std::optional<std::int64_t> PatientOf(std::int64_t row);
+  // The numbers of the patient's rows, in order.
+  std::vector<std::int64_t> RowsOf(std::int64_t patient);
 
  private:
   Database& db_;

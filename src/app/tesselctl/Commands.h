@@ -15,5 +15,9 @@ int RunExport(const QStringList& arguments);
 int RunRecover(const QStringList& arguments);
 // Tells what waits for the clinic store (clinic status), or sends it (clinic send).
 int RunClinic(const QStringList& arguments);
+// Adds a patient to the register, lists the patients, or shows one.
+int RunPatients(const QStringList& arguments);
+// Gives results to a patient (assign), or takes their patient from them (unassign).
+int RunAssign(const QStringList& arguments, bool assign);
 
 }  // namespace tessel::ctl

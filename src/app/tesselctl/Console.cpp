@@ -51,16 +51,16 @@ int ShowHelp(const QCommandLineParser& parser, const QString& command) {
 }
 
 std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
-                                const QString& command, const QString& description) {
+                                const QString& command, const QString& description, int operands) {
   parser.setApplicationDescription(description);
   parser.addPositionalArgument(command, QStringLiteral("The command."), command);
   parser.addHelpOption();
   // Help is looked for before anything is checked: it never runs the command.
   if (!parser.parse(arguments) && !HelpAsked(parser)) return UsageError(parser.errorText());
   if (HelpAsked(parser)) return ShowHelp(parser, command);
-  if (parser.positionalArguments().size() > 1) {
+  if (operands >= 0 && parser.positionalArguments().size() > 1 + operands) {
     return UsageError(
-        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]));
+        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1 + operands]));
   }
   return std::nullopt;
 }

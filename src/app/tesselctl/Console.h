@@ -48,9 +48,11 @@ int ShowHelp(const QCommandLineParser& parser, const QString& command);
 // options already added to parser, after giving it the description, the command as its first
 // argument and --help. Help is printed, and gives 0, before anything else is looked at: it never
 // runs the command. Gives the exit code when the command is not to run: a wrong command line is
-// said, and gives kUsage.
+// said, and gives kUsage. operands: the arguments the command takes after its name, at most (-1:
+// any number); they follow the command in parser.positionalArguments().
 std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
-                                const QString& command, const QString& description);
+                                const QString& command, const QString& description,
+                                int operands = 0);
 
 // Prints the heading of the results download and recover print, in the grid's column order:
 // "ID", "Date", "Time" and the analytes, separated by tabs.

@@ -1,11 +1,13 @@
 #include <QCoreApplication>
 #include <iostream>
+#include <optional>
 #include <variant>
 
 #include "export/ExportWriter.h"
 #include "export/WorkbookRows.h"
 #include "platform/QtText.h"
 #include "store/ClinicRows.h"
+#include "store/PatientRegister.h"
 #include "store/Postgres.h"
 #include "store/ResultColumns.h"
 #include "tesselctl/Commands.h"
@@ -22,6 +24,7 @@ struct Options {
   ExportFormat format;
   std::string output;
   Source source;
+  std::optional<std::string> patient;  // the identifier of the patient whose rows only
 };
 
 std::variant<Options, int> Parse(const QStringList& arguments) {
@@ -46,15 +49,23 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
   parser.addOption(output);
   parser.addOption(history);
   parser.addOption(clinic);
+  const QCommandLineOption patient(
+      QStringLiteral("patient"),
+      QStringLiteral("Export the rows of the patient with the identifier ID only."),
+      QStringLiteral("ID"));
+  parser.addOption(patient);
   if (const auto exitCode = ParseCommand(
           parser, arguments, QStringLiteral("export"),
           QStringLiteral(
               "Write the rows of the result table, which the program's grid shows, or of the "
               "history to a file: a workbook made from the program's template (xlsx, as Export "
-              "Excel makes it), the grid's visible columns as CSV (RFC 4180, UTF-8), or one FHIR "
-              "R4 Bundle (fhir, JSON). The file is replaced whole, or left as it was when the "
-              "export fails. Works while the program runs: the database is only read.\n\n"
-              "Exit status: 0 when the file was written; 1 on a failure (said in one line); 2 "
+              "Excel makes it), the grid's visible columns and each row's patient as CSV (RFC "
+              "4180, UTF-8), or one FHIR R4 Bundle (fhir, JSON) with a Patient as the subject of "
+              "each row that has one. A file with patient data is made readable by its owner "
+              "only. The file is replaced whole, or left as it was when the export fails. Works "
+              "while the program runs: the database is only read.\n\n"
+              "Exit status: 0 when the file was written; 1 on a failure (said in one line), such "
+              "as a patient that does not exist; 2 "
               "for a wrong command line; with --clinic, 6 when the clinic store cannot be "
               "reached and 7 when it refuses."))) {
     return *exitCode;
@@ -64,11 +75,17 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
     return UsageError(QStringLiteral("export needs --output FILE"));
   if (parser.isSet(history) && parser.isSet(clinic))
     return UsageError(QStringLiteral("export takes --history or --clinic, not both"));
+  if (parser.isSet(patient) && parser.isSet(clinic))
+    return UsageError(
+        QStringLiteral("the clinic store's rows carry no patient yet: --patient "
+                       "is for this workstation's rows"));
   const QString name = parser.value(format);
   Options options{ExportFormat::Workbook, ToFileName(parser.value(output)),
                   parser.isSet(clinic)    ? Source::Clinic
                   : parser.isSet(history) ? Source::History
-                                          : Source::Results};
+                                          : Source::Results,
+                  std::nullopt};
+  if (parser.isSet(patient)) options.patient = parser.value(patient).toStdString();
   if (name == QLatin1String("csv")) {
     options.format = ExportFormat::Csv;
   } else if (name == QLatin1String("fhir")) {
@@ -137,6 +154,16 @@ int Export(const Options& options) {
   Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
   if (options.source == Source::Clinic) return ExportClinic(options, workspace);
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
+  if (options.patient) {
+    Database& db = workspace.dm.Connection();
+    const auto patient =
+        HasPatientRegister(db) ? PatientRegister(db).ByIdentifier(*options.patient) : std::nullopt;
+    if (!patient) {
+      Say("No patient has the identifier " + *options.patient + ".");
+      return kFailure;
+    }
+    workspace.dm.SetPatientFilter(patient->id);
+  }
   // Read a page at a time: memory does not grow with the table.
   GridRows* rows = &workspace.dm.qryCheckDataEntryPages;
   if (options.source == Source::History) {
