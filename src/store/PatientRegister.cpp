@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <tuple>
 
 #include "shell/DateTime.h"
 #include "shell/Translation.h"
@@ -125,16 +126,6 @@ std::string ReplacedArgument(std::string text, const std::string& argument) {
   if (const std::size_t at = text.find("%1"); at != std::string::npos)
     text.replace(at, 2, argument);
   return text;
-}
-
-// A LIKE pattern matching texts that begin with word.
-std::string Beginning(const std::string& word) {
-  std::string pattern;
-  for (const char c : word) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + '%';
 }
 
 }  // namespace
@@ -282,25 +273,19 @@ std::vector<Patient> PatientRegister::Select(const std::string& where,
   return patients;
 }
 
-std::vector<Patient> PatientRegister::Find(const std::string& text, int limit) {
-  std::string where;
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  const std::string kept = Utf8Text(text);
-  while ((at = kept.find_first_not_of(' ', at)) != std::string::npos) {
-    const std::size_t end = std::min(kept.find(' ', at), kept.size());
-    words.push_back(Beginning(kept.substr(at, end - at)));
-    const std::string word = "?" + std::to_string(words.size() + 2);
-    where += " AND (fLastName LIKE " + word + " ESCAPE '\\' OR fFirstName LIKE " + word +
-             " ESCAPE '\\' OR fMiddleName LIKE " + word + " ESCAPE '\\' OR fIdentifier LIKE " +
-             word + " ESCAPE '\\' OR fBirthDate LIKE " + word + " ESCAPE '\\')";
-    at = end;
-  }
-  return Select(where, words, limit);
-}
-
 std::vector<Patient> PatientRegister::All() {
-  return Select("", {}, -1);
+  // Read in the file's order and sorted here: in the name index's order every row would be a
+  // page of its own to decrypt, over a long register many times over.
+  Statement select(db_, std::string("SELECT ") + kColumns +
+                            " FROM Patient_info WHERE fProviderID = ?1");
+  select.Bind(1, kProvider);
+  std::vector<Patient> patients;
+  while (select.Step())
+    patients.push_back(ReadPatient(select));
+  std::sort(patients.begin(), patients.end(), [](const Patient& a, const Patient& b) {
+    return std::tie(a.last, a.first, a.id) < std::tie(b.last, b.first, b.id);
+  });
+  return patients;
 }
 
 std::vector<Patient> PatientRegister::Assigned() {

@@ -78,9 +78,6 @@ class PatientError : public std::runtime_error {
 // The register's patients. One connection, one thread.
 class PatientRegister {
  public:
-  // Patients found by Find at most.
-  static constexpr int kFoundAtMost = 50;
-
   explicit PatientRegister(Database& db) : db_(db) {}
 
   // Adds the patient and gives its id. Throws PatientError for an identifier another patient has,
@@ -90,10 +87,6 @@ class PatientRegister {
   // Changes the patient of patient.id, the same checks as Add. Throws PatientError for an
   // unknown id too.
   void Update(const Patient& patient);
-  // Patients each of whose words of text begins a name, the identifier or the birth date (any
-  // letter case of ASCII), by last and first name; up to kFoundAtMost. Every patient for an
-  // empty text.
-  std::vector<Patient> Find(const std::string& text, int limit = kFoundAtMost);
   // Every patient, by last and first name.
   std::vector<Patient> All();
   // The patients that result rows have.

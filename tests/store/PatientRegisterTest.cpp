@@ -5,6 +5,7 @@
 
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
+#include "store/PatientSearch.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
@@ -99,8 +100,10 @@ TEST_F(PatientRegisterTest, PatientsAreAddedOnceAndFoundAsTyped) {
       {"chmidt", {}},
       {"anna zhang", {}},
   };
-  for (const auto& search : searches)
-    EXPECT_EQ(Identifiers(patients.Find(search.typed)), search.found) << '"' << search.typed << '"';
+  const PatientSearch search(patients);
+  for (const auto& c : searches)
+    EXPECT_EQ(Identifiers(search.Find(c.typed)), c.found) << '"' << c.typed << '"';
+  EXPECT_EQ(Identifiers(search.Find("schm", 1)), std::vector<std::string>{"MRN-001"});
 }
 
 TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {
