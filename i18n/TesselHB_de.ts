@@ -627,5 +627,137 @@
         <source>Patient identifier</source>
         <translation>Patientenkennung</translation>
     </message>
+    <message>
+        <source>P&amp;atients</source>
+        <translation>&amp;Patienten</translation>
+    </message>
+    <message>
+        <source>&amp;Patients...</source>
+        <translation>&amp;Patienten...</translation>
+    </message>
+    <message>
+        <source>&amp;Assign to Patient...</source>
+        <translation>Einem Patienten &amp;zuordnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Remove the Patient from the Result</source>
+        <translation>Patienten vom Ergebnis &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>Patients</source>
+        <translation>Patienten</translation>
+    </message>
+    <message>
+        <source>Keep the patients, and whose results they are</source>
+        <translation>Die Patienten führen und festhalten, wessen Ergebnisse es sind</translation>
+    </message>
+    <message>
+        <source>Take the patient %1 from this result?</source>
+        <translation>Den Patienten %1 von diesem Ergebnis entfernen?</translation>
+    </message>
+    <message>
+        <source>The last results of meter %1 were given to %2. Give the %3 new results of this meter to %2 too?</source>
+        <translation>Die letzten Ergebnisse des Messgeräts %1 wurden %2 zugeordnet. Die %3 neuen Ergebnisse dieses Messgeräts ebenfalls %2 zuordnen?</translation>
+    </message>
+    <message>
+        <source>&amp;Identifier:</source>
+        <translation>&amp;Kennung:</translation>
+    </message>
+    <message>
+        <source>&amp;First name:</source>
+        <translation>&amp;Vorname:</translation>
+    </message>
+    <message>
+        <source>&amp;Middle name:</source>
+        <translation>&amp;Zweiter Vorname:</translation>
+    </message>
+    <message>
+        <source>&amp;Last name:</source>
+        <translation>&amp;Nachname:</translation>
+    </message>
+    <message>
+        <source>&amp;Birth date:</source>
+        <translation>&amp;Geburtsdatum:</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Weiblich</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Männlich</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Divers</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>&amp;Gender:</source>
+        <translation>Ge&amp;schlecht:</translation>
+    </message>
+    <message>
+        <source>&amp;Phone:</source>
+        <translation>&amp;Telefon:</translation>
+    </message>
+    <message>
+        <source>&amp;E-mail:</source>
+        <translation>&amp;E-Mail:</translation>
+    </message>
+    <message>
+        <source>Assign to Patient</source>
+        <translation>Einem Patienten zuordnen</translation>
+    </message>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Suchen:</translation>
+    </message>
+    <message>
+        <source>Name, identifier or birth date</source>
+        <translation>Name, Kennung oder Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>Find patient</source>
+        <translation>Patienten suchen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Birth date</source>
+        <translation>Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geschlecht</translation>
+    </message>
+    <message>
+        <source>&amp;Add...</source>
+        <translation>&amp;Hinzufügen...</translation>
+    </message>
+    <message>
+        <source>&amp;Edit...</source>
+        <translation>&amp;Bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Ergebnisse</translation>
+    </message>
+    <message>
+        <source>The selected result only</source>
+        <translation>Nur das ausgewählte Ergebnis</translation>
+    </message>
+    <message>
+        <source>Every result of meter %1 without a patient</source>
+        <translation>Alle Ergebnisse des Messgeräts %1 ohne Patienten</translation>
+    </message>
+    <message>
+        <source>A&amp;ssign</source>
+        <translation>&amp;Zuordnen</translation>
+    </message>
 </context>
 </TS>

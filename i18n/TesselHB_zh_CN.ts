@@ -627,5 +627,137 @@
         <source>Patient identifier</source>
         <translation>患者标识号</translation>
     </message>
+    <message>
+        <source>P&amp;atients</source>
+        <translation>患者(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Patients...</source>
+        <translation>患者(&amp;P)...</translation>
+    </message>
+    <message>
+        <source>&amp;Assign to Patient...</source>
+        <translation>分配给患者(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>&amp;Remove the Patient from the Result</source>
+        <translation>从结果中移除患者(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Patients</source>
+        <translation>患者</translation>
+    </message>
+    <message>
+        <source>Keep the patients, and whose results they are</source>
+        <translation>管理患者及其所属的结果</translation>
+    </message>
+    <message>
+        <source>Take the patient %1 from this result?</source>
+        <translation>要从此结果中移除患者 %1 吗？</translation>
+    </message>
+    <message>
+        <source>The last results of meter %1 were given to %2. Give the %3 new results of this meter to %2 too?</source>
+        <translation>仪器 %1 上次的结果已分配给 %2。是否也将该仪器的 %3 条新结果分配给 %2？</translation>
+    </message>
+    <message>
+        <source>&amp;Identifier:</source>
+        <translation>标识号(&amp;I):</translation>
+    </message>
+    <message>
+        <source>&amp;First name:</source>
+        <translation>名(&amp;F):</translation>
+    </message>
+    <message>
+        <source>&amp;Middle name:</source>
+        <translation>中间名(&amp;M):</translation>
+    </message>
+    <message>
+        <source>&amp;Last name:</source>
+        <translation>姓(&amp;L):</translation>
+    </message>
+    <message>
+        <source>&amp;Birth date:</source>
+        <translation>出生日期(&amp;B):</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>&amp;Gender:</source>
+        <translation>性别(&amp;G):</translation>
+    </message>
+    <message>
+        <source>&amp;Phone:</source>
+        <translation>电话(&amp;P):</translation>
+    </message>
+    <message>
+        <source>&amp;E-mail:</source>
+        <translation>电子邮件(&amp;E):</translation>
+    </message>
+    <message>
+        <source>Assign to Patient</source>
+        <translation>分配给患者</translation>
+    </message>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>查找(&amp;F):</translation>
+    </message>
+    <message>
+        <source>Name, identifier or birth date</source>
+        <translation>姓名、标识号或出生日期</translation>
+    </message>
+    <message>
+        <source>Find patient</source>
+        <translation>查找患者</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>Birth date</source>
+        <translation>出生日期</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>&amp;Add...</source>
+        <translation>添加(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>&amp;Edit...</source>
+        <translation>编辑(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>The selected result only</source>
+        <translation>仅所选结果</translation>
+    </message>
+    <message>
+        <source>Every result of meter %1 without a patient</source>
+        <translation>仪器 %1 所有未分配患者的结果</translation>
+    </message>
+    <message>
+        <source>A&amp;ssign</source>
+        <translation>分配(&amp;S)</translation>
+    </message>
 </context>
 </TS>

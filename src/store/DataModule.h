@@ -75,6 +75,8 @@ class TDM {
 
   // After a row's patient or a patient changed: the rows' patient fields are read again.
   void PatientsChanged();
+  // Whether any row of the file has a patient. Throws DatabaseError.
+  bool HasAssignedRows() const { return patients_.AnyRow(); }
   // The history and the result pages hold, from their next reading, the rows of the patient
   // (Patient_info.fID) only; every row for nullopt.
   void SetPatientFilter(std::optional<std::int64_t> patient);

@@ -60,4 +60,9 @@ void PatientDirectory::Fill(std::int64_t row, std::vector<FieldValue>& fields,
     fields[first++] = *text;
 }
 
+bool PatientDirectory::AnyRow() const {
+  if (!loaded_) Load();
+  return !rows_.empty();
+}
+
 }  // namespace tessel

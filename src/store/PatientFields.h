@@ -32,6 +32,8 @@ class PatientDirectory {
   // Sets the patient fields of the row numbered row, from fields[first] on. Throws DatabaseError
   // when the register cannot be read.
   void Fill(std::int64_t row, std::vector<FieldValue>& fields, std::size_t first) const;
+  // Whether any row has a patient. Throws DatabaseError.
+  bool AnyRow() const;
 
  private:
   void Load() const;

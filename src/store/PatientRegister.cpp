@@ -276,8 +276,8 @@ std::vector<Patient> PatientRegister::Select(const std::string& where,
 std::vector<Patient> PatientRegister::All() {
   // Read in the file's order and sorted here: in the name index's order every row would be a
   // page of its own to decrypt, over a long register many times over.
-  Statement select(db_, std::string("SELECT ") + kColumns +
-                            " FROM Patient_info WHERE fProviderID = ?1");
+  Statement select(db_,
+                   std::string("SELECT ") + kColumns + " FROM Patient_info WHERE fProviderID = ?1");
   select.Bind(1, kProvider);
   std::vector<Patient> patients;
   while (select.Step())

@@ -25,6 +25,8 @@ class ColumnFitter : public QObject {
 
   // Applies the widths for the grid's current width; a hidden grid is fitted when shown.
   void Fit();
+  // Takes other designed widths, for the columns the model shows from its next reset on.
+  void Redesign(std::vector<int> designed) { designed_ = std::move(designed); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

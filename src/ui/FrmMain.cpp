@@ -35,6 +35,7 @@
 #include "ui/FrmAbout.h"
 #include "ui/HistoryPage.h"
 #include "ui/NoticeBoxes.h"
+#include "ui/PatientCommands.h"
 #include "ui/ResultGridView.h"
 #include "ui/TrendsPage.h"
 
@@ -57,10 +58,12 @@ enum Picture {
   kBulb,
   kLampOff,
   kLampOn,
-  kTrend
+  kTrend,
+  kPatient
 };
-constexpr const char* kPictureFiles[] = {"stop",  "start", "bin",      "diskette", "exit", "cross",
-                                         "chart", "bulb",  "lamp-off", "lamp-on",  "trend"};
+constexpr const char* kPictureFiles[] = {"stop",     "start",   "bin",   "diskette",
+                                         "exit",     "cross",   "chart", "bulb",
+                                         "lamp-off", "lamp-on", "trend", "patient"};
 
 // A picture drawn from its SVG at the sizes the toolbar (48) and the menu (16) use; the style
 // derives the disabled rendering, except for the lamp, which is a disabled button that must still
@@ -119,6 +122,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
       saveDialog_(this, option.ExportFolder,
                   [this](const std::string& folder) { RememberExportFolder(folder); }),
+      patients_(texts, dm, option, boxes, *this, [this] { ShowPatientColumns(); }),
       export_(texts, dm.Log(), paths.TemplateFile(),
               ResultColumns::WithPatients(ResultColumns::Make(texts), texts), paths.OwnFiles(),
               saveDialog_, *this) {
@@ -127,6 +131,7 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   CreatePages();
   CreateStatusBar();
   SetupGridColumns();
+  ShowPatientColumns();
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   connect(&deviceMonitor_, &UdevMonitor::DeviceChanged, this, &TFrmMain::OnDeviceChange);
   // Last, so that a settings file that cannot be written leaves a complete window.
@@ -181,6 +186,19 @@ void TFrmMain::CreateMenus() {
   connect(mnuTrends_, &QAction::toggled, this, [this](bool checked) {
     if (checked != isShowingTrends_) ToggleTrends();
   });
+  QMenu* patients = menuBar()->addMenu(ToQString(texts_.LangText("P&atients")));
+  patients
+      ->addAction(PictureIcon(kPatient), ToQString(texts_.LangText("&Patients...")),
+                  [this] { patients_.Manage(); })
+      ->setObjectName(QStringLiteral("mnuPatients"));
+  mnuAssignPatient_ = patients->addAction(
+      ToQString(texts_.LangText("&Assign to Patient...")),
+      [this] { patients_.Assign(ShownRows(), ShownGrid().currentIndex().row()); });
+  mnuAssignPatient_->setObjectName(QStringLiteral("mnuAssignPatient"));
+  mnuUnassignPatient_ = patients->addAction(
+      ToQString(texts_.LangText("&Remove the Patient from the Result")),
+      [this] { patients_.Unassign(ShownRows(), ShownGrid().currentIndex().row()); });
+  mnuUnassignPatient_->setObjectName(QStringLiteral("mnuUnassignPatient"));
   QMenu* help = menuBar()->addMenu(ToQString(texts_.LangText("&Help")));
   help->addAction(ToQString(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
       ->setObjectName(QStringLiteral("mniContent"));
@@ -247,6 +265,10 @@ void TFrmMain::CreateToolBar() {
   connect(btnTrends_, &QToolButton::toggled, this, [this](bool checked) {
     if (checked != isShowingTrends_) ToggleTrends();
   });
+  btnPatients_ = button("btnPatients", kPatient, texts_.LangText("Patients"),
+                        USER_TEXT("Keep the patients, and whose results they are"))
+                     .first;
+  connect(btnPatients_, &QToolButton::clicked, this, [this] { patients_.Manage(); });
   btnExit_ = button("btnExit", kExit, texts_.LangText("Exit"), USER_TEXT("Exit the program")).first;
   connect(btnExit_, &QToolButton::clicked, this, [this] { ExitProgram(); });
   for (const char* name : {"btn1", "btn2", "btn3"}) {
@@ -340,12 +362,15 @@ void TFrmMain::CreateStatusBar() {
 }
 
 void TFrmMain::SetupGridColumns() {
-  FitColumns(*gridDataList_, false);
+  gridFitter_ = FitColumns(*gridDataList_, false);
   // The history's rows are read where they are looked at, and only those are measured.
-  FitColumns(*dbGridEh1_, true);
+  historyFitter_ = FitColumns(*dbGridEh1_, true);
 }
 
-void TFrmMain::FitColumns(QTableView& grid, bool readWhereLookedAt) {
+namespace {
+
+// The designed widths of the columns a grid shows, set as the widths to start from.
+std::vector<int> DesignedWidths(QTableView& grid) {
   const auto& columns = static_cast<const ResultGridModel*>(grid.model())->Columns();
   std::vector<int> designed;
   for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
@@ -353,8 +378,14 @@ void TFrmMain::FitColumns(QTableView& grid, bool readWhereLookedAt) {
     if (setting.width > 0) grid.setColumnWidth(column, setting.width);
     designed.push_back(setting.width);
   }
-  new ColumnFitter(
-      grid, std::move(designed),
+  return designed;
+}
+
+}  // namespace
+
+ColumnFitter* TFrmMain::FitColumns(QTableView& grid, bool readWhereLookedAt) {
+  return new ColumnFitter(
+      grid, DesignedWidths(grid),
       readWhereLookedAt ? ColumnFitter::Measured::RowsInView : ColumnFitter::Measured::EveryRow);
 }
 
@@ -531,8 +562,32 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
   // A transfer's rows are shown as they come, whichever page was shown when it began.
   if (!enabled && isShowingHistory_) ToggleHistory();
   if (!enabled && isShowingTrends_) ToggleTrends();
+  // Once the transfer's last rows are stored, the patient its meter served last is proposed.
+  if (enabled && !transferOver_) {
+    QMetaObject::invokeMethod(
+        this, [this] { patients_.Propose(dm_.qryCheckDataEntry); }, Qt::QueuedConnection);
+  }
   transferOver_ = enabled;
   EnableCommands();
+}
+
+QTableView& TFrmMain::ShownGrid() {
+  return isShowingHistory_ ? *dbGridEh1_ : *gridDataList_;
+}
+
+void TFrmMain::ShowPatientColumns() {
+  // A file whose results have no patient shows its grids as designed.
+  bool assigned = false;
+  boxes_.Reported([&] { assigned = dm_.HasAssignedRows(); });
+  if (!assigned || model_.ColumnOf("Patient") >= 0) return;
+  const auto columns = ResultColumns::WithPatients(ResultColumns::Make(texts_), texts_);
+  for (auto [model, grid, fitter] : {std::tuple{&model_, gridDataList_, gridFitter_},
+                                     std::tuple{&historyModel_, dbGridEh1_, historyFitter_}}) {
+    // The fitter measures again at the model's reset, by the new designed widths.
+    model->SetColumns(columns);
+    fitter->Redesign(DesignedWidths(*grid));
+    fitter->Fit();
+  }
 }
 
 void TFrmMain::EnableCommands() {
@@ -541,6 +596,9 @@ void TFrmMain::EnableCommands() {
   // export the list shown, the history too, but not the clinic's, which tesselctl export
   // --clinic reads from one snapshot of the store.
   const bool listed = !isShowingTrends_ && !(isShowingHistory_ && historyPage_->ShowsClinic());
+  // A result of this workstation's lists is given to a patient, or its patient taken away.
+  mnuAssignPatient_->setEnabled(transferOver_ && listed);
+  mnuUnassignPatient_->setEnabled(transferOver_ && listed);
   for (QToolButton* button : {btnClearData_, btnExpExcel_})
     button->setEnabled(transferOver_ && results);
   mnuClearData_->setEnabled(transferOver_ && results);

@@ -13,6 +13,7 @@
 #include "shell/UserTextMarks.h"
 #include "store/ClinicHistory.h"
 #include "store/ClinicLink.h"
+#include "ui/PatientCommands.h"
 #include "ui/QtSaveDialog.h"
 #include "ui/ResultGridModel.h"
 
@@ -23,6 +24,8 @@ class QTableView;
 class QToolButton;
 
 namespace tessel {
+
+class ColumnFitter;
 
 class TDM;
 class TFrmAbout;
@@ -81,7 +84,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void CreateStatusBar();
   void SetupGridColumns();
   // A grid's designed column widths; once shown, its columns follow their texts.
-  void FitColumns(QTableView& grid, bool readWhereLookedAt);
+  ColumnFitter* FitColumns(QTableView& grid, bool readWhereLookedAt);
   // The History page shows the clinic's rows, or this workstation's; the clinic's are read from
   // the store the first time they are chosen.
   void ChooseClinicHistory(bool clinic);
@@ -106,6 +109,10 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   // The state of the link to the clinic store, in the user's language. GUI thread.
   void ShowClinicState(const ClinicState& state);
   void ShowAbout();
+  // The grid of the page shown: the result list's or the history's.
+  QTableView& ShownGrid();
+  // The patient's columns, in both grids, once any result has a patient.
+  void ShowPatientColumns();
 
   const AppPaths& paths_;
   TGlobalOption& option_;
@@ -117,6 +124,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   ResultGridModel model_;
   ResultGridModel historyModel_;
   QtSaveDialog saveDialog_;
+  PatientCommands patients_;
   Exporter export_;
   TFrmAbout* about_ = nullptr;
   QString status_;  // the last status text of panel 0, shown again when a hint clears
@@ -135,17 +143,22 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QAction* mnuSaveTrends_ = nullptr;
   QAction* mnuTrends_ = nullptr;
   QAction* mniExit_ = nullptr;
+  QAction* mnuAssignPatient_ = nullptr;
+  QAction* mnuUnassignPatient_ = nullptr;
   QToolButton* btnAutoReadHB_ = nullptr;
   QToolButton* btnClearData_ = nullptr;
   QToolButton* btnExpExcel_ = nullptr;
   QToolButton* btnHis_ = nullptr;
   QToolButton* btnTrends_ = nullptr;
   QToolButton* btnExit_ = nullptr;
+  QToolButton* btnPatients_ = nullptr;
   QToolButton* btnTestWrite_ = nullptr;
   QStackedWidget* pgDataList_ = nullptr;
   QTableView* gridDataList_ = nullptr;
   HistoryPage* historyPage_ = nullptr;
-  QTableView* dbGridEh1_ = nullptr;  // the history page's grid
+  QTableView* dbGridEh1_ = nullptr;     // the history page's grid
+  ColumnFitter* gridFitter_ = nullptr;  // children of their grids
+  ColumnFitter* historyFitter_ = nullptr;
   TrendsPage* trendsPage_ = nullptr;
   QLabel* panels_[3] = {};
   // Its thread stops before what it tells goes; the model of its rows goes first.

@@ -13,14 +13,27 @@ ResultGridModel::ResultGridModel(GridRows& rows, const std::vector<Column>& colu
     : QAbstractTableModel(parent),
       results_(rows),
       cholValue_(whiteWhenEmpty ? rows.CheckedIndex("fCHOL_v") : -1) {
+  Choose(columns);
+  rows_ = results_.ShownCount();
+  results_.SetObserver(this);
+}
+
+void ResultGridModel::SetColumns(const std::vector<Column>& columns) {
+  beginResetModel();
+  Choose(columns);
+  endResetModel();
+}
+
+void ResultGridModel::Choose(const std::vector<Column>& columns) {
+  columns_.clear();
+  fields_.clear();
+  cholColumn_ = -1;
   for (std::size_t designed = 0; designed < columns.size(); ++designed) {
     if (!columns[designed].visible) continue;
     if (designed == kCholColumn) cholColumn_ = static_cast<int>(columns_.size());
     columns_.push_back(columns[designed]);
-    fields_.push_back(rows.CheckedIndex(columns[designed].field));
+    fields_.push_back(results_.CheckedIndex(columns[designed].field));
   }
-  rows_ = results_.ShownCount();
-  results_.SetObserver(this);
 }
 
 ResultGridModel::~ResultGridModel() {

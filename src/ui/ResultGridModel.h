@@ -27,6 +27,9 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
 
   // The columns shown, in order.
   const std::vector<Column>& Columns() const { return columns_; }
+  // Shows the visible ones of columns instead, as designed; a header tip stays with its column's
+  // place.
+  void SetColumns(const std::vector<Column>& columns);
   // The column showing a field; -1 when none does.
   int ColumnOf(std::string_view field) const;
   // A column title's tooltip.
@@ -44,6 +47,7 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
 
  private:
   bool CholIsEmpty(int row) const;
+  void Choose(const std::vector<Column>& columns);
 
   GridRows& results_;
   std::vector<Column> columns_;

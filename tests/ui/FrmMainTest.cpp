@@ -30,10 +30,12 @@
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -1161,6 +1163,128 @@ TEST_F(FrmMainTest, AHintShowsWhileTheMouseIsThereAndTheStatusComesBack) {
   EXPECT_EQ(Panel(0), "Download starten");
   QApplication::sendEvent(window.get(), &none);
   EXPECT_EQ(Panel(0), "Stoped") << "the status, untranslated, is back once the hint clears";
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// A key pressed and released on the widget, as the keyboard sends it.
+void Key(QWidget* widget, int key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Text typed into the widget that has the keyboard focus, a key a character.
+void Type(const QString& text) {
+  for (const QChar c : text)
+    Key(QApplication::focusWidget(), c.toUpper().unicode(), QString(c));
+}
+
+// Runs act on the modal dialog of that name once it is shown, from within its own event loop.
+void OnModal(const char* name, std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [name, act = std::move(act)] {
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      dialog = QApplication::activeModalWidget();
+      return dialog && dialog->objectName() == QLatin1String(name) && dialog->isVisible();
+    })) << name;
+    // As a window manager gives a new modal dialog the keyboard.
+    QApplication::setActiveWindow(dialog);
+    act(dialog);
+  });
+}
+
+TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedAtItsNextTransfer) {
+  Open();
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+  EXPECT_EQ(grid->model()->columnCount(), 9) << "as designed while no result has a patient";
+  EXPECT_TRUE(Boxes().empty()) << "no patient to propose";
+
+  // The register from the toolbar; a patient added through its form, typed in field by field.
+  OnModal("FrmPatients", [&](QWidget* patients) {
+    OnModal("FrmPatient", [&](QWidget* form) {
+      EXPECT_EQ(QApplication::focusWidget()->objectName(), "edtIdentifier");
+      Type("MRN-0042");
+      for (const char* field : {"Anna", "", "Schmidt"}) {
+        Key(QApplication::focusWidget(), Qt::Key_Tab);
+        Type(field);
+      }
+      Key(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget()->objectName(), "edtBirthDate");
+      Type("19700305");
+      Key(form, Qt::Key_Return);
+      if (form->isVisible()) {
+        ADD_FAILURE()
+            << "the form stayed open: "
+            << form->findChild<QLabel*>(QStringLiteral("lblPatientError"))->text().toStdString();
+        QMetaObject::invokeMethod(form, "reject", Qt::QueuedConnection);
+      }
+    });
+    patients->findChild<QPushButton*>(QStringLiteral("btnAddPatient"))->click();
+    auto* list = patients->findChild<QTableWidget*>(QStringLiteral("lstPatients"));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text(), "Anna Schmidt");
+    EXPECT_EQ(list->item(0, 1)->text(), "1970-03-05");
+    EXPECT_EQ(list->item(0, 2)->text(), "Female");
+    Key(patients, Qt::Key_Escape);
+  });
+  Button("btnPatients")->click();
+
+  // The first result selected, then Assign to Patient: the patient found as typed, and every
+  // result of its meter given to her.
+  grid->setCurrentIndex(grid->model()->index(0, 0));
+  OnModal("FrmPatients", [&](QWidget* dialog) {
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "edtFindPatient");
+    Type("schm");
+    EXPECT_TRUE(dialog->findChild<QRadioButton*>(QStringLiteral("rbWholeMeter"))->isChecked());
+    Key(dialog, Qt::Key_Return);
+  });
+  window->findChild<QAction*>(QStringLiteral("mnuAssignPatient"))->trigger();
+  std::vector<QStringList> rows = Cells(*grid);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].mid(9), (QStringList{"Anna Schmidt", "MRN-0042"}));
+  EXPECT_EQ(rows[1].mid(9), (QStringList{"Anna Schmidt", "MRN-0042"}));
+  EXPECT_EQ(rows[2].mid(9), (QStringList{"", ""})) << "the other meter's";
+
+  Button("btnAutoReadHB")->click();  // an export waits until the download stops
+  ExportThroughTheDialog(dir.Dir() + "bundle", "mnuExportFhir");
+  const std::string bundle = test::ReadFile(dir.Dir() + "bundle.json");
+  EXPECT_NE(bundle.find("\"resourceType\":\"Patient\",\"identifier\":[{\"system\":"),
+            std::string::npos);
+  EXPECT_NE(bundle.find("\"birthDate\":\"1970-03-05\""), std::string::npos);
+
+  // The meter's next transfer, after Start put these results aside: its patient is proposed, and
+  // given the new results once the user says yes.
+  Button("btnAutoReadHB")->click();
+  ClearBoxes();
+  SendFromMeter(
+      "2026-12-02 09:00\r\nID: LP-000123\r\nCHOL: 190 mg/dL\r\nHDL: 45 mg/dL\r\n\r\n"
+      "2026-12-02 09:05\r\nID: LP-000124\r\nCHOL: 180 mg/dL\r\nHDL: 50 mg/dL\r\n\r\n");
+  ASSERT_TRUE(RunUntil([&] { return !Boxes().empty(); }));
+  EXPECT_EQ(Boxes()[0].text,
+            "The last results of meter LP-000123 were given to Anna Schmidt (MRN-0042). Give the "
+            "1 new results of this meter to Anna Schmidt (MRN-0042) too?");
+  rows = Cells(*grid);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].mid(9), (QStringList{"Anna Schmidt", "MRN-0042"}));
+  EXPECT_EQ(rows[1].mid(9), (QStringList{"", ""}));
+  EXPECT_EQ(Boxes().size(), 1u) << "asked once, for the meter that served her";
+
+  // The results put aside keep their patient in the history.
+  Button("btnAutoReadHB")->click();
+  Button("btnHis")->click();
+  auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+  int hers = 0;
+  for (const QStringList& row : Cells(*history))
+    hers += row.mid(9) == QStringList{"Anna Schmidt", "MRN-0042"};
+  EXPECT_EQ(hers, 2);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "ui/PatientCommands.h"
+
+#include <map>
+#include <set>
+
+#include "platform/QtText.h"
+#include "shell/AsciiText.h"
+#include "shell/Notice.h"
+#include "shell/Settings.h"
+#include "shell/Translation.h"
+#include "store/DataModule.h"
+#include "store/GridRows.h"
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
+#include "ui/NoticeBoxes.h"
+#include "ui/PatientsDialog.h"
+
+namespace tessel {
+
+namespace {
+
+std::string ReplacedArguments(std::string text, std::initializer_list<std::string> arguments) {
+  int number = 1;
+  for (const std::string& argument : arguments) {
+    const std::string mark = "%" + std::to_string(number++);
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+      text.replace(at, mark.size(), argument);
+  }
+  return text;
+}
+
+// The number and the meter of the result in a row; nothing for a row not yet numbered.
+std::optional<std::pair<std::int64_t, std::string>> Result(const GridRows& rows, int row) {
+  if (row < 0 || row >= rows.ShownCount()) return std::nullopt;
+  const FieldValue number = rows.Value(row, rows.CheckedIndex("fID"));
+  if (!std::holds_alternative<std::int64_t>(number)) return std::nullopt;
+  return std::pair{
+      std::get<std::int64_t>(number),
+      std::string(TrimmedAscii(AsString(rows.Value(row, rows.CheckedIndex("fMeterID")))))};
+}
+
+}  // namespace
+
+PatientCommands::PatientCommands(const UserTexts& texts, TDM& dm, const TGlobalOption& option,
+                                 NoticeBoxes& boxes, QWidget& window, std::function<void()> changed)
+    : texts_(texts),
+      dm_(dm),
+      option_(option),
+      boxes_(boxes),
+      window_(window),
+      changed_(std::move(changed)) {}
+
+void PatientCommands::Change(const std::function<void()>& change) {
+  try {
+    change();
+  } catch (const PatientError& error) {
+    boxes_.Tell(Notice::Error(error.Said(texts_)));
+  } catch (const std::exception& error) {
+    boxes_.Tell(Notice::Error(error.what()));
+  }
+  dm_.PatientsChanged();
+  changed_();
+}
+
+void PatientCommands::Manage() {
+  Change([&] {
+    PatientRegister patients(dm_.Connection());
+    PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, std::nullopt,
+                          &window_);
+    dialog.exec();
+  });
+}
+
+void PatientCommands::Assign(const GridRows& rows, int row) {
+  const auto result = Result(rows, row);
+  if (!result) return;
+  Change([&] {
+    Database& db = dm_.Connection();
+    PatientRegister patients(db);
+    PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, result->second,
+                          &window_);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return;
+    PatientAssignments assignments(db, ThisActor());
+    std::vector<std::int64_t> numbers = dialog.WholeMeter()
+                                            ? assignments.RowsWithoutPatient(result->second)
+                                            : std::vector<std::int64_t>{result->first};
+    // The selected result goes to the patient in either case.
+    if (dialog.WholeMeter()) numbers.push_back(result->first);
+    assignments.Assign(numbers, dialog.Chosen()->id);
+  });
+}
+
+void PatientCommands::Unassign(const GridRows& rows, int row) {
+  const auto result = Result(rows, row);
+  if (!result) return;
+  Change([&] {
+    Database& db = dm_.Connection();
+    PatientAssignments assignments(db, ThisActor());
+    const auto patient = assignments.PatientOf(result->first);
+    if (!patient) return;
+    const auto who = PatientRegister(db).ById(*patient);
+    const std::string question = ReplacedArguments(
+        texts_.LangText("Take the patient %1 from this result?"),
+        {who ? who->FullName() + " (" + who->identifier + ")" : std::to_string(*patient)});
+    if (boxes_.Confirm(question)) assignments.Assign({result->first}, std::nullopt);
+  });
+}
+
+void PatientCommands::Propose(const GridRows& results) {
+  // The rows of this transfer without a patient, by meter.
+  std::map<std::string, std::vector<std::int64_t>> waiting;
+  std::int64_t newest = proposedUpTo_;
+  Change([&] {
+    Database& db = dm_.Connection();
+    PatientAssignments assignments(db, ThisActor());
+    for (int row = 0; row < results.ShownCount(); ++row) {
+      const auto result = Result(results, row);
+      if (!result || result->first <= proposedUpTo_ || assignments.PatientOf(result->first))
+        continue;
+      newest = std::max(newest, result->first);
+      waiting[result->second].push_back(result->first);
+    }
+    proposedUpTo_ = newest;
+    PatientRegister patients(db);
+    for (const auto& [meter, numbers] : waiting) {
+      const auto proposed = assignments.ProposedFor(meter);
+      if (!proposed) continue;
+      const auto patient = patients.ById(*proposed);
+      if (!patient) continue;
+      // One meter may serve several patients: the user says whether it is the same one.
+      const std::string question =
+          ReplacedArguments(texts_.LangText("The last results of meter %1 were given to %2. Give "
+                                            "the %3 new results of this meter to %2 too?"),
+                            {meter, patient->FullName() + " (" + patient->identifier + ")",
+                             std::to_string(numbers.size())});
+      if (boxes_.Confirm(question)) assignments.Assign(numbers, patient->id);
+    }
+  });
+}
+
+}  // namespace tessel

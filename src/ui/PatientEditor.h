@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+#include "shell/UserTextMarks.h"
+#include "store/PatientRegister.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+namespace tessel {
+
+class UserTexts;
+
+// The form of one patient, new or to be changed: names, birth date, gender, the clinic's
+// identifier, phone and e-mail. OK stores it in the register; what the register refuses is said
+// in the form, which stays open. GUI thread only.
+class PatientEditor : public QDialog {
+  TESSEL_USER_TEXTS(TesselHB)
+
+ public:
+  // patient: the one to change, or one without an id (and with its identifier's system) for a
+  // new patient.
+  PatientEditor(const UserTexts& texts, PatientRegister& patients, Patient patient,
+                QWidget* parent = nullptr);
+
+  // The patient as stored, once OK was pressed.
+  const Patient& Stored() const { return patient_; }
+  // A FHIR gender code's English name, to be translated.
+  static const char* GenderName(const std::string& code);
+
+ private:
+  void Store();
+
+  const UserTexts& texts_;
+  PatientRegister& patients_;
+  Patient patient_;
+  QLineEdit* identifier_;
+  QLineEdit* first_;
+  QLineEdit* middle_;
+  QLineEdit* last_;
+  QDateEdit* birthDate_;
+  QComboBox* gender_;
+  QLineEdit* phone_;
+  QLineEdit* email_;
+  QLabel* error_;
+};
+
+}  // namespace tessel

@@ -1,0 +1,150 @@
+#include "ui/PatientsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/QtText.h"
+#include "shell/Translation.h"
+#include "store/PatientSearch.h"
+#include "ui/PatientEditor.h"
+
+namespace tessel {
+
+PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients,
+                               std::string system, std::optional<std::string> meter,
+                               QWidget* parent)
+    : QDialog(parent),
+      texts_(texts),
+      patients_(patients),
+      system_(std::move(system)),
+      search_(std::make_unique<PatientSearch>(patients)) {
+  setObjectName(QStringLiteral("FrmPatients"));
+  setWindowTitle(
+      ToQString(meter ? texts_.LangText("Assign to Patient") : texts_.LangText("Patients")));
+  resize(620, 440);
+  auto* findLabel = new QLabel(ToQString(texts_.LangText("&Find:")), this);
+  find_ = new QLineEdit(this);
+  find_->setObjectName(QStringLiteral("edtFindPatient"));
+  find_->setPlaceholderText(ToQString(texts_.LangText("Name, identifier or birth date")));
+  find_->setAccessibleName(ToQString(texts_.LangText("Find patient")));
+  findLabel->setBuddy(find_);
+  list_ = new QTableWidget(0, 4, this);
+  list_->setObjectName(QStringLiteral("lstPatients"));
+  list_->setAccessibleName(ToQString(texts_.LangText("Patients")));
+  list_->setHorizontalHeaderLabels(
+      {ToQString(texts_.LangText("Name")), ToQString(texts_.LangText("Birth date")),
+       ToQString(texts_.LangText("Gender")), ToQString(texts_.LangText("Patient identifier"))});
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->setColumnWidth(0, 220);
+  auto* add = new QPushButton(ToQString(texts_.LangText("&Add...")), this);
+  add->setObjectName(QStringLiteral("btnAddPatient"));
+  edit_ = new QPushButton(ToQString(texts_.LangText("&Edit...")), this);
+  edit_->setObjectName(QStringLiteral("btnEditPatient"));
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(add, QDialogButtonBox::ActionRole);
+  buttons->addButton(edit_, QDialogButtonBox::ActionRole);
+  auto* layout = new QVBoxLayout(this);
+  auto* findRow = new QHBoxLayout;
+  findRow->addWidget(findLabel);
+  findRow->addWidget(find_);
+  layout->addLayout(findRow);
+  layout->addWidget(list_);
+  if (meter) {
+    auto* scope = new QGroupBox(ToQString(texts_.LangText("Results")), this);
+    auto* one = new QRadioButton(ToQString(texts_.LangText("The selected result only")), scope);
+    one->setObjectName(QStringLiteral("rbSelectedResult"));
+    wholeMeter_ =
+        new QRadioButton(ToQString(texts_.LangText("Every result of meter %1 without a patient"))
+                             .arg(ToQString(*meter)),
+                         scope);
+    wholeMeter_->setObjectName(QStringLiteral("rbWholeMeter"));
+    wholeMeter_->setChecked(true);
+    auto* scopeLayout = new QVBoxLayout(scope);
+    scopeLayout->addWidget(wholeMeter_);
+    scopeLayout->addWidget(one);
+    layout->addWidget(scope);
+    assign_ =
+        buttons->addButton(ToQString(texts_.LangText("A&ssign")), QDialogButtonBox::AcceptRole);
+    assign_->setObjectName(QStringLiteral("btnAssignPatient"));
+    assign_->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    connect(assign_, &QPushButton::clicked, this, [this] {
+      chosen_ = Selected();
+      if (chosen_) accept();
+    });
+    connect(list_, &QTableWidget::cellDoubleClicked, assign_, &QPushButton::click);
+  } else {
+    buttons->addButton(QDialogButtonBox::Close);
+    connect(list_, &QTableWidget::cellDoubleClicked, edit_, &QPushButton::click);
+  }
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  find_->setFocus();
+  connect(find_, &QLineEdit::textChanged, this, [this] { Find(); });
+  connect(add, &QPushButton::clicked, this, [this] {
+    Patient patient;
+    patient.system = system_;
+    Edit(patient);
+  });
+  connect(edit_, &QPushButton::clicked, this, [this] {
+    if (auto patient = Selected()) Edit(*patient);
+  });
+  connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+    edit_->setEnabled(Selected().has_value());
+    if (assign_) assign_->setEnabled(Selected().has_value());
+  });
+  Find();
+}
+
+PatientsDialog::~PatientsDialog() = default;
+
+bool PatientsDialog::WholeMeter() const {
+  return wholeMeter_ && wholeMeter_->isChecked();
+}
+
+void PatientsDialog::Find() {
+  shown_ = search_->Find(find_->text().toStdString());
+  list_->setRowCount(static_cast<int>(shown_.size()));
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    const Patient& patient = shown_[static_cast<std::size_t>(row)];
+    const QString cells[] = {ToQString(patient.FullName()), ToQString(patient.birthDate),
+                             ToQString(texts_.LangText(PatientEditor::GenderName(patient.gender))),
+                             ToQString(patient.identifier)};
+    for (int column = 0; column < 4; ++column)
+      list_->setItem(row, column, new QTableWidgetItem(cells[column]));
+  }
+  if (!shown_.empty()) list_->selectRow(0);
+  edit_->setEnabled(!shown_.empty());
+  if (assign_) assign_->setEnabled(!shown_.empty());
+}
+
+std::optional<Patient> PatientsDialog::Selected() const {
+  const int row = list_->currentRow();
+  if (row < 0 || row >= static_cast<int>(shown_.size()) || list_->selectedItems().isEmpty())
+    return std::nullopt;
+  return shown_[static_cast<std::size_t>(row)];
+}
+
+void PatientsDialog::Edit(Patient patient) {
+  PatientEditor editor(texts_, patients_, std::move(patient), this);
+  if (editor.exec() != QDialog::Accepted) return;
+  changed_ = true;
+  search_ = std::make_unique<PatientSearch>(patients_);
+  // The patient just stored is shown, found by its identifier.
+  find_->setText(ToQString(editor.Stored().identifier));
+  Find();
+}
+
+}  // namespace tessel

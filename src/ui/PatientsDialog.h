@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/UserTextMarks.h"
+#include "store/PatientRegister.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace tessel {
+
+class PatientSearch;
+class UserTexts;
+
+// The patient register: a search as the user types over names, identifier and birth date, the
+// patients found, and Add and Edit. To assign results it also offers the choice between the
+// selected result and every result of its meter without a patient, and Assign picks the patient
+// found. GUI thread only.
+class PatientsDialog : public QDialog {
+  TESSEL_USER_TEXTS(TesselHB)
+
+ public:
+  // system: the identifier system of new patients. meter: to assign the results of that meter,
+  // or nullopt to keep the register only. Throws DatabaseError when the register cannot be read.
+  PatientsDialog(const UserTexts& texts, PatientRegister& patients, std::string system,
+                 std::optional<std::string> meter, QWidget* parent = nullptr);
+  ~PatientsDialog() override;
+
+  // The patient Assign was pressed for.
+  const std::optional<Patient>& Chosen() const { return chosen_; }
+  // Whether every result of the meter without a patient is to be assigned, not the one selected.
+  bool WholeMeter() const;
+  // Whether a patient was added or changed.
+  bool Changed() const { return changed_; }
+
+ private:
+  void Find();
+  std::optional<Patient> Selected() const;
+  void Edit(Patient patient);
+
+  const UserTexts& texts_;
+  PatientRegister& patients_;
+  std::string system_;
+  std::unique_ptr<PatientSearch> search_;
+  std::vector<Patient> shown_;
+  std::optional<Patient> chosen_;
+  bool changed_ = false;
+  QLineEdit* find_;
+  QTableWidget* list_;
+  QPushButton* edit_;
+  QPushButton* assign_ = nullptr;
+  QRadioButton* wholeMeter_ = nullptr;
+};
+
+}  // namespace tessel
