@@ -20,6 +20,7 @@ PatientEditor::PatientEditor(const UserTexts& texts, PatientRegister& patients, 
     : QDialog(parent), texts_(texts), patients_(patients), patient_(std::move(patient)) {
   setObjectName(QStringLiteral("FrmPatient"));
   setWindowTitle(ToQString(texts_.LangText("Patient")));
+  setMinimumWidth(420);
   auto* form = new QFormLayout;
   const auto line = [&](const char* name, const std::string& label, const std::string& text,
                         int length) {

@@ -52,6 +52,7 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
   add->setObjectName(QStringLiteral("btnAddPatient"));
   edit_ = new QPushButton(ToQString(texts_.LangText("&Edit...")), this);
   edit_->setObjectName(QStringLiteral("btnEditPatient"));
+  add->setAutoDefault(false);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(add, QDialogButtonBox::ActionRole);
   buttons->addButton(edit_, QDialogButtonBox::ActionRole);
@@ -86,6 +87,8 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
     });
     connect(list_, &QTableWidget::cellDoubleClicked, assign_, &QPushButton::click);
   } else {
+    // Enter opens the patient found, as a double click does.
+    edit_->setDefault(true);
     buttons->addButton(QDialogButtonBox::Close);
     connect(list_, &QTableWidget::cellDoubleClicked, edit_, &QPushButton::click);
   }
