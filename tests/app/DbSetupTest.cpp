@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "shell/AppPaths.h"
+#include "store/PatientRegister.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/TempDir.h"
@@ -57,6 +58,29 @@ TEST_F(DbSetupTest, MakesAnOwnerOnlyDatabaseTheProgramCanOpen) {
   CheckTable(db, "qryCheckDataEntry", ResultLogTable());
   EXPECT_EQ(std::distance(fs::directory_iterator(Data()), {}), 1) << "no temporary file left";
   EXPECT_EQ(Run().first, 0) << "an existing database is left alone";
+}
+
+TEST_F(DbSetupTest, ADatabaseMadeBeforeThePatientRegisterGainsItAndKeepsItsRows) {
+  fs::create_directories(Data());
+  {
+    Database old(DbFile().string(), "Rk4Tq8Wz2Pm", true);
+    for (const TableDef* table :
+         {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(), &SystemInfoTable()})
+      old.Execute(CreateTableSql(*table));
+    old.Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-1')");
+  }
+  QProcess tool;
+  tool.start(QString::fromStdString((dir.Path() / "tessel-dbsetup").string()), {});
+  ASSERT_TRUE(tool.waitForFinished(20000));
+  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_EQ(tool.readAllStandardOutput().toStdString(),
+            "The database " + DbFile().string() + " gained the patient register.\n");
+  Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
+  EXPECT_TRUE(HasPatientRegister(db));
+  Statement rows(db, "SELECT count(*) FROM Result_Log");
+  rows.Step();
+  EXPECT_EQ(rows.Integer(0), 1);
+  EXPECT_EQ(Run().first, 0) << "a second run changes nothing";
 }
 
 TEST_F(DbSetupTest, AnInterruptedSetUpLeavesNoHalfMadeDatabase) {

@@ -6,7 +6,8 @@
 //   tessel-dbsetup --clinic SERVICE [--add-workstation ROLE]
 //                       creates or upgrades a clinic store's schema, and adds a workstation
 //
-// The key is the settings file's [DATABASE] Password. An existing database is never touched.
+// The key is the settings file's [DATABASE] Password. An existing database only gains the patient
+// register when it lacks it.
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -24,7 +25,9 @@
 #include "shell/Version.h"
 #include "store/ClinicSchema.h"
 #include "store/DatabaseFile.h"
+#include "store/PatientRegister.h"
 #include "store/Postgres.h"
+#include "store/Sqlite.h"
 
 namespace {
 
@@ -46,7 +49,9 @@ void PrintHelp() {
                "user's data folder (~/.local/share/TesselHB) for an installed program.\n"
                "\n"
                "The key is the Password of the [DATABASE] section of the settings file\n"
-               "APP.INI. An existing database is never touched.\n"
+               "APP.INI. An existing database is left as it is, but for the patient register\n"
+               "(the patients' identifiers, whose results are whose, and the audit of\n"
+               "every change), which a database made before it gains in one transaction.\n"
                "\n"
                "With --clinic, create or upgrade instead the schema of the clinic store\n"
                "SERVICE (a pg_service.conf entry, or a connection string without a\n"
@@ -173,11 +178,16 @@ int main(int argc, char* argv[]) {
     LoadAppSettings(paths.UserDir, option, paths.SiteSettingsFile);
     if (!MakeFolder(paths.DataRoot) || !MakeFolder(folder)) return 1;
     if (!CreateDatabaseFile(file.string(), option.DatabasePassword)) {
-      std::cout << "The database " << file.string() << " already exists; nothing was changed.\n";
+      // A file made before the patient register gains it; nothing else of it is touched.
+      Database db(file.string(), option.DatabasePassword);
+      std::cout << (AddPatientRegister(db)
+                        ? "The database " + file.string() + " gained the patient register.\n"
+                        : "The database " + file.string() +
+                              " already exists; nothing was changed.\n");
       return 0;
     }
   } catch (const std::exception& failure) {
-    std::cerr << "tessel-dbsetup: cannot create the database " << file.string() << ": "
+    std::cerr << "tessel-dbsetup: cannot set up the database " << file.string() << ": "
               << failure.what() << "\n";
     return 1;
   }
