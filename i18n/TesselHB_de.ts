@@ -759,5 +759,9 @@
         <source>A&amp;ssign</source>
         <translation>&amp;Zuordnen</translation>
     </message>
+    <message>
+        <source>The file holds patient data: only your user account will be able to open it.</source>
+        <translation>Die Datei enthält Patientendaten: Nur Ihr Benutzerkonto wird sie öffnen können.</translation>
+    </message>
 </context>
 </TS>

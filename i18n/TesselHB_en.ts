@@ -759,5 +759,9 @@
         <source>A&amp;ssign</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file holds patient data: only your user account will be able to open it.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

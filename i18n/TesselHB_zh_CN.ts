@@ -759,5 +759,9 @@
         <source>A&amp;ssign</source>
         <translation>分配(&amp;S)</translation>
     </message>
+    <message>
+        <source>The file holds patient data: only your user account will be able to open it.</source>
+        <translation>此文件含有患者数据：只有您的用户帐户能够打开它。</translation>
+    </message>
 </context>
 </TS>

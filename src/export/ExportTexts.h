@@ -16,6 +16,9 @@ struct ExportNotes {
   static constexpr const char* kOwnerOnly = USER_TEXT(
       "Only your user account can open this file, as it holds patients' results. "
       "Saved in a shared folder, it stays closed to others until you give them access.");
+  // Said in the save dialog itself, before the file is written.
+  static constexpr const char* kPatientData =
+      USER_TEXT("The file holds patient data: only your user account will be able to open it.");
 };
 
 // The text between the first "(" and the first ")", or "" when either is missing or ")" comes

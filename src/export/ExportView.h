@@ -13,6 +13,7 @@ struct SaveDialogSetup {
   std::string pattern;  // the files it lists, such as "*.xlsx"
   std::string title;
   std::string fileName;
+  std::string note = {};  // said in the dialog, in the user's language; "" for none
 };
 
 // The window's save dialog. GUI thread only.

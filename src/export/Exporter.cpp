@@ -63,10 +63,11 @@ void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
     return;
   }
   const FormatTexts& words = TextsOf(format);
-  const auto path = ExportFileChooser(dialog_, view_, texts_, now_)
-                        .Choose({texts_.LangText(words.filter), words.pattern,
-                                 texts_.LangText(words.title), FirstExportName(now_())},
-                                words.extension);
+  const auto path =
+      ExportFileChooser(dialog_, view_, texts_, now_)
+          .Choose({texts_.LangText(words.filter), words.pattern, texts_.LangText(words.title),
+                   FirstExportName(now_()), texts_.LangText(ExportNotes::kPatientData)},
+                  words.extension);
   if (!path) return;
   bool saved = false;
   Reported(view_, [&] {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTreeView>
@@ -12,7 +13,7 @@ namespace tessel {
 
 QtSaveDialog::QtSaveDialog(QWidget* parent, const std::string& folder,
                            std::function<void(const std::string& folder)> remember)
-    : dialog_(parent), remember_(std::move(remember)) {
+    : dialog_(parent), note_(nullptr), remember_(std::move(remember)) {
   dialog_.setObjectName(QStringLiteral("SaveDialog"));
   dialog_.setAcceptMode(QFileDialog::AcceptSave);
   dialog_.setFileMode(QFileDialog::AnyFile);
@@ -29,12 +30,20 @@ QtSaveDialog::QtSaveDialog(QWidget* parent, const std::string& folder,
     for (int column = 0; column < 4; ++column)
       files->header()->resizeSection(column, widths[column]);
   }
+  // What the file will hold, said below the file name and type.
+  note_ = new QLabel(&dialog_);
+  note_->setObjectName(QStringLiteral("lblSaveNote"));
+  note_->setWordWrap(true);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog_.layout()))
+    grid->addWidget(note_, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 std::optional<std::string> QtSaveDialog::Execute(const SaveDialogSetup& setup) {
   dialog_.setNameFilter(ToQString(setup.filter) + QStringLiteral(" (") + ToQString(setup.pattern) +
                         QLatin1Char(')'));
   dialog_.setWindowTitle(ToQString(setup.title));
+  note_->setText(ToQString(setup.note));
+  note_->setVisible(!setup.note.empty());
   dialog_.selectFile(FromFileName(setup.fileName));
   if (dialog_.exec() != QDialog::Accepted || dialog_.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog_.selectedFiles().constFirst();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QLabel>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,7 @@ class QtSaveDialog : public SaveDialog {
 
  private:
   QFileDialog dialog_;
+  QLabel* note_;  // the dialog's
   std::function<void(const std::string&)> remember_;
 };
 

@@ -1255,6 +1255,9 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
 
   Button("btnAutoReadHB")->click();  // an export waits until the download stops
   ExportThroughTheDialog(dir.Dir() + "bundle", "mnuExportFhir");
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblSaveNote"))->text(),
+            "The file holds patient data: only your user account will be able to open it.")
+      << "the save dialog said it";
   const std::string bundle = test::ReadFile(dir.Dir() + "bundle.json");
   EXPECT_NE(bundle.find("\"resourceType\":\"Patient\",\"identifier\":[{\"system\":"),
             std::string::npos);
