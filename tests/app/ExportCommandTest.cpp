@@ -14,6 +14,7 @@
 #include "shell/AppPaths.h"
 #include "shell/LockFile.h"
 #include "store/Sqlite.h"
+#include "support/FhirBundleCheck.h"
 #include "support/Tesselctl.h"
 
 namespace tessel {
@@ -109,41 +110,20 @@ TEST_F(ExportCommandTest, CsvReadsBackAsTheGridShowsItWithFormulasKeptText) {
     EXPECT_EQ(standard[row][0], expected[row][0]);
 }
 
-// The bundle's resources of a type, by their entries' names.
-std::map<QString, QJsonObject> Resources(const QJsonObject& bundle, const char* type) {
-  std::map<QString, QJsonObject> found;
-  for (const QJsonValue entry : bundle["entry"].toArray()) {
-    const QJsonObject resource = entry["resource"].toObject();
-    if (resource["resourceType"] == type) found[entry["fullUrl"].toString()] = resource;
-  }
-  return found;
-}
-
 TEST_F(ExportCommandTest, FhirPassesAnIndependentValidatorAndSaysWhatTheMeterSaid) {
   DownloadSamples();
   const auto result =
       Run({"export", "--format", "fhir", "--output", QString::fromStdString(Path("bundle.json"))});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
-  QProcess validator;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("NODE_PATH", FHIR_NODE_MODULES);
-  validator.setProcessEnvironment(environment);
-  validator.start(NODE_PATH_BIN, {FHIR_VALIDATE, QString::fromStdString(Path("bundle.json"))});
-  ASSERT_TRUE(validator.waitForFinished(60000));
-  EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardOutput().toStdString()
-                                     << validator.readAllStandardError().toStdString()
-                                     << " (./tessel test installs the validator)";
-
-  const QJsonObject bundle =
-      QJsonDocument::fromJson(QByteArray::fromStdString(test::ReadFile(Path("bundle.json"))))
-          .object();
-  EXPECT_EQ(Resources(bundle, "DiagnosticReport").size(), 7u);
-  EXPECT_EQ(Resources(bundle, "Device").size(), 6u) << "two sample meters and four more";
+  test::ExpectValidFhir(Path("bundle.json"));
+  const QJsonObject bundle = test::ReadBundle(Path("bundle.json"));
+  EXPECT_EQ(test::Resources(bundle, "DiagnosticReport").size(), 7u);
+  EXPECT_EQ(test::Resources(bundle, "Device").size(), 6u) << "two sample meters and four more";
   // What each observation of the first sample record says: its line is "CHOL: >500 mg/dL",
   // "HDL: <15 mg/dL", "TRIG: 212 mg/dL", "CHOL/HDL: NA", "LDL: NA".
   std::map<QString, QString> said;
-  for (const auto& [name, observation] : Resources(bundle, "Observation")) {
+  for (const auto& [name, observation] : test::Resources(bundle, "Observation")) {
     if (observation["effectiveDateTime"].toString().left(16) != "2026-11-20T08:05") continue;
     const QJsonObject quantity = observation["valueQuantity"].toObject();
     const QString code = observation["code"]["coding"][0]["code"].toString();

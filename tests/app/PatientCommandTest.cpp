@@ -15,6 +15,7 @@
 #include <set>
 
 #include "store/Sqlite.h"
+#include "support/FhirBundleCheck.h"
 #include "support/Tesselctl.h"
 
 namespace tessel {
@@ -53,16 +54,6 @@ class PatientCommandTest : public test::TesselctlTest {
   }
 };
 
-// The bundle's resources of a type, by their entries' names.
-std::map<QString, QJsonObject> Resources(const QJsonObject& bundle, const char* type) {
-  std::map<QString, QJsonObject> found;
-  for (const QJsonValue entry : bundle["entry"].toArray()) {
-    const QJsonObject resource = entry["resource"].toObject();
-    if (resource["resourceType"] == type) found[entry["fullUrl"].toString()] = resource;
-  }
-  return found;
-}
-
 TEST_F(PatientCommandTest, AMetersResultsGoToAPatientWhomTheFhirBundleNames) {
   const Finished added = AddAnna();
   ASSERT_EQ(added.exitCode, 0) << added.err;
@@ -99,20 +90,9 @@ TEST_F(PatientCommandTest, AMetersResultsGoToAPatientWhomTheFhirBundleNames) {
   ASSERT_EQ(::stat(Export("bundle.json").toStdString().c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
 
-  QProcess validator;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("NODE_PATH", FHIR_NODE_MODULES);
-  validator.setProcessEnvironment(environment);
-  validator.start(NODE_PATH_BIN, {FHIR_VALIDATE, Export("bundle.json")});
-  ASSERT_TRUE(validator.waitForFinished(60000));
-  EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardOutput().toStdString()
-                                     << validator.readAllStandardError().toStdString();
-
-  const QJsonObject bundle =
-      QJsonDocument::fromJson(
-          QByteArray::fromStdString(test::ReadFile(Export("bundle.json").toStdString())))
-          .object();
-  const auto patients = Resources(bundle, "Patient");
+  test::ExpectValidFhir(Export("bundle.json").toStdString());
+  const QJsonObject bundle = test::ReadBundle(Export("bundle.json").toStdString());
+  const auto patients = test::Resources(bundle, "Patient");
   ASSERT_EQ(patients.size(), 1u);
   const auto& [anna, patient] = *patients.begin();
   EXPECT_EQ(patient["identifier"][0]["system"], "urn:tesselhb:patient-identifier");
@@ -123,11 +103,11 @@ TEST_F(PatientCommandTest, AMetersResultsGoToAPatientWhomTheFhirBundleNames) {
   EXPECT_EQ(patient["gender"], "female");
   // Each report and observation of the assigned meter is Anna's; the other meter's nobody's.
   std::map<QString, QString> devices;
-  for (const auto& [urn, device] : Resources(bundle, "Device"))
+  for (const auto& [urn, device] : test::Resources(bundle, "Device"))
     devices[urn] = device["serialNumber"].toString().trimmed();
   std::map<QString, std::set<QString>> subjects;  // meter → subjects of its observations
   std::map<QString, int> observations;
-  for (const auto& [urn, observation] : Resources(bundle, "Observation")) {
+  for (const auto& [urn, observation] : test::Resources(bundle, "Observation")) {
     const QString meter = devices[observation["device"]["reference"].toString()];
     subjects[meter].insert(observation["subject"]["reference"].toString());
     ++observations[meter];
@@ -137,7 +117,7 @@ TEST_F(PatientCommandTest, AMetersResultsGoToAPatientWhomTheFhirBundleNames) {
   EXPECT_GT(observations["LP-000124"], 0);
   EXPECT_EQ(subjects["LP-000124"], std::set<QString>{QString()});
   int reports = 0;
-  for (const auto& [urn, report] : Resources(bundle, "DiagnosticReport"))
+  for (const auto& [urn, report] : test::Resources(bundle, "DiagnosticReport"))
     reports += report["subject"]["reference"] == anna;
   EXPECT_EQ(reports, 2);
 

@@ -23,6 +23,7 @@
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
+#include "support/FhirBundleCheck.h"
 #include "support/Tesselctl.h"
 
 namespace tessel {
@@ -195,21 +196,10 @@ TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
                        QString::fromStdString(json)})
                 .exitCode,
             0);
-  QProcess validator;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("NODE_PATH", FHIR_NODE_MODULES);
-  validator.setProcessEnvironment(environment);
-  validator.start(NODE_PATH_BIN, {FHIR_VALIDATE, QString::fromStdString(json)});
-  ASSERT_TRUE(validator.waitForFinished(60000));
-  EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardOutput().toStdString();
+  test::ExpectValidFhir(json);
   std::multiset<std::string> sources;
-  QFile file(QString::fromStdString(json));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  for (const QJsonValue entry : QJsonDocument::fromJson(file.readAll())["entry"].toArray()) {
-    const QJsonObject resource = entry["resource"].toObject();
-    if (resource["resourceType"] == "DiagnosticReport")
-      sources.insert(resource["meta"]["source"].toString().toStdString());
-  }
+  for (const auto& [urn, report] : test::Resources(test::ReadBundle(json), "DiagnosticReport"))
+    sources.insert(report["meta"]["source"].toString().toStdString());
   for (const auto& desk : desks)
     EXPECT_EQ(sources.count("urn:tesselhb:workstation:" + desk->role), 3u) << desk->role;
 }
