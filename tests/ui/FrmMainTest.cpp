@@ -1288,6 +1288,16 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
   for (const QStringList& row : Cells(*history))
     hers += row.mid(9) == QStringList{"Anna Schmidt", "MRN-0042"};
   EXPECT_EQ(hers, 2);
+
+  // Her name and birth date are in the encrypted database only: in no log, no status text.
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".json") continue;
+    const std::string bytes = test::ReadFile(entry.path());
+    for (const char* secret : {"Schmidt", "1970-03-05"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+  }
+  for (int panel = 0; panel < 3; ++panel)
+    EXPECT_FALSE(Panel(panel).contains("Schmidt"));
 }
 
 }  // namespace
