@@ -763,5 +763,13 @@
         <source>The file holds patient data: only your user account will be able to open it.</source>
         <translation>Die Datei enthält Patientendaten: Nur Ihr Benutzerkonto wird sie öffnen können.</translation>
     </message>
+    <message>
+        <source>&amp;Patient:</source>
+        <translation>&amp;Patient:</translation>
+    </message>
+    <message>
+        <source>Every patient</source>
+        <translation>Alle Patienten</translation>
+    </message>
 </context>
 </TS>

@@ -763,5 +763,13 @@
         <source>The file holds patient data: only your user account will be able to open it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Patient:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every patient</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -763,5 +763,13 @@
         <source>The file holds patient data: only your user account will be able to open it.</source>
         <translation>此文件含有患者数据：只有您的用户帐户能够打开它。</translation>
     </message>
+    <message>
+        <source>&amp;Patient:</source>
+        <translation>患者(&amp;P):</translation>
+    </message>
+    <message>
+        <source>Every patient</source>
+        <translation>所有患者</translation>
+    </message>
 </context>
 </TS>

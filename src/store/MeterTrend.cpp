@@ -68,16 +68,23 @@ std::optional<std::string> MeterTrends::NewestMeter() const {
   return std::nullopt;
 }
 
-MeterTrend MeterTrends::Read(const std::string& meterId) const {
+MeterTrend MeterTrends::Read(const std::string& meterId,
+                             std::optional<std::int64_t> patient) const {
   // The newest results first, so that the bound keeps them; turned oldest first below.
   const std::string columns = TrendColumns();
+  const std::string whose =
+      patient ? " AND fID IN (SELECT fResultID FROM Result_Patient WHERE fPatientID = :Patient)"
+              : "";
   Statement rows(db_, "SELECT " + columns +
                           ", 0 AS part, rowid AS stored FROM Result_Log_His "
-                          "WHERE fMeterID = :Meter AND fDate IS NOT NULL UNION ALL SELECT " +
-                          columns + ", 1, rowid FROM Result_Log WHERE fMeterID = :Meter AND " +
-                          "fDate IS NOT NULL ORDER BY fDate DESC, part DESC, stored DESC LIMIT " +
+                          "WHERE fMeterID = :Meter AND fDate IS NOT NULL" +
+                          whose + " UNION ALL SELECT " + columns +
+                          ", 1, rowid FROM Result_Log WHERE fMeterID = :Meter AND "
+                          "fDate IS NOT NULL" +
+                          whose + " ORDER BY fDate DESC, part DESC, stored DESC LIMIT " +
                           std::to_string(kMaxTrendResults + 1));
   rows.Bind(1, std::string_view(meterId));
+  if (patient) rows.Bind(rows.ParameterIndex(":Patient"), *patient);
   MeterTrend trend;
   int read = 0;
   while (rows.Step()) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +55,10 @@ class MeterTrends {
   // The meter of the newest stored row: the result table's last, else the history's last.
   std::optional<std::string> NewestMeter() const;
   // The meter's results in time order (equal times: the history's first, then in the order
-  // stored). A result without a date, an analyte marked "NA" or without a value above 0 gives
-  // no point.
-  MeterTrend Read(const std::string& meterId) const;
+  // stored), those of the patient (Patient_info.fID) only when one is given. A result without a
+  // date, an analyte marked "NA" or without a value above 0 gives no point.
+  MeterTrend Read(const std::string& meterId,
+                  std::optional<std::int64_t> patient = std::nullopt) const;
 
  private:
   Database& db_;

@@ -35,6 +35,7 @@
 #include "ui/FrmAbout.h"
 #include "ui/HistoryPage.h"
 #include "ui/NoticeBoxes.h"
+#include "ui/PatientChoice.h"
 #include "ui/PatientCommands.h"
 #include "ui/ResultGridView.h"
 #include "ui/TrendsPage.h"
@@ -320,6 +321,13 @@ void TFrmMain::CreatePages() {
   dbGridEh1_->horizontalHeader()->setSortIndicatorShown(true);
   dbGridEh1_->horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
   historyModel_.SetHeaderTip(date, ToQString(texts_.LangText("Newest measurement first")));
+  // After the Go button, before the clinic's choice.
+  historyPatients_ = std::make_unique<PatientChoice>(
+      texts_, *historyPage_, historyPage_->Bar(), 3, QStringLiteral("History"),
+      [this](std::optional<std::int64_t> patient) {
+        dm_.SetPatientFilter(patient);
+        boxes_.Reported([this] { dm_.ReadHistory(); });
+      });
   QTableView* clinicGrid = &historyPage_->ClinicGrid();
   clinicGrid->setAccessibleName(ToQString(texts_.LangText("Clinic History Data List")));
   if (!option_.ClinicService.empty())
@@ -421,7 +429,12 @@ void TFrmMain::ToggleHistory() {
   isShowingHistory_ = !isShowingHistory_;
   if (isShowingHistory_) {
     isShowingTrends_ = false;
-    boxes_.Reported([this] { dm_.ReadHistory(); });
+    boxes_.Reported([this] {
+      historyPatients_->SetPatients(AssignedPatients());
+      // A patient no longer among them: the whole history again.
+      dm_.SetPatientFilter(historyPatients_->Chosen());
+      dm_.ReadHistory();
+    });
   }
   ShowChosenPage();
 }
@@ -431,7 +444,10 @@ void TFrmMain::ToggleTrends() {
   if (isShowingTrends_) {
     isShowingHistory_ = false;
     // Read afresh each time: a download or Clear Data may have added results since.
-    boxes_.Reported([this] { trendsPage_->Load(dm_.Connection()); });
+    boxes_.Reported([this] {
+      trendsPage_->SetPatients(AssignedPatients());
+      trendsPage_->Load(dm_.Connection());
+    });
   }
   ShowChosenPage();
 }
@@ -569,6 +585,11 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
   }
   transferOver_ = enabled;
   EnableCommands();
+}
+
+std::vector<Patient> TFrmMain::AssignedPatients() {
+  Database& db = dm_.Connection();
+  return HasPatientRegister(db) ? PatientRegister(db).Assigned() : std::vector<Patient>{};
 }
 
 QTableView& TFrmMain::ShownGrid() {

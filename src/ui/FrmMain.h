@@ -13,6 +13,7 @@
 #include "shell/UserTextMarks.h"
 #include "store/ClinicHistory.h"
 #include "store/ClinicLink.h"
+#include "store/PatientRegister.h"
 #include "ui/PatientCommands.h"
 #include "ui/QtSaveDialog.h"
 #include "ui/ResultGridModel.h"
@@ -26,6 +27,7 @@ class QToolButton;
 namespace tessel {
 
 class ColumnFitter;
+class PatientChoice;
 
 class TDM;
 class TFrmAbout;
@@ -113,6 +115,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QTableView& ShownGrid();
   // The patient's columns, in both grids, once any result has a patient.
   void ShowPatientColumns();
+  // The patients that results have. Throws DatabaseError.
+  std::vector<Patient> AssignedPatients();
 
   const AppPaths& paths_;
   TGlobalOption& option_;
@@ -157,6 +161,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QTableView* gridDataList_ = nullptr;
   HistoryPage* historyPage_ = nullptr;
   QTableView* dbGridEh1_ = nullptr;     // the history page's grid
+  std::unique_ptr<PatientChoice> historyPatients_;
   ColumnFitter* gridFitter_ = nullptr;  // children of their grids
   ColumnFitter* historyFitter_ = nullptr;
   TrendsPage* trendsPage_ = nullptr;

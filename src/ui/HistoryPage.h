@@ -37,6 +37,8 @@ class HistoryPage : public QWidget {
   void AddClinic(std::function<void(bool clinic)> chosen);
   QTableView& ClinicGrid() { return *clinicGrid_; }
   bool ShowsClinic() const;
+  // The bar the page's choices stand in.
+  QHBoxLayout& Bar() { return *bar_; }
   // Why the clinic's rows cannot be read, in libpq's or the server's words; "" when they can.
   void ShowClinicFailure(const std::string& reason);
   // Selects the newest row measured on the day or before it, or else the oldest row, and shows it

@@ -33,6 +33,7 @@
 #include "store/Postgres.h"
 #include "ui/ClinicChoice.h"
 #include "ui/LocaleDates.h"
+#include "ui/PatientChoice.h"
 #include "ui/TimeTicks.h"
 
 namespace tessel {
@@ -116,6 +117,9 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
   choices->addSpacing(12);
   choices->addWidget(note_, 1);
   layout->addLayout(choices);
+  patients_ = std::make_unique<PatientChoice>(
+      texts_, *this, *choices, 4, QStringLiteral("Trends"),
+      [this](std::optional<std::int64_t>) { Reported(notices_, [this] { ShowMeter(meter_); }); });
 
   charts_ = new QWidget(this);
   charts_->setObjectName(QStringLiteral("Charts"));
@@ -222,7 +226,12 @@ void TrendsPage::ShowMeter(const std::string& meterId) {
     AskClinicTrend(meterId);
     return;
   }
-  ShowTrend(meterId, trends_ && !meterId.empty() ? trends_->Read(meterId) : MeterTrend{});
+  ShowTrend(meterId, trends_ && !meterId.empty() ? trends_->Read(meterId, patients_->Chosen())
+                                                 : MeterTrend{});
+}
+
+void TrendsPage::SetPatients(const std::vector<Patient>& patients) {
+  patients_->SetPatients(patients);
 }
 
 void TrendsPage::ShowTrend(const std::string& meterId, MeterTrend trend) {

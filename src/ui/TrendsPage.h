@@ -13,6 +13,7 @@
 #include "shell/TrendBands.h"
 #include "shell/UserTextMarks.h"
 #include "store/MeterTrend.h"
+#include "store/PatientRegister.h"
 #include "ui/TimeTicks.h"
 
 class QChartView;
@@ -23,6 +24,7 @@ class QLabel;
 namespace tessel {
 
 class ClinicChoice;
+class PatientChoice;
 class ClinicQueries;
 class Database;
 class NoticeSink;
@@ -54,6 +56,9 @@ class TrendsPage : public QWidget {
   // Draws a meter's trend in the unit chosen; the clinic's when it comes. Throws DatabaseError.
   void ShowMeter(const std::string& meterId);
   void SetUnit(Unit unit);
+  // The patients whose results the trend may be narrowed to (those that results have); none
+  // hides the choice.
+  void SetPatients(const std::vector<Patient>& patients);
   Unit CurrentUnit() const { return unit_; }
   const std::string& Meter() const { return meter_; }
 
@@ -119,6 +124,7 @@ class TrendsPage : public QWidget {
   bool alignQueued_ = false;
 
   QHBoxLayout* choices_;
+  std::unique_ptr<PatientChoice> patients_;  // this workstation's results only
   std::unique_ptr<ClinicChoice> source_;
   Database* local_ = nullptr;  // the database Load read last
   std::string askedMeter_;     // the clinic meter whose trend was asked for last

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/TempDir.h"
@@ -88,6 +90,19 @@ TEST_F(MeterTrendTest, OneMetersResultsInTimeOrderWithUnitsAndFlagsAsReceived) {
   EXPECT_EQ(trig[0].value, 500);
   EXPECT_EQ(trig[1].unit, "mmol/L") << "what a meter adds after the unit is not the unit";
   EXPECT_TRUE(trend.points[1].empty());
+
+  // Narrowed to a patient, the meter's results that are hers only.
+  Patient anna;
+  anna.identifier = "MRN-1", anna.last = "Schmidt", anna.birthDate = "1970-03-05";
+  anna.gender = "female";
+  const std::int64_t id = PatientRegister(db).Add(anna);
+  PatientAssignments(db, {"nurse", "desk"}).Assign({1, 5}, id);
+  std::vector<double> hers;
+  const MeterTrend narrowed = trends.Read(" LP-1", id);
+  for (const auto& point : narrowed.points[0])
+    hers.push_back(point.value);
+  EXPECT_EQ(hers, (std::vector<double>{187, 190}));
+  EXPECT_TRUE(trends.Read(" LP-2", id).points[0].empty());
 
   EXPECT_EQ(trends.Meters(), (std::vector<std::string>{" LP-1", " LP-2"}));
   EXPECT_EQ(trends.NewestMeter(), " LP-1") << "the result table's last row";

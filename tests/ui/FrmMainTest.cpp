@@ -1288,6 +1288,17 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
   for (const QStringList& row : Cells(*history))
     hers += row.mid(9) == QStringList{"Anna Schmidt", "MRN-0042"};
   EXPECT_EQ(hers, 2);
+  // Narrowed to her, as a user chooses her by keys.
+  auto* whose = window->findChild<QComboBox*>(QStringLiteral("cbHistoryPatient"));
+  ASSERT_TRUE(whose->isVisible());
+  EXPECT_EQ(whose->itemText(1), "Anna Schmidt (MRN-0042)");
+  whose->setFocus();
+  Key(whose, Qt::Key_Down);
+  ASSERT_EQ(Cells(*history).size(), 2u);
+  for (const QStringList& row : Cells(*history))
+    EXPECT_EQ(row.mid(9), (QStringList{"Anna Schmidt", "MRN-0042"}));
+  Key(whose, Qt::Key_Up);
+  EXPECT_EQ(Cells(*history).size(), 4u) << "every patient's again";
 
   // Her name and birth date are in the encrypted database only: in no log, no status text.
   for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
