@@ -19,8 +19,9 @@ PatientChoice::PatientChoice(const UserTexts& texts, QWidget& page, QHBoxLayout&
   patients_->setObjectName(QStringLiteral("cb") + name + QStringLiteral("Patient"));
   patients_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   label_->setBuddy(patients_);
-  bar.insertWidget(at, label_);
-  bar.insertWidget(at + 1, patients_);
+  bar.insertSpacing(at, 12);
+  bar.insertWidget(at + 1, label_);
+  bar.insertWidget(at + 2, patients_);
   QObject::connect(patients_, &QComboBox::activated, &page,
                    [this, chosen = std::move(chosen)] { chosen(Chosen()); });
   SetPatients({});
