@@ -1285,6 +1285,7 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
   Button("btnHis")->click();
   auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
   int hers = 0;
+  const std::size_t everyone = Cells(*history).size();
   for (const QStringList& row : Cells(*history))
     hers += row.mid(9) == QStringList{"Anna Schmidt", "MRN-0042"};
   EXPECT_EQ(hers, 2);
@@ -1298,7 +1299,7 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
   for (const QStringList& row : Cells(*history))
     EXPECT_EQ(row.mid(9), (QStringList{"Anna Schmidt", "MRN-0042"}));
   Key(whose, Qt::Key_Up);
-  EXPECT_EQ(Cells(*history).size(), 4u) << "every patient's again";
+  EXPECT_EQ(Cells(*history).size(), everyone) << "every patient's again";
 
   // Her name and birth date are in the encrypted database only: in no log, no status text.
   for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
