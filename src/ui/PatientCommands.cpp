@@ -50,14 +50,16 @@ PatientCommands::PatientCommands(const UserTexts& texts, TDM& dm, const TGlobalO
       window_(window),
       changed_(std::move(changed)) {}
 
-void PatientCommands::Change(const std::function<void()>& change) {
+void PatientCommands::Change(const std::function<bool()>& change) {
+  bool changed = true;  // a failure may have come after a change
   try {
-    change();
+    changed = change();
   } catch (const PatientError& error) {
     boxes_.Tell(Notice::Error(error.Said(texts_)));
   } catch (const std::exception& error) {
     boxes_.Tell(Notice::Error(error.what()));
   }
+  if (!changed) return;
   dm_.PatientsChanged();
   changed_();
 }
@@ -68,6 +70,7 @@ void PatientCommands::Manage() {
     PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, std::nullopt,
                           &window_);
     dialog.exec();
+    return dialog.Changed();
   });
 }
 
@@ -79,7 +82,7 @@ void PatientCommands::Assign(const GridRows& rows, int row) {
     PatientRegister patients(db);
     PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, result->second,
                           &window_);
-    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return;
+    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return dialog.Changed();
     PatientAssignments assignments(db, ThisActor());
     std::vector<std::int64_t> numbers = dialog.WholeMeter()
                                             ? assignments.RowsWithoutPatient(result->second)
@@ -87,6 +90,7 @@ void PatientCommands::Assign(const GridRows& rows, int row) {
     // The selected result goes to the patient in either case.
     if (dialog.WholeMeter()) numbers.push_back(result->first);
     assignments.Assign(numbers, dialog.Chosen()->id);
+    return true;
   });
 }
 
@@ -97,12 +101,12 @@ void PatientCommands::Unassign(const GridRows& rows, int row) {
     Database& db = dm_.Connection();
     PatientAssignments assignments(db, ThisActor());
     const auto patient = assignments.PatientOf(result->first);
-    if (!patient) return;
+    if (!patient) return false;
     const auto who = PatientRegister(db).ById(*patient);
     const std::string question = ReplacedArguments(
         texts_.LangText("Take the patient %1 from this result?"),
         {who ? who->FullName() + " (" + who->identifier + ")" : std::to_string(*patient)});
-    if (boxes_.Confirm(question)) assignments.Assign({result->first}, std::nullopt);
+    return boxes_.Confirm(question) && assignments.Assign({result->first}, std::nullopt) > 0;
   });
 }
 
@@ -111,6 +115,7 @@ void PatientCommands::Propose(const GridRows& results) {
   std::map<std::string, std::vector<std::int64_t>> waiting;
   std::int64_t newest = proposedUpTo_;
   Change([&] {
+    bool given = false;
     Database& db = dm_.Connection();
     PatientAssignments assignments(db, ThisActor());
     for (int row = 0; row < results.ShownCount(); ++row) {
@@ -133,8 +138,9 @@ void PatientCommands::Propose(const GridRows& results) {
                                             "the %3 new results of this meter to %2 too?"),
                             {meter, patient->FullName() + " (" + patient->identifier + ")",
                              std::to_string(numbers.size())});
-      if (boxes_.Confirm(question)) assignments.Assign(numbers, patient->id);
+      if (boxes_.Confirm(question)) given = assignments.Assign(numbers, patient->id) > 0 || given;
     }
+    return given;
   });
 }
 

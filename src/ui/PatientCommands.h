@@ -40,8 +40,9 @@ class PatientCommands {
   void Propose(const GridRows& results);
 
  private:
-  // Runs a change, telling what goes wrong; then the grids read the patients again.
-  void Change(const std::function<void()>& change);
+  // Runs a change, telling what goes wrong; then, unless change said that nothing changed, the
+  // grids read the patients again.
+  void Change(const std::function<bool()>& change);
 
   const UserTexts& texts_;
   TDM& dm_;
