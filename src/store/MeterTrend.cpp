@@ -39,8 +39,20 @@ MeterTrends::MeterTrends(Database& db) : db_(db) {
   CreateHistoryMeterIndex(db_);
 }
 
-std::vector<std::string> MeterTrends::Meters() const {
+std::vector<std::string> MeterTrends::Meters(std::optional<std::int64_t> patient) const {
   std::vector<std::string> meters;
+  if (patient) {
+    // A patient's results are few: read through them, not through the meter index.
+    Statement hers(db_,
+                   "SELECT DISTINCT fMeterID FROM (SELECT fMeterID FROM Result_Log WHERE fID IN "
+                   "(SELECT fResultID FROM Result_Patient WHERE fPatientID = ?1) UNION ALL SELECT "
+                   "fMeterID FROM Result_Log_His WHERE fID IN (SELECT fResultID FROM "
+                   "Result_Patient WHERE fPatientID = ?1)) WHERE fMeterID IS NOT NULL ORDER BY 1");
+    hers.Bind(1, *patient);
+    while (hers.Step())
+      meters.push_back(hers.Text(0));
+    return meters;
+  }
   // One step through the index per meter, not one per row.
   for (const char* table : {"Result_Log", "Result_Log_His"}) {
     Statement next(db_,

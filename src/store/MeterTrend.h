@@ -50,8 +50,9 @@ class MeterTrends {
   // Makes the meter index when it is missing (the first time, on a long history, in seconds).
   explicit MeterTrends(Database& db);
 
-  // Every meter ID of both tables, once each, in order.
-  std::vector<std::string> Meters() const;
+  // Every meter ID of both tables, once each, in order; those of the patient's results only when
+  // one is given.
+  std::vector<std::string> Meters(std::optional<std::int64_t> patient = std::nullopt) const;
   // The meter of the newest stored row: the result table's last, else the history's last.
   std::optional<std::string> NewestMeter() const;
   // The meter's results in time order (equal times: the history's first, then in the order

@@ -117,9 +117,12 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
   choices->addSpacing(12);
   choices->addWidget(note_, 1);
   layout->addLayout(choices);
-  patients_ = std::make_unique<PatientChoice>(
-      texts_, *this, *choices, 4, QStringLiteral("Trends"),
-      [this](std::optional<std::int64_t>) { Reported(notices_, [this] { ShowMeter(meter_); }); });
+  patients_ = std::make_unique<PatientChoice>(texts_, *this, *choices, 4, QStringLiteral("Trends"),
+                                              [this](std::optional<std::int64_t>) {
+                                                Reported(notices_, [this] {
+                                                  if (trends_) ShowLocalMeters();
+                                                });
+                                              });
 
   charts_ = new QWidget(this);
   charts_->setObjectName(QStringLiteral("Charts"));
@@ -175,7 +178,16 @@ void TrendsPage::Load(Database& db) {
     return;
   }
   if (!trends_) trends_ = std::make_unique<MeterTrends>(db);
-  ShowMeters(trends_->Meters(), trends_->NewestMeter());
+  ShowLocalMeters();
+}
+
+void TrendsPage::ShowLocalMeters() {
+  // For a patient, the meters that served her; the one shown stays shown if it did.
+  const std::optional<std::int64_t> patient = patients_->Chosen();
+  const std::vector<std::string> meters = trends_->Meters(patient);
+  ShowMeters(meters, !patient         ? trends_->NewestMeter()
+                     : meters.empty() ? std::nullopt
+                                      : std::optional(meters.front()));
 }
 
 void TrendsPage::ShowMeters(const std::vector<std::string>& meters,

@@ -71,6 +71,9 @@ class TrendsPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // This workstation's meters, for the patient chosen if one is, and the one shown before or else
+  // the newest. Throws DatabaseError.
+  void ShowLocalMeters();
   // Lists the meters and draws the one shown before, or else newest.
   void ShowMeters(const std::vector<std::string>& meters, const std::optional<std::string>& newest);
   void ShowTrend(const std::string& meterId, MeterTrend trend);

@@ -103,6 +103,7 @@ TEST_F(MeterTrendTest, OneMetersResultsInTimeOrderWithUnitsAndFlagsAsReceived) {
     hers.push_back(point.value);
   EXPECT_EQ(hers, (std::vector<double>{187, 190}));
   EXPECT_TRUE(trends.Read(" LP-2", id).points[0].empty());
+  EXPECT_EQ(trends.Meters(id), std::vector<std::string>{" LP-1"}) << "the meters that served her";
 
   EXPECT_EQ(trends.Meters(), (std::vector<std::string>{" LP-1", " LP-2"}));
   EXPECT_EQ(trends.NewestMeter(), " LP-1") << "the result table's last row";

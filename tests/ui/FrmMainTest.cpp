@@ -1301,6 +1301,17 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
   Key(whose, Qt::Key_Up);
   EXPECT_EQ(Cells(*history).size(), everyone) << "every patient's again";
 
+  // Trends narrowed to her: the meters that served her only.
+  Button("btnTrends")->click();
+  auto* meters = window->findChild<QComboBox*>(QStringLiteral("cbMeter"));
+  EXPECT_EQ(meters->count(), 2);
+  auto* trendsWhose = window->findChild<QComboBox*>(QStringLiteral("cbTrendsPatient"));
+  ASSERT_TRUE(trendsWhose->isVisible());
+  trendsWhose->setFocus();
+  Key(trendsWhose, Qt::Key_Down);
+  ASSERT_EQ(meters->count(), 1);
+  EXPECT_EQ(meters->itemText(0), "LP-000123");
+
   // Her name and birth date are in the encrypted database only: in no log, no status text.
   for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
     if (!entry.is_regular_file() || entry.path().extension() == ".json") continue;
