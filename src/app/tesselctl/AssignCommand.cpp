@@ -91,11 +91,8 @@ int Run(const Options& options) {
   try {
     std::optional<std::int64_t> patient;
     if (options.patient) {
-      const auto found = PatientRegister(db).ByIdentifier(*options.patient);
-      if (!found) {
-        Say("No patient has the identifier " + *options.patient + ".");
-        return kFailure;
-      }
+      const auto found = workspace.PatientByIdentifier(*options.patient);
+      if (!found) return kFailure;
       patient = found->id;
     }
     const std::vector<std::int64_t> rows =

@@ -7,7 +7,6 @@
 #include "export/WorkbookRows.h"
 #include "platform/QtText.h"
 #include "store/ClinicRows.h"
-#include "store/PatientRegister.h"
 #include "store/Postgres.h"
 #include "store/ResultColumns.h"
 #include "tesselctl/Commands.h"
@@ -155,13 +154,8 @@ int Export(const Options& options) {
   if (options.source == Source::Clinic) return ExportClinic(options, workspace);
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
   if (options.patient) {
-    Database& db = workspace.dm.Connection();
-    const auto patient =
-        HasPatientRegister(db) ? PatientRegister(db).ByIdentifier(*options.patient) : std::nullopt;
-    if (!patient) {
-      Say("No patient has the identifier " + *options.patient + ".");
-      return kFailure;
-    }
+    const auto patient = workspace.PatientByIdentifier(*options.patient);
+    if (!patient) return kFailure;
     workspace.dm.SetPatientFilter(patient->id);
   }
   // Read a page at a time: memory does not grow with the table.

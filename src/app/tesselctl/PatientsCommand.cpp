@@ -147,11 +147,8 @@ int Run(Options options) {
     std::cout << std::flush;
     return 0;
   }
-  const auto patient = registered ? patients.ByIdentifier(options.identifier) : std::nullopt;
-  if (!patient) {
-    Say("No patient has the identifier " + options.identifier + ".");
-    return kFailure;
-  }
+  const auto patient = workspace.PatientByIdentifier(options.identifier);
+  if (!patient) return kFailure;
   std::cout << "Identifier: " << patient->identifier << '\n'
             << "Identifier system: " << patient->system << '\n'
             << "Name: " << patient->FullName() << '\n'

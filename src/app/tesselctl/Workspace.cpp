@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "shell/LockFile.h"
+#include "store/Sqlite.h"
 
 namespace tessel::ctl {
 
@@ -31,6 +32,14 @@ bool Workspace::HeldByProgram() {
   }
   Say(text);
   return true;
+}
+
+std::optional<Patient> Workspace::PatientByIdentifier(const std::string& identifier) {
+  Database& db = dm.Connection();
+  auto patient =
+      HasPatientRegister(db) ? PatientRegister(db).ByIdentifier(identifier) : std::nullopt;
+  if (!patient) Say("No patient has the identifier " + identifier + ".");
+  return patient;
 }
 
 }  // namespace tessel::ctl

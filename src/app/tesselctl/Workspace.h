@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/QtTranslator.h"
@@ -7,6 +8,7 @@
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
+#include "store/PatientRegister.h"
 #include "tesselctl/Console.h"
 
 namespace tessel::ctl {
@@ -22,6 +24,9 @@ class Workspace {
   bool HeldByProgram();
   // Opens the debug log and the database; false, the reason said, when it cannot.
   bool Open(TDM::Access access) { return dm.DataModuleCreate(access); }
+  // The patient with the clinic's identifier, in the open database; nothing, said, when none has
+  // it. Throws DatabaseError.
+  std::optional<Patient> PatientByIdentifier(const std::string& identifier);
 
   ConsoleNotices notices;
   TGlobalOption option;
