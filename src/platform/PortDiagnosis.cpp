@@ -10,16 +10,13 @@
 #include <fstream>
 #include <vector>
 
+#include "shell/UserName.h"
+
 namespace tessel {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UserName() {
-  const passwd* entry = ::getpwuid(::geteuid());
-  return entry ? entry->pw_name : std::to_string(::geteuid());
-}
 
 bool IsProcessId(const std::string& name) {
   return !name.empty() &&
@@ -80,7 +77,7 @@ std::string GroupNotJoined(const std::string& device) {
 PortFailureDetail DiagnosePortFailure(PortFailure cause, const std::string& device) {
   PortFailureDetail detail;
   detail.device = device;
-  detail.user = UserName();
+  detail.user = EffectiveUserName();
   if (cause == PortFailure::PermissionDenied) {
     detail.group = GroupNotJoined(device);
     if (detail.group.empty()) detail.owner = OwnerOnly(device);

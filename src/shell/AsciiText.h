@@ -17,6 +17,7 @@ inline char LowerAscii(char c) {
 }
 
 std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -133,10 +133,7 @@ const std::vector<std::string>& ClinicColumns() {
     std::vector<std::string> names;
     for (const FieldDef& field : ResultLogHisTable().fields) {
       if (field.name == "fID") continue;
-      std::string name;
-      for (const char c : field.name)
-        name += LowerAscii(c);
-      names.push_back(name);
+      names.push_back(LowerAscii(field.name));
     }
     return names;
   }();

@@ -104,6 +104,9 @@ void TDM::Calculate(const ResultDisplay& display, const std::vector<FieldValue>&
 }
 
 void TDM::SetPatientFilter(std::optional<std::int64_t> patient) {
+  // The same filter again keeps the history as it was read: counting a long one takes a while.
+  if (patient == patientFilter_) return;
+  patientFilter_ = patient;
   const std::string condition =
       patient ? "fID IN (SELECT fResultID FROM Result_Patient WHERE fPatientID = :Patient)" : "";
   for (PagedRows* rows : {&qryCheckDataEntryHis, &qryCheckDataEntryPages}) {

@@ -114,6 +114,7 @@ class TDM {
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
   bool historyCurrent_ = false;  // the history was opened after the last rows were put aside
+  std::optional<std::int64_t> patientFilter_;  // whose rows the history and result pages hold
 };
 
 }  // namespace tessel

@@ -1,6 +1,5 @@
 #include "store/PatientAssignments.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,19 +8,14 @@
 
 #include "shell/AsciiText.h"
 #include "shell/DateTime.h"
+#include "shell/UserName.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
 
 Actor ThisActor() {
-  Actor actor{"unknown", "unknown"};
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_name)
-    actor.user = found->pw_name;
+  Actor actor{EffectiveUserName(), "unknown"};
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) == 0 && host[0]) actor.workstation = host;
   return actor;

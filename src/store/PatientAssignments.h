@@ -15,8 +15,8 @@ struct Actor {
   std::string workstation;  // the computer's host name
 };
 
-// The user this process runs as and the computer it runs on. Never throws: what cannot be found
-// out reads as "unknown".
+// The user this process runs as and the computer it runs on. Never throws: a user without a name
+// reads as its number, a computer without one as "unknown".
 Actor ThisActor();
 
 // Which patient each result row is of. A row of the result table or the history is known by its

@@ -36,6 +36,8 @@ struct Patient {
 
   // First, middle and last name, those given, separated by spaces.
   std::string FullName() const;
+  // The full name and, in brackets, the identifier: "Anna Schmidt (MRN-0042)".
+  std::string NameAndIdentifier() const { return FullName() + " (" + identifier + ")"; }
 };
 
 // A patient, or a row's patient, that cannot be added or changed as asked. what() is English.

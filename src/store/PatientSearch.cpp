@@ -9,13 +9,6 @@ namespace tessel {
 
 namespace {
 
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded)
-    c = LowerAscii(c);
-  return folded;
-}
-
 // Whether one of the words, each ended by '\n', begins with prefix.
 bool Begins(std::string_view words, std::string_view prefix) {
   for (std::size_t at = 0; at < words.size(); at = words.find('\n', at) + 1) {
@@ -31,7 +24,7 @@ PatientSearch::PatientSearch(PatientRegister& patients) : patients_(patients) {
   for (const Patient& p : patients.All()) {
     Entry entry{p.id, {}};
     for (const std::string* field : {&p.last, &p.first, &p.middle, &p.identifier, &p.birthDate}) {
-      if (!field->empty()) entry.words += Folded(*field) + '\n';
+      if (!field->empty()) entry.words += LowerAscii(*field) + '\n';
     }
     entries_.push_back(std::move(entry));
   }
@@ -39,7 +32,7 @@ PatientSearch::PatientSearch(PatientRegister& patients) : patients_(patients) {
 
 std::vector<Patient> PatientSearch::Find(const std::string& text, int limit) const {
   std::vector<std::string> typed;
-  const std::string folded = Folded(Utf8Text(text));
+  const std::string folded = LowerAscii(Utf8Text(text));
   for (std::size_t at = 0; (at = folded.find_first_not_of(' ', at)) != std::string::npos;) {
     const std::size_t end = std::min(folded.find(' ', at), folded.size());
     typed.push_back(folded.substr(at, end - at));

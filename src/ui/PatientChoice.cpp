@@ -33,7 +33,7 @@ void PatientChoice::SetPatients(const std::vector<Patient>& patients) {
   patients_->clear();
   patients_->addItem(ToQString(texts_.LangText("Every patient")));
   for (const Patient& patient : patients) {
-    patients_->addItem(ToQString(patient.FullName() + " (" + patient.identifier + ")"),
+    patients_->addItem(ToQString(patient.NameAndIdentifier()),
                        QVariant::fromValue<qlonglong>(patient.id));
     if (was == patient.id) patients_->setCurrentIndex(patients_->count() - 1);
   }

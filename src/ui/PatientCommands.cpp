@@ -19,16 +19,6 @@ namespace tessel {
 
 namespace {
 
-std::string ReplacedArguments(std::string text, std::initializer_list<std::string> arguments) {
-  int number = 1;
-  for (const std::string& argument : arguments) {
-    const std::string mark = "%" + std::to_string(number++);
-    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
-      text.replace(at, mark.size(), argument);
-  }
-  return text;
-}
-
 // The number and the meter of the result in a row; nothing for a row not yet numbered.
 std::optional<std::pair<std::int64_t, std::string>> Result(const GridRows& rows, int row) {
   if (row < 0 || row >= rows.ShownCount()) return std::nullopt;
@@ -103,10 +93,11 @@ void PatientCommands::Unassign(const GridRows& rows, int row) {
     const auto patient = assignments.PatientOf(result->first);
     if (!patient) return false;
     const auto who = PatientRegister(db).ById(*patient);
-    const std::string question = ReplacedArguments(
-        texts_.LangText("Take the patient %1 from this result?"),
-        {who ? who->FullName() + " (" + who->identifier + ")" : std::to_string(*patient)});
-    return boxes_.Confirm(question) && assignments.Assign({result->first}, std::nullopt) > 0;
+    const QString question =
+        ToQString(texts_.LangText("Take the patient %1 from this result?"))
+            .arg(ToQString(who ? who->NameAndIdentifier() : std::to_string(*patient)));
+    return boxes_.Confirm(question.toStdString()) &&
+           assignments.Assign({result->first}, std::nullopt) > 0;
   });
 }
 
@@ -133,12 +124,14 @@ void PatientCommands::Propose(const GridRows& results) {
       const auto patient = patients.ById(*proposed);
       if (!patient) continue;
       // One meter may serve several patients: the user says whether it is the same one.
-      const std::string question =
-          ReplacedArguments(texts_.LangText("The last results of meter %1 were given to %2. Give "
-                                            "the %3 new results of this meter to %2 too?"),
-                            {meter, patient->FullName() + " (" + patient->identifier + ")",
-                             std::to_string(numbers.size())});
-      if (boxes_.Confirm(question)) given = assignments.Assign(numbers, patient->id) > 0 || given;
+      // In one pass, %2 in both of its places: no name is read for a marker.
+      const QString question =
+          ToQString(texts_.LangText("The last results of meter %1 were given to %2. Give "
+                                    "the %3 new results of this meter to %2 too?"))
+              .arg(ToQString(meter), ToQString(patient->NameAndIdentifier()),
+                   QString::number(numbers.size()));
+      if (boxes_.Confirm(question.toStdString()))
+        given = assignments.Assign(numbers, patient->id) > 0 || given;
     }
     return given;
   });
