@@ -68,11 +68,10 @@ void ClinicLink::Run(std::stop_token stop) {
       std::int64_t waiting = outbox->Waiting();
       try {
         if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
-        if (waiting > 0) {
-          Tell({ClinicState::Kind::Sending, waiting, {}, {}});
-          outbox->Send(*clinic);
-          waiting = outbox->Waiting();
-        }
+        if (waiting > 0) Tell({ClinicState::Kind::Sending, waiting, {}, {}});
+        // Sent even when nothing waits: it takes the patients other workstations added.
+        outbox->Send(*clinic);
+        waiting = outbox->Waiting();
         Tell({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
               waiting,
               {},

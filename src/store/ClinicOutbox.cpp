@@ -55,7 +55,10 @@ std::string FileIdentity(Database& local) {
 }  // namespace
 
 ClinicOutbox::ClinicOutbox(Database& local, std::string store)
-    : local_(local), store_(std::move(store)), file_(FileIdentity(local)) {
+    : local_(local),
+      store_(std::move(store)),
+      file_(FileIdentity(local)),
+      register_(local_, store_) {
   local_.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, "
       "fLastID INTEGER NOT NULL, fSentAt VARCHAR(20))");
@@ -70,7 +73,7 @@ std::int64_t ClinicOutbox::Mark() {
 }
 
 std::int64_t ClinicOutbox::Waiting() {
-  return Count(Mark(), std::numeric_limits<std::int64_t>::max());
+  return Count(Mark(), std::numeric_limits<std::int64_t>::max()) + register_.Waiting();
 }
 
 std::int64_t ClinicOutbox::Count(std::int64_t above, std::int64_t upTo) {
@@ -147,7 +150,7 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     }
     bool inHistory = history.Step();
     bool inResults = results.Step();
-    if (!inHistory && !inResults) return confirmed;
+    if (!inHistory && !inResults) break;
     clinic.BeginCopy(copy);
     std::string data;
     std::int64_t last = from;
@@ -179,6 +182,9 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     }
     confirmUpTo(last, count);
   }
+  register_.Send(clinic, file_);
+  register_.Take(clinic);
+  return confirmed;
 }
 
 }  // namespace tessel

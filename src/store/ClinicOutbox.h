@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "store/ClinicRegister.h"
+
 namespace tessel {
 
 class Database;
@@ -17,6 +19,9 @@ class PgConnection;
 // it; a file's rows reach it in their order, a batch per transaction, so it holds them up to a
 // number and none beyond. A send starts there: a batch whose answer was lost is not sent twice.
 //
+// The patient register's share (ClinicRegister) travels with the rows: after them, so that a
+// change of a row's patient finds the row in the store.
+//
 // The local file gains the tables Clinic_Sent and Clinic_File only when a clinic store is named.
 // One thread at a time; the local connection may be shared with the program's own writes only on
 // that thread.
@@ -26,13 +31,14 @@ class ClinicOutbox {
   // Throws DatabaseError, or std::system_error when the file's identity cannot be drawn.
   ClinicOutbox(Database& local, std::string store);
 
-  // Rows that wait. Throws DatabaseError.
+  // Rows, patients and changes of rows' patients that wait. Throws DatabaseError.
   std::int64_t Waiting();
   // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.
   std::string LastSent();
-  // Sends what waits, batch rows at a time, each batch one transaction in the store; returns the
-  // rows confirmed, those the store held already among them. Throws ClinicError (the mark stays
-  // where the last confirmed batch left it) or DatabaseError.
+  // Sends what waits, batch rows at a time, each batch one transaction in the store, then the
+  // register's share, and takes the store's patients into the register; returns the rows
+  // confirmed, those the store held already among them. Throws ClinicError (the mark stays where
+  // the last confirmed batch left it) or DatabaseError.
   std::int64_t Send(PgConnection& clinic, int batch = 20000);
 
  private:
@@ -45,6 +51,7 @@ class ClinicOutbox {
   Database& local_;
   std::string store_;
   std::string file_;
+  ClinicRegister register_;
 };
 
 }  // namespace tessel

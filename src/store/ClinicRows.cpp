@@ -15,10 +15,16 @@ namespace {
 // The order of the rows of one date, as kClinicNewestFirst orders them.
 constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
 
+// The stored fields of a row's patient, as the store's columns, empty for a row without one.
+const std::vector<std::string> kPatientColumns(kClinicPatientColumns.begin(),
+                                               kClinicPatientColumns.begin() + 7);
+
 TableDef ClinicTable() {
   TableDef table = ResultLogHisTable();
   table.name = "clinic_results";
   table.fields.push_back({"Workstation", FieldType::Text, 63});
+  for (const std::string& column : kPatientColumns)
+    table.fields.push_back({"patient_" + column, FieldType::Text, 255});
   return table;
 }
 
@@ -28,8 +34,15 @@ std::string SelectList() {
   std::string list = "local_id";
   for (const std::string& column : ClinicColumns())
     list += ", " + column;
-  return list + ", workstation, local_file";
+  list += ", workstation";
+  for (const std::string& column : kPatientColumns)
+    list += ", coalesce(p." + column + ", '')";
+  return list + ", local_file";
 }
+
+constexpr char kRowsAndPatients[] =
+    " FROM clinic_results LEFT JOIN clinic_assignments a USING (workstation, local_file, "
+    "local_id) LEFT JOIN clinic_patients p ON p.identifier = a.patient";
 
 template <typename Number>
 Number LeadingNumber(std::string_view text) {
@@ -61,11 +74,24 @@ FieldValue LocalValueOf(std::string_view text, FieldType type) {
 }
 
 ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(layout_) {
-  // The clinic's rows carry no patient yet: their patient fields stay empty.
+  const int firstStored = layout_.CheckedIndex("patient_identifier");
   layout_.SetCalculatedFields(
       ResultCalculatedFields(),
-      [this](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
+      [this, firstStored](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
         display_.Compute(stored, texts, DateTimeConventions().decimalSeparator);
+        const auto text = [&](int field) {
+          const auto* value = std::get_if<std::string>(&stored[static_cast<std::size_t>(field)]);
+          return value ? *value : std::string();
+        };
+        Patient patient;
+        patient.first = text(firstStored + 2);
+        patient.middle = text(firstStored + 3);
+        patient.last = text(firstStored + 4);
+        std::size_t at = DisplayFields().size();
+        texts[at++] = patient.FullName();
+        for (int field = firstStored;
+             field < firstStored + static_cast<int>(kPatientColumns.size()); ++field)
+          texts[at++] = text(field);
       });
   layout_.SetBlankDisplayFields(BlankDisplayFields());
 }
@@ -75,7 +101,11 @@ void ClinicRows::Open(PgConnection& connection) {
   connection.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
     RequireClinicSchema(connection);
-    rows_ = std::stoi(connection.Execute("SELECT count(*) FROM clinic_results").Text(0, 0));
+    rows_ = std::stoi(
+        (patient_ ? connection.Execute("SELECT count(*) FROM clinic_assignments WHERE patient = $1",
+                                       {*patient_})
+                  : connection.Execute("SELECT count(*) FROM clinic_results"))
+            .Text(0, 0));
   } catch (const ClinicError&) {
     rows_ = 0;
     try {
@@ -111,10 +141,16 @@ void ClinicRows::Drop() {
 int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parameters,
                           const std::string& order, int limit, std::vector<PackedRow>& rows,
                           Key& last) const {
+  Parameters bound = parameters;
+  std::string where = condition;
+  if (patient_) {
+    bound.push_back(*patient_);
+    where = "(" + where + ") AND a.patient = $" + std::to_string(bound.size());
+  }
   const PgResult page =
-      connection_->Execute("SELECT " + SelectList() + " FROM clinic_results WHERE " + condition +
+      connection_->Execute("SELECT " + SelectList() + kRowsAndPatients + " WHERE " + where +
                                " ORDER BY " + order + " LIMIT " + std::to_string(limit),
-                           parameters);
+                           bound);
   const std::vector<FieldDef>& fields = layout_.Fields();
   std::vector<FieldValue> stored(fields.size());
   for (int row = 0; row < page.Rows(); ++row) {
@@ -139,10 +175,14 @@ int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parame
 
 void ClinicRows::ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const {
   // Only the keys are counted off, from the order's index; the rows are read for one page.
+  // A patient's rows are counted off among the patient's: ReadWhere binds the patient as $1.
   ReadWhere(
       "(workstation, local_file, local_id) IN (SELECT workstation, local_file, local_id "
-      "FROM clinic_results ORDER BY " +
-          std::string(kClinicNewestFirst) + " OFFSET " + std::to_string(first) + " LIMIT " +
+      "FROM clinic_results" +
+          std::string(patient_ ? " JOIN clinic_assignments USING (workstation, "
+                                 "local_file, local_id) WHERE patient = $1"
+                               : "") +
+          " ORDER BY " + kClinicNewestFirst + " OFFSET " + std::to_string(first) + " LIMIT " +
           std::to_string(kPageRows) + ")",
       {}, std::string(kClinicNewestFirst), kPageRows, rows, last);
 }

@@ -23,8 +23,9 @@ class PgResult;
 FieldValue LocalValueOf(std::string_view text, FieldType type);
 
 // The clinic's history: every workstation's rows in the clinic store, newest measured first, each
-// with the fields of the local history, the display texts the result grid shows, and the field
-// Workstation, the role that sent it. Rows are counted at opening and read a page at a time where
+// with the fields of the local history, the display texts the result grid shows, the field
+// Workstation, the role that sent it, and the patient fields (PatientFields) of its clinic
+// patient. Rows are counted at opening and read a page at a time where
 // they are looked at, from one snapshot of the store, so that rows arriving meanwhile neither
 // shift nor repeat what is read; a page that follows one already read is one seek away.
 //
@@ -36,6 +37,9 @@ class ClinicRows : public PackedGridRows {
 
   ClinicRows();
 
+  // From the next Open on, only the rows of the clinic patient with the identifier, or, with
+  // nullopt, every row.
+  void SetPatient(std::optional<std::string> identifier) { patient_ = std::move(identifier); }
   // Opens a read-only snapshot on the connection, which stays the rows' until Close, and counts
   // the rows in it. Throws ClinicError, Refused for a store at another schema version.
   void Open(PgConnection& connection);
@@ -77,6 +81,7 @@ class ClinicRows : public PackedGridRows {
   RowLayout layout_;
   ResultDisplay display_;
   PgConnection* connection_ = nullptr;
+  std::optional<std::string> patient_;
   ResultSetObserver* observer_ = nullptr;
   int rows_ = 0;
   mutable std::map<int, Key> pageEnds_;  // the last row of each page read

@@ -96,9 +96,84 @@ CREATE INDEX clinic_results_measured
 )";
 }
 
+// Version 4: the clinic's patients, known by their identifier, and which patient each row is of.
+// A patient is written by any workstation, the last change kept; the transaction that wrote it
+// last is kept too, so that a workstation reads only what changed since its last look. A row's
+// patient changes under one lock for the whole clinic, so that each change is audited against
+// the one before it; the audit, like the results, is never changed or removed.
+constexpr char kVersionFour[] = R"(
+CREATE TABLE clinic_patients (
+  identifier text COLLATE "C" PRIMARY KEY,
+  identifier_system text NOT NULL,
+  first_name text NOT NULL,
+  middle_name text NOT NULL,
+  last_name text NOT NULL,
+  birth_date text NOT NULL,
+  gender text NOT NULL,
+  phone text NOT NULL,
+  email text NOT NULL,
+  changed_by text NOT NULL DEFAULT current_user,
+  changed_at timestamptz NOT NULL DEFAULT now(),
+  changed_in xid8 NOT NULL DEFAULT pg_current_xact_id());
+CREATE INDEX clinic_patients_changed ON clinic_patients (changed_in);
+CREATE FUNCTION clinic_patients_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.changed_by := current_user;
+  NEW.changed_at := now();
+  NEW.changed_in := pg_current_xact_id();
+  RETURN NEW;
+END $$;
+CREATE TRIGGER clinic_patients_changed BEFORE UPDATE ON clinic_patients
+  FOR EACH ROW EXECUTE FUNCTION clinic_patients_changed();
+CREATE FUNCTION clinic_patients_kept() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'The clinic''s patients and their audit are never removed.'
+    USING ERRCODE = '42501';
+END $$;
+CREATE TRIGGER clinic_patients_kept BEFORE DELETE ON clinic_patients
+  FOR EACH ROW EXECUTE FUNCTION clinic_patients_kept();
+CREATE TRIGGER clinic_patients_not_truncated BEFORE TRUNCATE ON clinic_patients
+  FOR EACH STATEMENT EXECUTE FUNCTION clinic_patients_kept();
+CREATE TABLE clinic_assignments (
+  workstation text COLLATE "C" NOT NULL,
+  local_file text COLLATE "C" NOT NULL,
+  local_id bigint NOT NULL,
+  patient text COLLATE "C" NOT NULL REFERENCES clinic_patients,
+  PRIMARY KEY (workstation, local_file, local_id),
+  FOREIGN KEY (workstation, local_file, local_id) REFERENCES clinic_results);
+CREATE INDEX clinic_assignments_patient ON clinic_assignments (patient);
+CREATE TABLE clinic_assignment_audit (
+  id bigserial PRIMARY KEY,
+  stored_at timestamptz NOT NULL DEFAULT now(),
+  sent_by text NOT NULL DEFAULT current_user,
+  made_at text NOT NULL,
+  os_user text NOT NULL,
+  host text NOT NULL,
+  from_patient text,
+  to_patient text,
+  rows text[] NOT NULL);
+CREATE TRIGGER clinic_assignment_audit_kept BEFORE UPDATE OR DELETE ON clinic_assignment_audit
+  FOR EACH ROW EXECUTE FUNCTION clinic_patients_kept();
+CREATE TRIGGER clinic_assignment_audit_not_truncated BEFORE TRUNCATE ON clinic_assignment_audit
+  FOR EACH STATEMENT EXECUTE FUNCTION clinic_patients_kept();
+CREATE TRIGGER clinic_assignments_told AFTER INSERT OR UPDATE OR DELETE ON clinic_assignments
+  FOR EACH STATEMENT EXECUTE FUNCTION clinic_results_told();
+CREATE TRIGGER clinic_patients_told AFTER INSERT OR UPDATE ON clinic_patients
+  FOR EACH STATEMENT EXECUTE FUNCTION clinic_results_told();
+REVOKE ALL ON clinic_patients, clinic_assignments, clinic_assignment_audit FROM PUBLIC;
+GRANT SELECT, INSERT (identifier, identifier_system, first_name, middle_name, last_name,
+  birth_date, gender, phone, email), UPDATE (identifier_system, first_name, middle_name,
+  last_name, birth_date, gender, phone, email) ON clinic_patients TO tessel_workstation;
+GRANT SELECT, INSERT, UPDATE (patient), DELETE ON clinic_assignments TO tessel_workstation;
+GRANT SELECT, INSERT (made_at, os_user, host, from_patient, to_patient, rows)
+  ON clinic_assignment_audit TO tessel_workstation;
+GRANT USAGE ON SEQUENCE clinic_assignment_audit_id_seq TO tessel_workstation;
+)";
+
 // The steps from each version to the next: step i makes version i + 1.
 const std::vector<std::string>& Steps() {
-  static const std::vector<std::string> steps{VersionOne(), kVersionTwo, VersionThree()};
+  static const std::vector<std::string> steps{VersionOne(), kVersionTwo, VersionThree(),
+                                              kVersionFour};
   return steps;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,22 @@ class PgConnection;
 // their own roles, members of the group role tessel_workstation, which may only read every row
 // and insert rows in its own name.
 //
+// The clinic's patients (clinic_patients) are known by their identifier, unique in the clinic;
+// clinic_assignments tells each row's patient, and clinic_assignment_audit every change of it,
+// kept for good. Every workstation reads and writes patients and assignments, never removes a
+// patient and never changes the audit.
+//
 // The store's columns: the history's, lower-cased, as text.
 const std::vector<std::string>& ClinicColumns();
 // The columns a workstation writes, comma-separated: local_file, local_id and ClinicColumns().
 std::string ClinicSentColumns();
+
+// The columns of clinic_patients that a workstation writes, in this order; the first seven are
+// what an export says of a patient.
+inline constexpr std::array<const char*, 9> kClinicPatientColumns = {
+    "identifier", "identifier_system", "first_name", "middle_name",
+    "last_name",  "birth_date",        "gender",     "phone",
+    "email"};
 
 // The order of the clinic's history, newest measured first, as its index clinic_results_measured
 // serves it, read backwards: a total order, so that pages never repeat a row.
@@ -28,7 +41,7 @@ inline constexpr char kClinicNewestFirst[] =
     "fdate DESC NULLS LAST, workstation DESC, local_file DESC, local_id DESC";
 
 // The schema version this program makes; a store at a later one is left as it is.
-inline constexpr int kClinicSchemaVersion = 3;
+inline constexpr int kClinicSchemaVersion = 4;
 
 // Creates or upgrades the schema, each step in one transaction under an advisory lock, so that two
 // set-ups at once upgrade once. Returns the versions before and after. Throws ClinicError;

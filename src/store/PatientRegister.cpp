@@ -225,6 +225,48 @@ std::string Patient::FullName() const {
 std::int64_t PatientRegister::Add(Patient patient) {
   patient = Checked(std::move(patient));
   Transaction transaction(db_);
+  const std::int64_t id = Insert(patient);
+  transaction.Commit();
+  return id;
+}
+
+void PatientRegister::Update(const Patient& patient) {
+  const Patient checked = Checked(patient);
+  Transaction transaction(db_);
+  Rewrite(checked);
+  transaction.Commit();
+}
+
+int PatientRegister::Merge(const std::vector<Patient>& patients) {
+  int written = 0;
+  for (const Patient& patient : patients) {
+    Patient checked;
+    try {
+      checked = Checked(patient);
+    } catch (const PatientError&) {
+      continue;
+    }
+    const std::optional<Patient> known = ByIdentifier(checked.identifier);
+    if (!known) {
+      Insert(checked);
+      ++written;
+      continue;
+    }
+    checked.id = known->id;
+    checked.lastMeter = known->lastMeter;
+    checked.lastTransfer = known->lastTransfer;
+    if (std::tie(checked.system, checked.first, checked.middle, checked.last, checked.birthDate,
+                 checked.gender, checked.phone, checked.email) ==
+        std::tie(known->system, known->first, known->middle, known->last, known->birthDate,
+                 known->gender, known->phone, known->email))
+      continue;
+    Rewrite(checked);
+    ++written;
+  }
+  return written;
+}
+
+std::int64_t PatientRegister::Insert(Patient patient) {
   Statement next(db_, "SELECT coalesce(max(fID), 0) + 1 FROM Patient_info");
   next.Step();
   patient.id = std::max<std::int64_t>(1, next.Integer(0));
@@ -238,24 +280,20 @@ std::int64_t PatientRegister::Add(Patient patient) {
   insert.Bind(12, kProvider);
   insert.Bind(13, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
   WritePatient(insert, patient);
-  transaction.Commit();
   return patient.id;
 }
 
-void PatientRegister::Update(const Patient& patient) {
-  const Patient checked = Checked(patient);
-  Transaction transaction(db_);
+void PatientRegister::Rewrite(const Patient& patient) {
   Statement update(db_,
                    "UPDATE Patient_info SET fIdentifier = ?1, fIdentifierSystem = ?2, fFirstName "
                    "= ?3, fMiddleName = ?4, fLastName = ?5, fFullName = ?6, fBirthDate = ?7, "
                    "fGender = ?8, fPhone = ?9, fEmail = ?10, fUpdateDate = ?12 WHERE fID = ?11");
-  BindFields(update, checked);
-  update.Bind(11, checked.id);
+  BindFields(update, patient);
+  update.Bind(11, patient.id);
   update.Bind(12, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
-  WritePatient(update, checked);
+  WritePatient(update, patient);
   if (db_.Changes() == 0)
-    throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(checked.id));
-  transaction.Commit();
+    throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(patient.id));
 }
 
 std::vector<Patient> PatientRegister::Select(const std::string& where,

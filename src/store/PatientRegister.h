@@ -89,6 +89,11 @@ class PatientRegister {
   // Changes the patient of patient.id, the same checks as Add. Throws PatientError for an
   // unknown id too.
   void Update(const Patient& patient);
+  // Takes patients known elsewhere by their identifier, within the caller's transaction: a new
+  // identifier is added, a known one gets the fields of the patient (but keeps its number and
+  // the meter last assigned). A patient whose fields do not fit, as Add checks them, is left out.
+  // Returns the patients added or changed. Throws DatabaseError.
+  int Merge(const std::vector<Patient>& patients);
   // Every patient, by last and first name.
   std::vector<Patient> All();
   // The patients that result rows have.
@@ -99,6 +104,9 @@ class PatientRegister {
  private:
   std::vector<Patient> Select(const std::string& where, const std::vector<std::string>& values,
                               int limit);
+  // Adds or rewrites a checked patient, within a transaction; Insert gives the new id.
+  std::int64_t Insert(Patient patient);
+  void Rewrite(const Patient& patient);
 
   Database& db_;
 };

@@ -337,4 +337,18 @@ void AppendCopyText(std::string& row, std::string_view text) {
   }
 }
 
+std::string PgArray(const std::vector<std::string>& elements) {
+  std::string array = "{";
+  for (const std::string& element : elements) {
+    if (array.size() > 1) array += ',';
+    array += '"';
+    for (const char c : element) {
+      if (c == '"' || c == '\\') array += '\\';
+      array += c;
+    }
+    array += '"';
+  }
+  return array + "}";
+}
+
 }  // namespace tessel

@@ -112,4 +112,7 @@ std::string ClinicConninfo(const std::string& setting);
 // A text for a COPY row: backslash, tab, line feed and carriage return escaped.
 void AppendCopyText(std::string& row, std::string_view text);
 
+// An array parameter's text ("{"a","b"}"): each element quoted, so that any text stays one element.
+std::string PgArray(const std::vector<std::string>& elements);
+
 }  // namespace tessel

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "clinic/ThrowawayStore.h"
+#include "clinic/ClinicStoreFixture.h"
 #include "store/ClinicOutbox.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
@@ -23,37 +23,6 @@ namespace tessel {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The error a statement gives, or nothing.
-std::optional<ClinicError> Failure(PgConnection& connection, const std::string& sql) {
-  try {
-    connection.Execute(sql);
-  } catch (const ClinicError& error) {
-    return error;
-  }
-  return std::nullopt;
-}
-
-class ClinicStoreTest : public ::testing::Test {
- protected:
-  // The store set up by its owner, with the workstation roles names.
-  void SetUp() override {
-    PgConnection owner(store.Conninfo("postgres"));
-    SetUpClinicSchema(owner);
-    for (const char* name : {"desk1", "desk2"})
-      AddWorkstation(owner, store.Role(name));
-  }
-
-  std::vector<std::string> Column(PgConnection& connection, const std::string& sql) {
-    const PgResult result = connection.Execute(sql);
-    std::vector<std::string> values;
-    for (int row = 0; row < result.Rows(); ++row)
-      values.push_back(result.IsNull(row, 0) ? "NULL" : result.Text(row, 0));
-    return values;
-  }
-
-  test::ThrowawayStore store;
-};
 
 TEST_F(ClinicStoreTest, TheSchemaIsMadeOnceAndOnlyByItsOwner) {
   PgConnection owner(store.Conninfo("postgres"));
@@ -129,7 +98,7 @@ TEST_F(ClinicStoreTest, AWorkstationAddsItsOwnRowsAndChangesNone) {
     EXPECT_EQ(error->SqlState(), "42501") << c.what << ": " << error->what();
   }
   for (const char* sql : {"DELETE FROM clinic_results", "UPDATE clinic_results SET fmeterid = 'x'",
-                          "TRUNCATE clinic_results"}) {
+                          "TRUNCATE clinic_results CASCADE"}) {
     const auto error = Failure(owner, sql);
     ASSERT_TRUE(error) << "even the owner: " << sql;
     EXPECT_STREQ(error->what(), "ERROR:  The clinic's results are never changed or removed.");

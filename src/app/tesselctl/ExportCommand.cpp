@@ -50,7 +50,8 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
   parser.addOption(clinic);
   const QCommandLineOption patient(
       QStringLiteral("patient"),
-      QStringLiteral("Export the rows of the patient with the identifier ID only."),
+      QStringLiteral("Export the rows of the patient with the identifier ID only; with --clinic, "
+                     "every workstation's rows of the clinic's patient."),
       QStringLiteral("ID"));
   parser.addOption(patient);
   if (const auto exitCode = ParseCommand(
@@ -74,10 +75,6 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
     return UsageError(QStringLiteral("export needs --output FILE"));
   if (parser.isSet(history) && parser.isSet(clinic))
     return UsageError(QStringLiteral("export takes --history or --clinic, not both"));
-  if (parser.isSet(patient) && parser.isSet(clinic))
-    return UsageError(
-        QStringLiteral("the clinic store's rows carry no patient yet: --patient "
-                       "is for this workstation's rows"));
   const QString name = parser.value(format);
   Options options{ExportFormat::Workbook, ToFileName(parser.value(output)),
                   parser.isSet(clinic)    ? Source::Clinic
@@ -137,7 +134,15 @@ int ExportClinic(const Options& options, Workspace& workspace) {
   try {
     PgConnection clinic(ClinicConninfo(setting));
     ClinicRows rows;
+    rows.SetPatient(options.patient);
     rows.Open(clinic);
+    if (options.patient &&
+        clinic.Execute("SELECT 1 FROM clinic_patients WHERE identifier = $1", {*options.patient})
+                .Rows() == 0) {
+      rows.Close();
+      Say("The clinic store has no patient with the identifier " + *options.patient + ".");
+      return kFailure;
+    }
     const int exitCode = WriteSaid(
         options, rows,
         ResultColumns::WithPatients(ResultColumns::MakeClinic(workspace.texts), workspace.texts),

@@ -1,0 +1,280 @@
+#include "store/ClinicRegister.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "store/ClinicAssignments.h"
+#include "store/ClinicSchema.h"
+#include "store/PatientRegister.h"
+#include "store/Postgres.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+// The fields a patient is sent with, in kClinicPatientColumns' order.
+template <typename P>
+auto SentFields(P& patient) {
+  return std::array{&patient.identifier, &patient.system, &patient.first,
+                    &patient.middle,     &patient.last,   &patient.birthDate,
+                    &patient.gender,     &patient.phone,  &patient.email};
+}
+
+std::string ColumnList() {
+  std::string list;
+  for (const char* column : kClinicPatientColumns)
+    list += std::string(list.empty() ? "" : ", ") + column;
+  return list;
+}
+
+// The upsert of a batch of patients, each column an array parameter. A patient the store holds as
+// it is sent is not written again: a patient taken from the store and sent back ends the round.
+std::string Upsert() {
+  std::string arrays, set, stored, sent;
+  for (std::size_t i = 0; i < kClinicPatientColumns.size(); ++i) {
+    const std::string column = kClinicPatientColumns[i];
+    arrays += (i ? ", $" : "$") + std::to_string(i + 1) + "::text[]";
+    if (i == 0) continue;
+    const std::string comma = i > 1 ? ", " : "";
+    set += comma + column + " = EXCLUDED." + column;
+    stored += comma + "clinic_patients." + column;
+    sent += comma + "EXCLUDED." + column;
+  }
+  return "INSERT INTO clinic_patients (" + ColumnList() + ") SELECT * FROM unnest(" + arrays +
+         ") ON CONFLICT (identifier) DO UPDATE SET " + set + " WHERE (" + stored +
+         ") IS DISTINCT FROM (" + sent + ")";
+}
+
+void RollBack(PgConnection& clinic) {
+  try {
+    clinic.Execute("ROLLBACK");
+  } catch (const ClinicError&) {
+    // A lost connection ended the transaction by itself.
+  }
+}
+
+std::vector<std::int64_t> Numbers(const std::string& list) {
+  std::vector<std::int64_t> numbers;
+  std::istringstream words(list);
+  for (std::int64_t number; words >> number;)
+    numbers.push_back(number);
+  return numbers;
+}
+
+}  // namespace
+
+ClinicRegister::ClinicRegister(Database& local, std::string store)
+    : local_(local), store_(std::move(store)) {
+  if (!HasPatientRegister(local_)) return;
+  active_ = true;
+  Transaction transaction(local_);
+  Statement logged(local_,
+                   "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                   "'Clinic_Patient_Log'");
+  const bool fresh = !logged.Step();
+  local_.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Log (fSeq INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "fPatientID INTEGER NOT NULL)");
+  constexpr char kLog[] =
+      " ON Patient_info WHEN NEW.fProviderID = -1000 BEGIN INSERT INTO Clinic_Patient_Log "
+      "(fPatientID) VALUES (NEW.fID); END";
+  local_.Execute(std::string("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Added AFTER INSERT") +
+                 kLog);
+  local_.Execute(std::string("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Changed AFTER UPDATE OF "
+                             "fIdentifier, fIdentifierSystem, fFirstName, fMiddleName, fLastName, "
+                             "fBirthDate, fGender, fPhone, fEmail") +
+                 kLog);
+  // The patients added before the log are logged once, so that every patient reaches the store.
+  if (fresh) {
+    local_.Execute(
+        "INSERT INTO Clinic_Patient_Log (fPatientID) SELECT fID FROM Patient_info WHERE "
+        "fProviderID = -1000 ORDER BY fID");
+  }
+  local_.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Sent (fStore VARCHAR(255) PRIMARY KEY, "
+      "fPatientMark INTEGER NOT NULL DEFAULT 0, fAuditMark INTEGER NOT NULL DEFAULT 0, "
+      "fTakeFrom VARCHAR(20) NOT NULL DEFAULT '0')");
+  Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Patient_Sent (fStore) VALUES (?)");
+  begin.Bind(1, store_);
+  begin.Step();
+  transaction.Commit();
+}
+
+std::int64_t ClinicRegister::Mark(const char* column) {
+  Statement mark(local_,
+                 std::string("SELECT ") + column + " FROM Clinic_Patient_Sent WHERE fStore = ?");
+  mark.Bind(1, store_);
+  mark.Step();
+  return mark.Integer(0);
+}
+
+std::int64_t ClinicRegister::LastLogged() {
+  Statement last(local_, "SELECT coalesce(max(fSeq), 0) FROM Clinic_Patient_Log");
+  last.Step();
+  return last.Integer(0);
+}
+
+void ClinicRegister::SetMark(const char* column, const std::string& value) {
+  Statement mark(
+      local_, std::string("UPDATE Clinic_Patient_Sent SET ") + column + " = ?2 WHERE fStore = ?1");
+  mark.Bind(1, store_);
+  mark.Bind(2, value);
+  mark.Step();
+}
+
+std::int64_t ClinicRegister::Waiting() {
+  if (!active_) return 0;
+  Statement waiting(local_,
+                    "SELECT (SELECT count(DISTINCT fPatientID) FROM Clinic_Patient_Log WHERE "
+                    "fSeq > ?1) + (SELECT count(*) FROM Patient_Audit WHERE fID > ?2)");
+  waiting.Bind(1, Mark("fPatientMark"));
+  waiting.Bind(2, Mark("fAuditMark"));
+  waiting.Step();
+  return waiting.Integer(0);
+}
+
+void ClinicRegister::Send(PgConnection& clinic, const std::string& file) {
+  if (!active_) return;
+  SendPatients(clinic);
+  SendAssignments(clinic, file);
+}
+
+void ClinicRegister::SendPatients(PgConnection& clinic) {
+  const std::int64_t from = Mark("fPatientMark");
+  const std::int64_t upTo = LastLogged();
+  if (upTo <= from) return;
+  std::vector<std::int64_t> ids;
+  {
+    Statement changed(local_,
+                      "SELECT DISTINCT fPatientID FROM Clinic_Patient_Log WHERE fSeq > ? AND "
+                      "fSeq <= ?");
+    changed.Bind(1, from);
+    changed.Bind(2, upTo);
+    while (changed.Step())
+      ids.push_back(changed.Integer(0));
+  }
+  PatientRegister patients(local_);
+  std::vector<Patient> sent;
+  for (const std::int64_t id : ids) {
+    if (auto patient = patients.ById(id)) sent.push_back(std::move(*patient));
+  }
+  // In one order at every workstation, so that two sending the same patients wait rather than
+  // deadlock.
+  std::sort(sent.begin(), sent.end(),
+            [](const Patient& a, const Patient& b) { return a.identifier < b.identifier; });
+  constexpr std::size_t kBatch = 1000;
+  const std::string upsert = Upsert();
+  clinic.Execute("BEGIN");
+  try {
+    for (std::size_t first = 0; first < sent.size(); first += kBatch) {
+      std::vector<std::vector<std::string>> columns(kClinicPatientColumns.size());
+      for (std::size_t i = first; i < std::min(sent.size(), first + kBatch); ++i) {
+        const auto fields = SentFields(sent[i]);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+          columns[c].push_back(*fields[c]);
+      }
+      std::vector<std::optional<std::string>> parameters;
+      for (const std::vector<std::string>& column : columns)
+        parameters.push_back(PgArray(column));
+      clinic.Execute(upsert, parameters);
+    }
+    clinic.Execute("COMMIT");
+  } catch (const ClinicError&) {
+    RollBack(clinic);
+    throw;
+  }
+  SetMark("fPatientMark", std::to_string(upTo));
+}
+
+void ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& file) {
+  struct Change {
+    std::int64_t number;
+    std::string madeAt;
+    Actor actor;
+    std::optional<std::string> patient;
+    std::vector<std::int64_t> rows;
+  };
+  // Read whole before the first is sent: a statement still reading would hold the file while a
+  // mark is written.
+  std::vector<Change> changes;
+  {
+    Statement audit(local_,
+                    "SELECT a.fID, a.fWhen, a.fUser, a.fWorkstation, p.fIdentifier, a.fRows, "
+                    "a.fToPatient IS NULL FROM Patient_Audit a LEFT JOIN Patient_info p ON "
+                    "p.fID = a.fToPatient WHERE a.fID > ? ORDER BY a.fID");
+    audit.Bind(1, Mark("fAuditMark"));
+    while (audit.Step()) {
+      changes.push_back({audit.Integer(0),
+                         audit.Text(1),
+                         {audit.Text(2), audit.Text(3)},
+                         audit.Integer(6) ? std::nullopt : std::optional(audit.Text(4)),
+                         Numbers(audit.Text(5))});
+    }
+  }
+  ClinicAssignments assignments(clinic);
+  const std::string workstation = clinic.User();
+  for (const Change& change : changes) {
+    std::vector<ClinicRowKey> rows;
+    for (const std::int64_t number : change.rows)
+      rows.push_back({workstation, file, number});
+    assignments.Assign(rows, change.patient, change.actor, change.madeAt);
+    SetMark("fAuditMark", std::to_string(change.number));
+  }
+}
+
+int ClinicRegister::Take(PgConnection& clinic) {
+  if (!active_) return 0;
+  std::string takeFrom;
+  {
+    Statement from(local_, "SELECT fTakeFrom FROM Clinic_Patient_Sent WHERE fStore = ?");
+    from.Bind(1, store_);
+    from.Step();
+    takeFrom = from.Text(0);
+  }
+  // Every transaction below the snapshot's oldest running one is seen in it; from there on, the
+  // next take looks again.
+  clinic.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  std::string next;
+  std::vector<Patient> taken;
+  try {
+    next = clinic.Execute("SELECT pg_snapshot_xmin(pg_current_snapshot())::text").Text(0, 0);
+    const PgResult rows = clinic.Execute(
+        "SELECT " + ColumnList() + " FROM clinic_patients WHERE changed_in >= $1::xid8",
+        {takeFrom});
+    for (int row = 0; row < rows.Rows(); ++row) {
+      Patient patient;
+      const auto fields = SentFields(patient);
+      for (std::size_t c = 0; c < fields.size(); ++c)
+        *fields[c] = rows.Text(row, static_cast<int>(c));
+      taken.push_back(std::move(patient));
+    }
+    clinic.Execute("COMMIT");
+  } catch (const ClinicError&) {
+    RollBack(clinic);
+    throw;
+  }
+  Transaction transaction(local_);
+  Statement pending(local_,
+                    "SELECT DISTINCT p.fIdentifier FROM Clinic_Patient_Log l JOIN Patient_info p "
+                    "ON p.fID = l.fPatientID WHERE l.fSeq > ?");
+  pending.Bind(1, Mark("fPatientMark"));
+  std::set<std::string> unsent;
+  while (pending.Step())
+    unsent.insert(pending.Text(0));
+  std::erase_if(taken, [&](const Patient& patient) { return unsent.contains(patient.identifier); });
+  const std::int64_t before = LastLogged();
+  const int written = PatientRegister(local_).Merge(taken);
+  // What the store gave is not sent back to it.
+  Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
+  own.Bind(1, before);
+  own.Step();
+  SetMark("fTakeFrom", next);
+  transaction.Commit();
+  return written;
+}
+
+}  // namespace tessel

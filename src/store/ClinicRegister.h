@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessel {
+
+class Database;
+class PgConnection;
+
+// The patient register's share of the clinic store. The clinic's patients are known by their
+// identifier, unique in the clinic: each patient added or changed here is sent to the store, where
+// the last change of a patient, made anywhere, is kept; and every patient the store has is taken
+// into this register, so that a patient added at one workstation is found at all. Each change of
+// a row's patient made here is sent too, in the order made, as a change of the store's row of the
+// same number (ClinicAssignments).
+//
+// The local file keeps what is still to be sent: Clinic_Patient_Log, filled by triggers of the
+// register, whatever program changes it; and for each store, how far the log and the audit of
+// rows' patients were sent and from which transaction the store's patients are still to be read
+// (Clinic_Patient_Sent). A file without the register has nothing to send or take. One thread;
+// other connections to the file may write meanwhile.
+class ClinicRegister {
+ public:
+  // store: the setting that names the clinic store; another store is sent everything. Throws
+  // DatabaseError.
+  ClinicRegister(Database& local, std::string store);
+
+  // Patients and changes of rows' patients that wait. Throws DatabaseError.
+  std::int64_t Waiting();
+  // Sends the patients that changed, then the changes of rows' patients, which name rows of the
+  // local file file in this workstation's name: the rows must be in the store already. Throws
+  // ClinicError (what was confirmed stays sent) or DatabaseError.
+  void Send(PgConnection& clinic, const std::string& file);
+  // Takes the patients the store gained or changed since the last take into the register; a
+  // patient changed here and not yet sent keeps its changes. Returns the patients added or
+  // changed. Throws ClinicError or DatabaseError.
+  int Take(PgConnection& clinic);
+
+ private:
+  std::int64_t Mark(const char* column);
+  void SetMark(const char* column, const std::string& value);
+  std::int64_t LastLogged();
+  void SendPatients(PgConnection& clinic);
+  void SendAssignments(PgConnection& clinic, const std::string& file);
+
+  Database& local_;
+  const std::string store_;
+  bool active_ = false;
+};
+
+}  // namespace tessel
