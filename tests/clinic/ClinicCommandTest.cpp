@@ -204,6 +204,71 @@ TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
     EXPECT_EQ(sources.count("urn:tesselhb:workstation:" + desk->role), 3u) << desk->role;
 }
 
+TEST_F(ClinicCommandTest, APatientAddedAtOneDeskIsFoundAndExportedAtAnother) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  Desk front(store, "front"), lab(store, "lab");
+  ASSERT_EQ(front.Download({QString(SAMPLES_DIR) + "/transfer-3.txt"}).first, 0);
+  ASSERT_EQ(front
+                .Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Anna Schmidt",
+                      "--birth-date", "1970-03-05", "--gender", "female"})
+                .exitCode,
+            0);
+  ASSERT_EQ(front.Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  const Finished sent = front.Run({"clinic", "send"});
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+
+  EXPECT_EQ(lab.Run({"clinic", "send"}).exitCode, 0);
+  const Finished listed = lab.Run({"patients", "list"});
+  EXPECT_NE(listed.out.find("MRN-0042"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("Anna Schmidt"), std::string::npos) << listed.out;
+  const Finished twice =
+      lab.Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Other Person",
+               "--birth-date", "1980-01-01", "--gender", "male"});
+  EXPECT_EQ(twice.exitCode, 1) << "the identifier is the clinic's: " << twice.err;
+
+  const std::string json = (lab.dir.Path() / "anna.json").string();
+  const Finished exported = lab.Run({"export", "--clinic", "--patient", "MRN-0042", "--format",
+                                     "fhir", "--output", QString::fromStdString(json)});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  test::ExpectValidFhir(json);
+  const QJsonObject bundle = test::ReadBundle(json);
+  const auto patients = test::Resources(bundle, "Patient");
+  ASSERT_EQ(patients.size(), 1u);
+  const auto& [anna, patient] = *patients.begin();
+  EXPECT_EQ(patient["identifier"][0]["value"], "MRN-0042");
+  EXPECT_EQ(patient["birthDate"], "1970-03-05");
+  const auto reports = test::Resources(bundle, "DiagnosticReport");
+  EXPECT_EQ(reports.size(), 2u) << "her two results, sent by the front desk";
+  for (const auto& [urn, report] : reports) {
+    EXPECT_EQ(report["subject"]["reference"], anna);
+    EXPECT_EQ(report["meta"]["source"],
+              QString::fromStdString("urn:tesselhb:workstation:" + front.role));
+  }
+  for (const auto& [urn, observation] : test::Resources(bundle, "Observation"))
+    EXPECT_EQ(observation["subject"]["reference"], anna);
+
+  const std::string csv = (lab.dir.Path() / "clinic.csv").string();
+  ASSERT_EQ(
+      lab.Run({"export", "--clinic", "--format", "csv", "--output", QString::fromStdString(csv)})
+          .exitCode,
+      0);
+  const auto rows = ReadCsv(csv);
+  ASSERT_EQ(rows.size(), 4u);
+  const auto column = [&](const char* title) {
+    return std::find(rows[0].begin(), rows[0].end(), title) - rows[0].begin();
+  };
+  std::multiset<std::string> named;
+  for (std::size_t row = 1; row < rows.size(); ++row)
+    named.insert(rows[row][column("Patient")] + "|" + rows[row][column("Patient identifier")]);
+  EXPECT_EQ(named,
+            (std::multiset<std::string>{"|", "Anna Schmidt|MRN-0042", "Anna Schmidt|MRN-0042"}));
+  EXPECT_EQ(lab.Run({"export", "--clinic", "--patient", "MRN-9", "--format", "csv", "--output",
+                     QString::fromStdString(csv)})
+                .exitCode,
+            1);
+}
+
 TEST_F(ClinicCommandTest, WhatAStoreThatWasAwayLacksIsSentOnceItIsBack) {
   PgConnection owner(store.Conninfo("postgres"));
   SetUpClinicSchema(owner);
