@@ -410,8 +410,13 @@ void TFrmMain::ChooseClinicHistory(bool clinic) {
           },
           Qt::QueuedConnection);
     });
-    clinicModel_ = std::make_unique<ResultGridModel>(*clinicHistory_,
-                                                     ResultColumns::MakeClinic(texts_), false);
+    // The clinic's rows have patients wherever any workstation gave them one. Beside the
+    // workstation the window's width holds the patient's name, not the identifier too, without
+    // cutting the dates short.
+    auto columns = ResultColumns::WithPatients(ResultColumns::MakeClinic(texts_), texts_);
+    std::erase_if(columns,
+                  [](const GridColumn& column) { return column.field == "PatientIdentifier"; });
+    clinicModel_ = std::make_unique<ResultGridModel>(*clinicHistory_, std::move(columns), false);
     QTableView& grid = historyPage_->ClinicGrid();
     grid.setModel(clinicModel_.get());
     const int date = clinicModel_->ColumnOf("fDate_cal");
@@ -420,6 +425,8 @@ void TFrmMain::ChooseClinicHistory(bool clinic) {
     clinicModel_->SetHeaderTip(date, ToQString(texts_.LangText("Newest measurement first")));
     FitColumns(grid, true);
   }
+  // The clinic's rows are narrowed to a patient by tesselctl export --clinic --patient.
+  historyPatients_->SetEnabled(!clinic);
   EnableCommands();
 }
 

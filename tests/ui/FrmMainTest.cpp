@@ -297,10 +297,28 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
   EXPECT_EQ(clinic->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
             "Workstation");
   EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
+  auto* patients = window->findChild<QComboBox*>(QStringLiteral("cbHistoryPatient"));
+  EXPECT_FALSE(patients->isEnabled()) << "it narrows this workstation's history only";
 
   add("desk_c", 1, "2026-03-07 08:00:00.000");
   EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_c desk_b desk_a"; }))
       << "a new row is shown as it arrives: " << workstations().toStdString();
+
+  // A patient given to a row at any workstation is named beside it.
+  owner.Execute(
+      "INSERT INTO clinic_patients (identifier, identifier_system, first_name, middle_name, "
+      "last_name, birth_date, gender, phone, email) VALUES ('MRN-1', 'urn:example:mrn', 'Anna', "
+      "'', 'Schmidt', '1970-03-05', 'female', '', '')");
+  owner.Execute("INSERT INTO clinic_assignments VALUES ('desk_b', 'f', 1, 'MRN-1')");
+  int patient = -1;
+  for (int column = 0; column < clinic->model()->columnCount(); ++column) {
+    if (clinic->model()->headerData(column, Qt::Horizontal).toString() == "Patient")
+      patient = column;
+  }
+  ASSERT_GE(patient, 0);
+  EXPECT_TRUE(RunUntil(
+      [&] { return clinic->model()->index(1, patient).data().toString() == "Anna Schmidt"; }));
+  EXPECT_EQ(clinic->model()->index(0, patient).data().toString(), "");
 
   // The store ends the window's connections, as a restart does; what arrives meanwhile is read
   // once it is reached again.
@@ -313,6 +331,7 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
 
   source->setCurrentIndex(0);
   EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
+  EXPECT_TRUE(patients->isEnabled());
 }
 
 TEST_F(FrmMainTest, AStoreLostInTheMiddleOfATransferHasEveryRowOnceItIsBack) {
