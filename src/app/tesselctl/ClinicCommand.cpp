@@ -40,14 +40,17 @@ std::variant<Action, int> Parse(const QStringList& arguments) {
           parser, QStringList{arguments[0]} + arguments.mid(2), QStringLiteral("clinic ") + name,
           status ? QStringLiteral(
                        "Tell the clinic store named by [CLINIC] Service in APP.INI, how many "
-                       "rows of this workstation wait to be sent to it, when rows were last "
-                       "sent, and whether it answers.\n\n") +
+                       "rows of this workstation wait to be sent to it (its patients and the "
+                       "changes of its results' patients counted among them), when rows were "
+                       "last sent, and whether it answers.\n\n") +
                        QString::fromLatin1(kExitStatus) +
                        QStringLiteral("; 8 when rows wait and the store answers.")
                  : QStringLiteral(
                        "Send every row of this workstation that the clinic store named by "
-                       "[CLINIC] Service in APP.INI lacks, and wait until it confirms them. "
-                       "Works while the program runs.\n\n") +
+                       "[CLINIC] Service in APP.INI lacks, then its patients and the changes of "
+                       "its results' patients, and wait until the store confirms them; then "
+                       "take the patients the clinic gained or changed meanwhile into its "
+                       "register. Works while the program runs.\n\n") +
                        QString::fromLatin1(kExitStatus) + QStringLiteral("."))) {
     return *exitCode;
   }
