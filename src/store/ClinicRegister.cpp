@@ -257,7 +257,33 @@ int ClinicRegister::Take(PgConnection& clinic) {
     RollBack(clinic);
     throw;
   }
-  Transaction transaction(local_);
+  // A few hundred at a time, so that the program's own writes, a download's, never wait long for
+  // the file. A part taken before a failure is taken again, alike, by the next take.
+  constexpr std::size_t kPart = 500;
+  int written = 0;
+  std::size_t first = 0;
+  do {
+    Transaction transaction(local_);
+    std::vector<Patient> part(
+        taken.begin() + static_cast<std::ptrdiff_t>(std::min(first, taken.size())),
+        taken.begin() + static_cast<std::ptrdiff_t>(std::min(first + kPart, taken.size())));
+    const std::set<std::string> unsent = Unsent();
+    std::erase_if(part,
+                  [&](const Patient& patient) { return unsent.contains(patient.identifier); });
+    const std::int64_t before = LastLogged();
+    written += PatientRegister(local_).Merge(part);
+    // What the store gave is not sent back to it.
+    Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
+    own.Bind(1, before);
+    own.Step();
+    first += kPart;
+    if (first >= taken.size()) SetMark("fTakeFrom", next);
+    transaction.Commit();
+  } while (first < taken.size());
+  return written;
+}
+
+std::set<std::string> ClinicRegister::Unsent() {
   Statement pending(local_,
                     "SELECT DISTINCT p.fIdentifier FROM Clinic_Patient_Log l JOIN Patient_info p "
                     "ON p.fID = l.fPatientID WHERE l.fSeq > ?");
@@ -265,16 +291,7 @@ int ClinicRegister::Take(PgConnection& clinic) {
   std::set<std::string> unsent;
   while (pending.Step())
     unsent.insert(pending.Text(0));
-  std::erase_if(taken, [&](const Patient& patient) { return unsent.contains(patient.identifier); });
-  const std::int64_t before = LastLogged();
-  const int written = PatientRegister(local_).Merge(taken);
-  // What the store gave is not sent back to it.
-  Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
-  own.Bind(1, before);
-  own.Step();
-  SetMark("fTakeFrom", next);
-  transaction.Commit();
-  return written;
+  return unsent;
 }
 
 }  // namespace tessel

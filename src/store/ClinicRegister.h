@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace tessel {
@@ -41,6 +42,8 @@ class ClinicRegister {
   std::int64_t Mark(const char* column);
   void SetMark(const char* column, const std::string& value);
   std::int64_t LastLogged();
+  // The identifiers of the patients changed here and not yet sent.
+  std::set<std::string> Unsent();
   void SendPatients(PgConnection& clinic);
   void SendAssignments(PgConnection& clinic, const std::string& file);
 

@@ -239,6 +239,8 @@ void PatientRegister::Update(const Patient& patient) {
 
 int PatientRegister::Merge(const std::vector<Patient>& patients) {
   int written = 0;
+  Statement lookUp(db_, std::string("SELECT ") + kColumns +
+                            " FROM Patient_info WHERE fProviderID = ?1 AND fIdentifier = ?2");
   for (const Patient& patient : patients) {
     Patient checked;
     try {
@@ -246,7 +248,11 @@ int PatientRegister::Merge(const std::vector<Patient>& patients) {
     } catch (const PatientError&) {
       continue;
     }
-    const std::optional<Patient> known = ByIdentifier(checked.identifier);
+    lookUp.Reset();
+    lookUp.Bind(1, kProvider);
+    lookUp.Bind(2, checked.identifier);
+    const std::optional<Patient> known =
+        lookUp.Step() ? std::optional(ReadPatient(lookUp)) : std::nullopt;
     if (!known) {
       Insert(checked);
       ++written;

@@ -1,0 +1,103 @@
+// How fast patients travel through a clinic store: a workstation with N patients (100,000 by
+// default) and 10,000 results sends them; its 10,000 results given to one patient reach the store;
+// a second workstation takes the N patients; and a look that finds nothing new, as the window's
+// link makes every few seconds.
+//
+//   clinic_patients_bench SOCKET_DIR [PATIENTS]
+//
+// SOCKET_DIR holds the socket of a running cluster where the user postgres may log in without a
+// password, such as one started by tests/clinic/cluster.sh.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "PatientFill.h"
+#include "store/ClinicOutbox.h"
+#include "store/ClinicSchema.h"
+#include "store/DatabaseFile.h"
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
+#include "store/Postgres.h"
+#include "store/Sqlite.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kKey[] = "Rk4Tq8Wz2Pm";
+constexpr int kResults = 10000;
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: clinic_patients_bench SOCKET_DIR [PATIENTS]\n");
+    return 2;
+  }
+  const std::string socketDir = argv[1];
+  const int patients = argc > 2 ? std::atoi(argv[2]) : 100000;
+  const std::string name = "clinic_patients_bench_" + std::to_string(::getpid());
+  const auto work = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(work);
+  tessel::PgConnection("host=" + socketDir + " user=postgres dbname=postgres")
+      .Execute("CREATE DATABASE " + name);
+  const std::string store = "host=" + socketDir + " dbname=" + name + " user=";
+  {
+    tessel::PgConnection owner(store + "postgres");
+    tessel::SetUpClinicSchema(owner);
+    for (const char* desk : {"_front", "_lab"})
+      tessel::AddWorkstation(owner, name + desk);
+  }
+  const auto file = [&](const char* desk) {
+    const std::string path = (work / (std::string(desk) + ".dat")).string();
+    tessel::CreateDatabaseFile(path, kKey);
+    return path;
+  };
+  tessel::Database front(file("front"), kKey);
+  tessel::bench::FillPatients(front, patients);
+  {
+    tessel::Transaction transaction(front);
+    tessel::Statement insert(front,
+                             "INSERT INTO Result_Log (fMeterID, fDateTime) VALUES "
+                             "(' LP-000123', '2026-12-01 10:00:00.000')");
+    for (int i = 0; i < kResults; ++i) {
+      insert.Reset();
+      insert.Step();
+    }
+    transaction.Commit();
+  }
+  tessel::ClinicOutbox frontOutbox(front, store + name + "_front");
+  tessel::PgConnection frontClinic(store + name + "_front");
+  std::printf("%d results and %d patients sent in %.2f s\n", kResults, patients,
+              Seconds([&] { frontOutbox.Send(frontClinic); }));
+
+  tessel::PatientAssignments assignments(front, tessel::ThisActor());
+  assignments.Assign(assignments.RowsWithoutPatient("LP-000123"), 1);
+  std::printf("%d results given to a patient reach the store in %.2f s\n", kResults,
+              Seconds([&] { frontOutbox.Send(frontClinic); }));
+
+  tessel::Database lab(file("lab"), kKey);
+  tessel::ClinicOutbox labOutbox(lab, store + name + "_lab");
+  tessel::PgConnection labClinic(store + name + "_lab");
+  std::printf("%d patients taken by a second workstation in %.2f s\n", patients,
+              Seconds([&] { labOutbox.Send(labClinic); }));
+  std::printf("a look that finds nothing new: %.1f ms\n",
+              1000 * Seconds([&] { labOutbox.Send(labClinic); }));
+  std::printf("waiting afterwards: %lld at the first, %lld at the second\n",
+              static_cast<long long>(frontOutbox.Waiting()),
+              static_cast<long long>(labOutbox.Waiting()));
+  std::filesystem::remove_all(work);
+  return 0;
+}
