@@ -135,7 +135,7 @@ double SendAll(const std::string& localPath, const std::string& conninfo, int ro
   local.Execute("DELETE FROM Clinic_Sent");
   tessel::PgConnection clinic(conninfo);
   const auto start = Clock::now();
-  const std::int64_t sent = outbox.Send(clinic);
+  const std::int64_t sent = outbox.Send(clinic).rows;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (sent != rows)
     std::fprintf(stderr, "sent %lld of %d rows\n", static_cast<long long>(sent), rows);

@@ -11,11 +11,13 @@
 namespace tessel {
 
 ClinicLink::ClinicLink(std::string localPath, std::string key, std::string setting,
-                       std::function<void(const ClinicState&)> tell, Timing timing)
+                       std::function<void(const ClinicState&)> tell, Timing timing,
+                       std::function<void()> took)
     : localPath_(std::move(localPath)),
       key_(std::move(key)),
       setting_(std::move(setting)),
       tell_(std::move(tell)),
+      took_(std::move(took)),
       timing_(timing) {
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -70,7 +72,7 @@ void ClinicLink::Run(std::stop_token stop) {
         if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
         if (waiting > 0) Tell({ClinicState::Kind::Sending, waiting, {}, {}});
         // Sent even when nothing waits: it takes the patients other workstations added.
-        outbox->Send(*clinic);
+        if (outbox->Send(*clinic).shownPatientsChanged > 0 && took_) took_();
         waiting = outbox->Waiting();
         Tell({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
               waiting,

@@ -45,10 +45,12 @@ class ClinicLink {
   };
 
   // localPath and key: the workstation's database file; setting: [CLINIC] Service. tell is
-  // called on the link's thread, once for every change of state, and must not call back into the
-  // link; it is not called after the destructor has begun.
+  // called on the link's thread, once for every change of state; took, when given, each time the
+  // store changed patients whom results of the local file have. Neither may call back
+  // into the link, and neither is called after the destructor has begun.
   ClinicLink(std::string localPath, std::string key, std::string setting,
-             std::function<void(const ClinicState&)> tell, Timing timing);
+             std::function<void(const ClinicState&)> tell, Timing timing,
+             std::function<void()> took = {});
   ClinicLink(std::string localPath, std::string key, std::string setting,
              std::function<void(const ClinicState&)> tell)
       : ClinicLink(std::move(localPath), std::move(key), std::move(setting), std::move(tell),
@@ -73,6 +75,7 @@ class ClinicLink {
   const std::string key_;
   const std::string setting_;
   const std::function<void(const ClinicState&)> tell_;
+  const std::function<void()> took_;
   const Timing timing_;
   ClinicState told_;
   bool toldOnce_ = false;

@@ -102,7 +102,7 @@ std::int64_t ClinicOutbox::Held(PgConnection& clinic) {
           .Text(0, 0));
 }
 
-std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
+ClinicSent ClinicOutbox::Send(PgConnection& clinic, int batch) {
   RequireClinicSchema(clinic);
   const std::string copy = "COPY clinic_results (" + ClinicSentColumns() + ") FROM STDIN";
   // Each table gives its next rows in order by its index; the two are merged here as they come,
@@ -183,8 +183,7 @@ std::int64_t ClinicOutbox::Send(PgConnection& clinic, int batch) {
     confirmUpTo(last, count);
   }
   register_.Send(clinic, file_);
-  register_.Take(clinic);
-  return confirmed;
+  return {confirmed, register_.Take(clinic)};
 }
 
 }  // namespace tessel

@@ -10,6 +10,12 @@ namespace tessel {
 class Database;
 class PgConnection;
 
+// What a send did.
+struct ClinicSent {
+  std::int64_t rows = 0;         // rows confirmed, those the store held already among them
+  int shownPatientsChanged = 0;  // patients of local results changed by the store
+};
+
 // What this workstation has still to send to a clinic store: every row of its result table and
 // history numbered above the mark the local file keeps for that store. The local file numbers its
 // rows in the order they are committed (one writer, numbers never used again), so a mark is an
@@ -36,10 +42,9 @@ class ClinicOutbox {
   // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.
   std::string LastSent();
   // Sends what waits, batch rows at a time, each batch one transaction in the store, then the
-  // register's share, and takes the store's patients into the register; returns the rows
-  // confirmed, those the store held already among them. Throws ClinicError (the mark stays where
-  // the last confirmed batch left it) or DatabaseError.
-  std::int64_t Send(PgConnection& clinic, int batch = 20000);
+  // register's share, and takes the store's patients into the register. Throws ClinicError (the
+  // mark stays where the last confirmed batch left it) or DatabaseError.
+  ClinicSent Send(PgConnection& clinic, int batch = 20000);
 
  private:
   std::int64_t Mark();

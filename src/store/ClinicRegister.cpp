@@ -260,7 +260,7 @@ int ClinicRegister::Take(PgConnection& clinic) {
   // A few hundred at a time, so that the program's own writes, a download's, never wait long for
   // the file. A part taken before a failure is taken again, alike, by the next take.
   constexpr std::size_t kPart = 500;
-  int written = 0;
+  int shown = 0;
   std::size_t first = 0;
   do {
     Transaction transaction(local_);
@@ -271,7 +271,12 @@ int ClinicRegister::Take(PgConnection& clinic) {
     std::erase_if(part,
                   [&](const Patient& patient) { return unsent.contains(patient.identifier); });
     const std::int64_t before = LastLogged();
-    written += PatientRegister(local_).Merge(part);
+    Statement assigned(local_, "SELECT 1 FROM Result_Patient WHERE fPatientID = ? LIMIT 1");
+    for (const std::int64_t id : PatientRegister(local_).Merge(part)) {
+      assigned.Reset();
+      assigned.Bind(1, id);
+      shown += assigned.Step();
+    }
     // What the store gave is not sent back to it.
     Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
     own.Bind(1, before);
@@ -280,7 +285,7 @@ int ClinicRegister::Take(PgConnection& clinic) {
     if (first >= taken.size()) SetMark("fTakeFrom", next);
     transaction.Commit();
   } while (first < taken.size());
-  return written;
+  return shown;
 }
 
 std::set<std::string> ClinicRegister::Unsent() {

@@ -34,8 +34,9 @@ class ClinicRegister {
   // ClinicError (what was confirmed stays sent) or DatabaseError.
   void Send(PgConnection& clinic, const std::string& file);
   // Takes the patients the store gained or changed since the last take into the register; a
-  // patient changed here and not yet sent keeps its changes. Returns the patients added or
-  // changed. Throws ClinicError or DatabaseError.
+  // patient changed here and not yet sent keeps its changes. Returns how many of the patients
+  // changed are those of results of this file, which the grids show anew. Throws ClinicError or
+  // DatabaseError.
   int Take(PgConnection& clinic);
 
  private:

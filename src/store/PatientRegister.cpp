@@ -237,8 +237,8 @@ void PatientRegister::Update(const Patient& patient) {
   transaction.Commit();
 }
 
-int PatientRegister::Merge(const std::vector<Patient>& patients) {
-  int written = 0;
+std::vector<std::int64_t> PatientRegister::Merge(const std::vector<Patient>& patients) {
+  std::vector<std::int64_t> changed;
   Statement lookUp(db_, std::string("SELECT ") + kColumns +
                             " FROM Patient_info WHERE fProviderID = ?1 AND fIdentifier = ?2");
   for (const Patient& patient : patients) {
@@ -255,7 +255,6 @@ int PatientRegister::Merge(const std::vector<Patient>& patients) {
         lookUp.Step() ? std::optional(ReadPatient(lookUp)) : std::nullopt;
     if (!known) {
       Insert(checked);
-      ++written;
       continue;
     }
     checked.id = known->id;
@@ -267,9 +266,9 @@ int PatientRegister::Merge(const std::vector<Patient>& patients) {
                  known->gender, known->phone, known->email))
       continue;
     Rewrite(checked);
-    ++written;
+    changed.push_back(checked.id);
   }
-  return written;
+  return changed;
 }
 
 std::int64_t PatientRegister::Insert(Patient patient) {

@@ -92,8 +92,8 @@ class PatientRegister {
   // Takes patients known elsewhere by their identifier, within the caller's transaction: a new
   // identifier is added, a known one gets the fields of the patient (but keeps its number and
   // the meter last assigned). A patient whose fields do not fit, as Add checks them, is left out.
-  // Returns the patients added or changed. Throws DatabaseError.
-  int Merge(const std::vector<Patient>& patients);
+  // Returns the numbers of the known patients it changed. Throws DatabaseError.
+  std::vector<std::int64_t> Merge(const std::vector<Patient>& patients);
   // Every patient, by last and first name.
   std::vector<Patient> All();
   // The patients that result rows have.

@@ -139,12 +139,19 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   boxes_.Reported([this] { station_.Discovery().QueryUSBComm(); });
   if (!option_.ClinicService.empty()) {
     // Told on the link's thread, shown on this one; nothing comes once the window is gone.
-    clinic_ = std::make_unique<ClinicLink>(paths_.DatabaseFile(), option_.DatabasePassword,
-                                           option_.ClinicService, [this](const ClinicState& state) {
-                                             QMetaObject::invokeMethod(
-                                                 this, [this, state] { ShowClinicState(state); },
-                                                 Qt::QueuedConnection);
-                                           });
+    clinic_ = std::make_unique<ClinicLink>(
+        paths_.DatabaseFile(), option_.DatabasePassword, option_.ClinicService,
+        [this](const ClinicState& state) {
+          QMetaObject::invokeMethod(
+              this, [this, state] { ShowClinicState(state); }, Qt::QueuedConnection);
+        },
+        ClinicLink::Timing(),
+        // A patient changed at another workstation is shown by its new name here too.
+        [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { boxes_.Reported([this] { dm_.PatientsChanged(); }); },
+              Qt::QueuedConnection);
+        });
   }
 }
 

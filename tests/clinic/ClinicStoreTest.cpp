@@ -144,7 +144,7 @@ TEST_F(ClinicOutboxTest, EveryLocalRowArrivesOnceAsTheProgramShowsIt) {
   EXPECT_EQ(outbox.LastSent(), "");
 
   PgConnection desk(store.Conninfo(store.Role("desk1")));
-  EXPECT_EQ(outbox.Send(desk, 2), 3) << "in two batches";
+  EXPECT_EQ(outbox.Send(desk, 2).rows, 3) << "in two batches";
   EXPECT_EQ(outbox.Waiting(), 0);
   EXPECT_NE(outbox.LastSent(), "");
   EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "3"}));
@@ -166,7 +166,7 @@ TEST_F(ClinicOutboxTest, EveryLocalRowArrivesOnceAsTheProgramShowsIt) {
   Insert("fMeterID", "' LP-4'");
   local.Execute("UPDATE Clinic_Sent SET fLastID = 0");
   EXPECT_EQ(outbox.Waiting(), 4);
-  EXPECT_EQ(outbox.Send(desk), 4);
+  EXPECT_EQ(outbox.Send(desk).rows, 4);
   EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
@@ -198,7 +198,7 @@ TEST_F(ClinicOutboxTest, ALostServerLeavesTheMarkAtTheLastConfirmedBatch) {
 
   // A new connection sends the whole batch again.
   PgConnection again(store.Conninfo(store.Role("desk1")));
-  EXPECT_EQ(outbox.Send(again, 2), 2);
+  EXPECT_EQ(outbox.Send(again, 2).rows, 2);
   EXPECT_EQ(Stored(again, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
@@ -211,13 +211,14 @@ TEST_F(ClinicOutboxTest, TwoLocalFilesOfOneWorkstationKeepTheirRowsApart) {
       file->Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-" + std::to_string(i) + "')");
   }
   PgConnection desk(store.Conninfo(store.Role("desk1")));
-  EXPECT_EQ(ClinicOutbox(local, store.Conninfo(store.Role("desk1"))).Send(desk), 3);
+  EXPECT_EQ(ClinicOutbox(local, store.Conninfo(store.Role("desk1"))).Send(desk).rows, 3);
   ClinicOutbox outbox(other, store.Conninfo(store.Role("desk1")));
-  EXPECT_EQ(outbox.Send(desk), 3);
+  EXPECT_EQ(outbox.Send(desk).rows, 3);
   EXPECT_EQ(
       Column(desk, "SELECT count(DISTINCT local_file) || ' ' || count(*) FROM clinic_results"),
       std::vector<std::string>{"2 6"});
-  EXPECT_EQ(ClinicOutbox(other, "another store").Send(desk), 3) << "the file's identity is kept";
+  EXPECT_EQ(ClinicOutbox(other, "another store").Send(desk).rows, 3)
+      << "the file's identity is kept";
   EXPECT_EQ(Column(desk, "SELECT count(*) FROM clinic_results"), std::vector<std::string>{"6"});
 }
 

@@ -49,6 +49,8 @@
 #include "shell/Translation.h"
 #include "store/ClinicSchema.h"
 #include "store/DataModule.h"
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
@@ -332,6 +334,39 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
   source->setCurrentIndex(0);
   EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
   EXPECT_TRUE(patients->isEnabled());
+}
+
+TEST_F(FrmMainTest, APatientRenamedAtAnotherWorkstationIsShownByTheNewName) {
+  test::ThrowawayStore store;
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  Open([](Database& db) {
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fMeterID, fDateTime) VALUES (-1000, "
+        "' LP-000123', '2026-03-05 09:41:00.000')");
+    Patient anna;
+    anna.identifier = "MRN-0042";
+    anna.first = "Anna";
+    anna.last = "Schmidt";
+    anna.birthDate = "1970-03-05";
+    anna.gender = "female";
+    PatientAssignments(db, {"clara", "desk"}).Assign({1}, PatientRegister(db).Add(anna));
+  });
+  const int patient = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Patient");
+  ASSERT_GE(patient, 0);
+  ASSERT_EQ(grid->model()->index(0, patient).data().toString(), "Anna Schmidt");
+  ASSERT_TRUE(RunUntil(
+      [&] { return owner.Execute("SELECT count(*) FROM clinic_assignments").Text(0, 0) == "1"; },
+      15000))
+      << "the patient and her result reach the store";
+
+  owner.Execute("UPDATE clinic_patients SET last_name = 'Schmidt-Weber'");
+  EXPECT_TRUE(RunUntil(
+      [&] { return grid->model()->index(0, patient).data().toString() == "Anna Schmidt-Weber"; },
+      15000))
+      << grid->model()->index(0, patient).data().toString().toStdString();
 }
 
 TEST_F(FrmMainTest, AStoreLostInTheMiddleOfATransferHasEveryRowOnceItIsBack) {

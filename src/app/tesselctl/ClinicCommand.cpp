@@ -71,7 +71,7 @@ int Run(Action action) {
   try {
     clinic.emplace(ClinicConninfo(setting));
     if (action == Action::Send) {
-      const std::int64_t sent = outbox.Send(*clinic);
+      const std::int64_t sent = outbox.Send(*clinic).rows;
       std::cout << "Sent " << sent << " rows to the clinic store." << std::endl;
     }
   } catch (const ClinicError& error) {
