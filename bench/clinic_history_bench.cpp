@@ -14,21 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "Seconds.h"
 #include "store/ClinicRows.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-}  // namespace
+using tessel::bench::Seconds;
 
 int main(int argc, char* argv[]) {
   if (argc < 2) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "PatientFill.h"
+#include "Seconds.h"
 #include "store/ClinicOutbox.h"
 #include "store/ClinicSchema.h"
 #include "store/DatabaseFile.h"
@@ -28,16 +29,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessel::bench::Seconds;
 
 constexpr char kKey[] = "Rk4Tq8Wz2Pm";
 constexpr int kResults = 10000;
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 }  // namespace
 
