@@ -91,8 +91,8 @@ int main(int argc, char* argv[]) {
   std::printf("a look that finds nothing new: %.1f ms\n",
               1000 * Seconds([&] { labOutbox.Send(labClinic); }));
   std::printf("waiting afterwards: %lld at the first, %lld at the second\n",
-              static_cast<long long>(frontOutbox.Waiting()),
-              static_cast<long long>(labOutbox.Waiting()));
+              static_cast<long long>(frontOutbox.Waiting() + frontOutbox.PatientChangesWaiting()),
+              static_cast<long long>(labOutbox.Waiting() + labOutbox.PatientChangesWaiting()));
   std::filesystem::remove_all(work);
   return 0;
 }

@@ -73,7 +73,7 @@ std::int64_t ClinicOutbox::Mark() {
 }
 
 std::int64_t ClinicOutbox::Waiting() {
-  return Count(Mark(), std::numeric_limits<std::int64_t>::max()) + register_.Waiting();
+  return Count(Mark(), std::numeric_limits<std::int64_t>::max());
 }
 
 std::int64_t ClinicOutbox::Count(std::int64_t above, std::int64_t upTo) {

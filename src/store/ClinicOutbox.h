@@ -37,8 +37,10 @@ class ClinicOutbox {
   // Throws DatabaseError, or std::system_error when the file's identity cannot be drawn.
   ClinicOutbox(Database& local, std::string store);
 
-  // Rows, patients and changes of rows' patients that wait. Throws DatabaseError.
+  // Rows that wait. Throws DatabaseError.
   std::int64_t Waiting();
+  // Patients and changes of rows' patients that wait. Throws DatabaseError.
+  std::int64_t PatientChangesWaiting() { return register_.Waiting(); }
   // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.
   std::string LastSent();
   // Sends what waits, batch rows at a time, each batch one transaction in the store, then the

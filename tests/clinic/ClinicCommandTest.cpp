@@ -215,8 +215,14 @@ TEST_F(ClinicCommandTest, APatientAddedAtOneDeskIsFoundAndExportedAtAnother) {
                 .exitCode,
             0);
   ASSERT_EQ(front.Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  const Finished status = front.Run({"clinic", "status"});
+  EXPECT_EQ(status.exitCode, 8);
+  EXPECT_NE(status.out.find("Patients and changes of results' patients waiting: 2\n"),
+            std::string::npos)
+      << status.out;
   const Finished sent = front.Run({"clinic", "send"});
   EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(front.Run({"clinic", "status"}).exitCode, 0) << "nothing waits";
 
   EXPECT_EQ(lab.Run({"clinic", "send"}).exitCode, 0);
   const Finished listed = lab.Run({"patients", "list"});

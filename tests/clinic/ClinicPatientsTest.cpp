@@ -80,16 +80,17 @@ TEST_F(ClinicPatientsTest, PatientsAndTheirResultsReachEveryWorkstation) {
   const std::int64_t second = desk1->Result("LP-000123");
   const std::int64_t anna = PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
   PatientAssignments(desk1->local, {"clara", "desk-1"}).Assign({first, second}, anna);
-  EXPECT_EQ(desk1->outbox.Waiting(), 4) << "two rows, a patient and an assignment";
+  EXPECT_EQ(desk1->outbox.Waiting(), 2);
+  EXPECT_EQ(desk1->outbox.PatientChangesWaiting(), 2) << "a patient and an assignment";
   desk1->Send();
-  EXPECT_EQ(desk1->outbox.Waiting(), 0);
+  EXPECT_EQ(desk1->outbox.Waiting() + desk1->outbox.PatientChangesWaiting(), 0);
 
   // Found at the other workstation, which sends nothing back for it.
   EXPECT_FALSE(desk2->Find("MRN-1"));
   EXPECT_EQ(desk2->outbox.Send(desk2->clinic).shownPatientsChanged, 0) << "none of its results";
   ASSERT_TRUE(desk2->Find("MRN-1"));
   EXPECT_EQ(desk2->Find("MRN-1")->FullName(), "Anna Schmidt");
-  EXPECT_EQ(desk2->outbox.Waiting(), 0);
+  EXPECT_EQ(desk2->outbox.PatientChangesWaiting(), 0);
 
   // The clinic's history names her for both rows, and narrows to her.
   ClinicRows rows;

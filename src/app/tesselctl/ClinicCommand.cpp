@@ -40,9 +40,9 @@ std::variant<Action, int> Parse(const QStringList& arguments) {
           parser, QStringList{arguments[0]} + arguments.mid(2), QStringLiteral("clinic ") + name,
           status ? QStringLiteral(
                        "Tell the clinic store named by [CLINIC] Service in APP.INI, how many "
-                       "rows of this workstation wait to be sent to it (its patients and the "
-                       "changes of its results' patients counted among them), when rows were "
-                       "last sent, and whether it answers.\n\n") +
+                       "rows of this workstation wait to be sent to it, when rows were last "
+                       "sent, how many of its patients and changes of its results' patients "
+                       "wait, and whether it answers.\n\n") +
                        QString::fromLatin1(kExitStatus) +
                        QStringLiteral("; 8 when rows wait and the store answers.")
                  : QStringLiteral(
@@ -79,14 +79,17 @@ int Run(Action action) {
     return SayClinicError(error);
   }
   const std::int64_t waiting = outbox.Waiting();
+  const std::int64_t changes = outbox.PatientChangesWaiting();
+  const bool done = waiting == 0 && changes == 0;
   if (action == Action::Status) {
     const std::string last = outbox.LastSent();
     std::cout << "Clinic store: " << setting << " (as " << clinic->User() << ")\n"
               << "Waiting: " << waiting << " rows\n"
-              << "Last sent: " << (last.empty() ? "never" : last) << std::endl;
-    return waiting == 0 ? 0 : kClinicWaiting;
+              << "Last sent: " << (last.empty() ? "never" : last) << "\n"
+              << "Patients and changes of results' patients waiting: " << changes << std::endl;
+    return done ? 0 : kClinicWaiting;
   }
-  return waiting == 0 ? 0 : kFailure;
+  return done ? 0 : kFailure;
 }
 
 }  // namespace
