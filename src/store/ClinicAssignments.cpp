@@ -64,6 +64,10 @@ int ClinicAssignments::Assign(const std::vector<ClinicRowKey>& rows,
       changed[former.value_or("")].push_back(key);
       changes.push_back(std::move(key));
     }
+    if (changes.empty()) {
+      clinic_.Execute("COMMIT");
+      return 0;
+    }
     std::vector<std::optional<std::string>> parameters = KeyArrays(changes);
     if (patient) {
       parameters.push_back(*patient);

@@ -6,8 +6,10 @@
 #include <sstream>
 #include <vector>
 
+#include "shell/DateTime.h"
 #include "store/ClinicAssignments.h"
 #include "store/ClinicSchema.h"
+#include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
@@ -139,14 +141,16 @@ std::int64_t ClinicRegister::Waiting() {
 
 void ClinicRegister::Send(PgConnection& clinic, const std::string& file) {
   if (!active_) return;
-  SendPatients(clinic);
-  SendAssignments(clinic, file);
-}
-
-void ClinicRegister::SendPatients(PgConnection& clinic) {
   const std::int64_t from = Mark("fPatientMark");
   const std::int64_t upTo = LastLogged();
-  if (upTo <= from) return;
+  const std::vector<Patient> changed = upTo > from ? Changed(from, upTo) : std::vector<Patient>();
+  SendPatients(clinic, changed);
+  SendAssignments(clinic, file);
+  KeepTheirResults(clinic, file, changed);
+  if (upTo > from) SetMark("fPatientMark", std::to_string(upTo));
+}
+
+std::vector<Patient> ClinicRegister::Changed(std::int64_t from, std::int64_t upTo) {
   std::vector<std::int64_t> ids;
   {
     Statement changed(local_,
@@ -158,14 +162,19 @@ void ClinicRegister::SendPatients(PgConnection& clinic) {
       ids.push_back(changed.Integer(0));
   }
   PatientRegister patients(local_);
-  std::vector<Patient> sent;
+  std::vector<Patient> changed;
   for (const std::int64_t id : ids) {
-    if (auto patient = patients.ById(id)) sent.push_back(std::move(*patient));
+    if (auto patient = patients.ById(id)) changed.push_back(std::move(*patient));
   }
   // In one order at every workstation, so that two sending the same patients wait rather than
   // deadlock.
-  std::sort(sent.begin(), sent.end(),
+  std::sort(changed.begin(), changed.end(),
             [](const Patient& a, const Patient& b) { return a.identifier < b.identifier; });
+  return changed;
+}
+
+void ClinicRegister::SendPatients(PgConnection& clinic, const std::vector<Patient>& sent) {
+  if (sent.empty()) return;
   constexpr std::size_t kBatch = 1000;
   const std::string upsert = Upsert();
   clinic.Execute("BEGIN");
@@ -187,7 +196,6 @@ void ClinicRegister::SendPatients(PgConnection& clinic) {
     RollBack(clinic);
     throw;
   }
-  SetMark("fPatientMark", std::to_string(upTo));
 }
 
 void ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& file) {
@@ -223,6 +231,21 @@ void ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& fi
       rows.push_back({workstation, file, number});
     assignments.Assign(rows, change.patient, change.actor, change.madeAt);
     SetMark("fAuditMark", std::to_string(change.number));
+  }
+}
+
+void ClinicRegister::KeepTheirResults(PgConnection& clinic, const std::string& file,
+                                      const std::vector<Patient>& changed) {
+  const Actor actor = ThisActor();
+  PatientAssignments local(local_, actor);
+  ClinicAssignments store(clinic);
+  const std::string workstation = clinic.User();
+  const std::string now = LocalNowText("%Y-%m-%d %H:%M:%S");
+  for (const Patient& patient : changed) {
+    std::vector<ClinicRowKey> rows;
+    for (const std::int64_t number : local.RowsOf(patient.id))
+      rows.push_back({workstation, file, number});
+    if (!rows.empty()) store.Assign(rows, patient.identifier, actor, now);
   }
 }
 

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "store/PatientRegister.h"
 
 namespace tessel {
 
@@ -45,8 +48,14 @@ class ClinicRegister {
   std::int64_t LastLogged();
   // The identifiers of the patients changed here and not yet sent.
   std::set<std::string> Unsent();
-  void SendPatients(PgConnection& clinic);
+  // The patients logged above from and up to upTo, by identifier.
+  std::vector<Patient> Changed(std::int64_t from, std::int64_t upTo);
+  void SendPatients(PgConnection& clinic, const std::vector<Patient>& sent);
   void SendAssignments(PgConnection& clinic, const std::string& file);
+  // Gives the store's rows of the changed patients' results to them again: a corrected identifier
+  // takes the results along. Rows that are theirs in the store already are left.
+  void KeepTheirResults(PgConnection& clinic, const std::string& file,
+                        const std::vector<Patient>& changed);
 
   Database& local_;
   const std::string store_;

@@ -135,6 +135,16 @@ TEST_F(ClinicPatientsTest, PatientsAndTheirResultsReachEveryWorkstation) {
                                                    " by " + desk1->role + " for clara"}));
   EXPECT_EQ(Column(desk1->clinic, "SELECT local_id || ' ' || patient FROM clinic_assignments"),
             std::vector<std::string>{std::to_string(first) + " MRN-1"});
+
+  // A corrected identifier takes her results along.
+  Patient corrected = *desk1->Find("MRN-1");
+  corrected.identifier = "MRN-01";
+  PatientRegister(desk1->local).Update(corrected);
+  desk1->Send();
+  EXPECT_EQ(Column(desk1->clinic, "SELECT local_id || ' ' || patient FROM clinic_assignments"),
+            std::vector<std::string>{std::to_string(first) + " MRN-01"});
+  EXPECT_EQ(Audit().back(), "MRN-1 > MRN-01: " + key + std::to_string(first) + " by " +
+                                desk1->role + " for " + ThisActor().user);
 }
 
 TEST_F(ClinicPatientsTest, OneIdentifierIsOnePatientInTheClinic) {
