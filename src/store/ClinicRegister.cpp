@@ -282,13 +282,13 @@ int ClinicRegister::Take(PgConnection& clinic) {
   }
   // A few hundred at a time, so that the program's own writes, a download's, never wait long for
   // the file. A part taken before a failure is taken again, alike, by the next take.
+  // Nothing changed: the file is not written, and the next take looks from where this one did.
   constexpr std::size_t kPart = 500;
   int shown = 0;
-  std::size_t first = 0;
-  do {
+  for (std::size_t first = 0; first < taken.size(); first += kPart) {
     Transaction transaction(local_);
     std::vector<Patient> part(
-        taken.begin() + static_cast<std::ptrdiff_t>(std::min(first, taken.size())),
+        taken.begin() + static_cast<std::ptrdiff_t>(first),
         taken.begin() + static_cast<std::ptrdiff_t>(std::min(first + kPart, taken.size())));
     const std::set<std::string> unsent = Unsent();
     std::erase_if(part,
@@ -304,10 +304,9 @@ int ClinicRegister::Take(PgConnection& clinic) {
     Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
     own.Bind(1, before);
     own.Step();
-    first += kPart;
-    if (first >= taken.size()) SetMark("fTakeFrom", next);
+    if (first + kPart >= taken.size()) SetMark("fTakeFrom", next);
     transaction.Commit();
-  } while (first < taken.size());
+  }
   return shown;
 }
 
