@@ -41,17 +41,6 @@ class PatientCommandTest : public test::TesselctlTest {
     return Run({"patients", "add", "--identifier", "MRN-0042", "--name", kName, "--birth-date",
                 "1970-03-05", "--gender", "female"});
   }
-
-  // Every file of the data folder in which the text occurs.
-  std::set<std::string> FilesHolding(const std::string& text) const {
-    std::set<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(dir.Path() / "VEXADATA")) {
-      if (!entry.is_regular_file()) continue;
-      if (test::ReadFile(entry.path().string()).find(text) != std::string::npos)
-        found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
 };
 
 TEST_F(PatientCommandTest, AMetersResultsGoToAPatientWhomTheFhirBundleNames) {
@@ -137,7 +126,7 @@ TEST_F(PatientCommandTest, AMetersResultsGoToAPatientWhomTheFhirBundleNames) {
   EXPECT_EQ(audit.Integer(1), 1);
 
   for (const char* secret : {"Schmidt", "1970-03-05"})
-    EXPECT_EQ(FilesHolding(secret), std::set<std::string>{}) << secret << " is in no log";
+    EXPECT_EQ(DataFilesHolding(secret), std::set<std::string>{}) << secret << " is in no log";
 }
 
 TEST_F(PatientCommandTest, ThePatientsNameIsNotInTheProcessList) {

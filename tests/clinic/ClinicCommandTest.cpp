@@ -269,6 +269,11 @@ TEST_F(ClinicCommandTest, APatientAddedAtOneDeskIsFoundAndExportedAtAnother) {
     named.insert(rows[row][column("Patient")] + "|" + rows[row][column("Patient identifier")]);
   EXPECT_EQ(named,
             (std::multiset<std::string>{"|", "Anna Schmidt|MRN-0042", "Anna Schmidt|MRN-0042"}));
+  for (const Desk* desk : {&front, &lab}) {
+    for (const char* secret : {"Schmidt", "1970-03-05"})
+      EXPECT_EQ(desk->DataFilesHolding(secret), std::set<std::string>{})
+          << secret << " is in no log";
+  }
   EXPECT_EQ(lab.Run({"export", "--clinic", "--patient", "MRN-9", "--format", "csv", "--output",
                      QString::fromStdString(csv)})
                 .exitCode,

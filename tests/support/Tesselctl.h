@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "SocatPair.h"
@@ -83,6 +84,18 @@ class Tesselctl {
   }
 
   std::string DbPath() const { return folder.DbPath(); }
+
+  // Every file of the data folder in which the text occurs.
+  std::set<std::string> DataFilesHolding(const std::string& text) const {
+    std::set<std::string> found;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(dir.Path() / "VEXADATA")) {
+      if (!entry.is_regular_file()) continue;
+      if (ReadFile(entry.path().string()).find(text) != std::string::npos)
+        found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
 
   ProgramFolder folder{std::filesystem::path(APP_DIR) / "tesselctl"};
   TempDir& dir = folder.dir;
