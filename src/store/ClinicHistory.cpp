@@ -41,14 +41,24 @@ void ClinicHistory::Run(std::stop_token stop) {
         listener->Execute("LISTEN clinic_results");
         reread = true;  // what was told while there was no connection is lost
       }
+      {
+        std::lock_guard lock(mutex_);
+        if (shared_.patientChanged) {
+          reader_.SetPatient(shared_.patient);
+          shared_.patientChanged = false;
+          reread = true;
+        }
+      }
       if (reread) {
         reader_.Open(*reader);
+        std::vector<std::string> patients = reader_.Patients();
         reread = false;
         std::lock_guard lock(mutex_);
         shared_.generation = ++generation;
         shared_.rows = reader_.ShownCount();
         shared_.pages.clear();
         shared_.failure.reset();
+        shared_.patients = std::move(patients);
       } else {
         std::set<int> wanted;
         {
@@ -86,19 +96,23 @@ void ClinicHistory::Run(std::stop_token stop) {
   }
 }
 
-void ClinicHistory::Take() {
+bool ClinicHistory::Take() {
   Shared taken;
+  bool patientsChanged = false;
   {
     std::lock_guard lock(mutex_);
     taken.generation = shared_.generation;
     taken.rows = shared_.rows;
     taken.pages.swap(shared_.pages);
     taken.failure = shared_.failure;
+    if (taken.generation != generation_) taken.patients = shared_.patients;
   }
   if (taken.failure) failure_ = *taken.failure;
   if (taken.generation != generation_ && taken.rows >= 0) {
     generation_ = taken.generation;
     rows_ = taken.rows;
+    patientsChanged = taken.patients != patients_;
+    patients_ = std::move(taken.patients);
     held_.clear();
     asked_.clear();
     failure_.clear();
@@ -118,6 +132,18 @@ void ClinicHistory::Take() {
     for (int row = number * ClinicRows::kPageRows; row < end; ++row)
       observer_->RowChanged(row);
   }
+  return patientsChanged;
+}
+
+void ClinicHistory::SetPatient(std::optional<std::string> identifier) {
+  if (identifier == patient_) return;
+  patient_ = identifier;
+  {
+    std::lock_guard lock(mutex_);
+    shared_.patient = std::move(identifier);
+    shared_.patientChanged = true;
+  }
+  wake_.Signal();
 }
 
 const PackedRow* ClinicHistory::Row(int row) const {

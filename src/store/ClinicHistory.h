@@ -44,8 +44,13 @@ class ClinicHistory : public PackedGridRows {
   ClinicHistory(const ClinicHistory&) = delete;
   ClinicHistory& operator=(const ClinicHistory&) = delete;
 
-  // GUI thread: takes what arrived and tells the observer.
-  void Take();
+  // GUI thread: takes what arrived and tells the observer; true when Patients() changed.
+  bool Take();
+  // GUI thread: from now on only the rows of the clinic patient with the identifier, or, with
+  // nullopt, every row; a change reads the rows again.
+  void SetPatient(std::optional<std::string> identifier);
+  // GUI thread: the identifiers of the clinic patients that rows have, as last read, sorted.
+  const std::vector<std::string>& Patients() const { return patients_; }
   // GUI thread: why the rows could not be read, in libpq's or the server's words; "" once they
   // were.
   const std::string& Failure() const { return failure_; }
@@ -64,6 +69,9 @@ class ClinicHistory : public PackedGridRows {
     std::optional<std::string> failure;  // of the last read, which failed
     std::set<int> wanted;                // pages of the generation asked for
     int wantedGeneration = 0;
+    std::vector<std::string> patients;   // of the snapshot read last
+    std::optional<std::string> patient;  // whose rows are asked for
+    bool patientChanged = false;
   };
 
   void Run(std::stop_token stop);
@@ -88,6 +96,8 @@ class ClinicHistory : public PackedGridRows {
   mutable std::map<int, std::vector<PackedRow>> held_;
   mutable std::set<int> asked_;
   std::string failure_;
+  std::optional<std::string> patient_;
+  std::vector<std::string> patients_;
 
   const EventFd wake_;    // readable when something is asked
   const EventFd cancel_;  // readable once the history stops

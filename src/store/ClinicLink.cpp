@@ -12,7 +12,7 @@ namespace tessel {
 
 ClinicLink::ClinicLink(std::string localPath, std::string key, std::string setting,
                        std::function<void(const ClinicState&)> tell, Timing timing,
-                       std::function<void()> took)
+                       std::function<void(bool shown)> took)
     : localPath_(std::move(localPath)),
       key_(std::move(key)),
       setting_(std::move(setting)),
@@ -72,7 +72,8 @@ void ClinicLink::Run(std::stop_token stop) {
         if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
         if (waiting > 0) Tell({ClinicState::Kind::Sending, waiting, {}, {}});
         // Sent even when nothing waits: it takes the patients other workstations added.
-        if (outbox->Send(*clinic).shownPatientsChanged > 0 && took_) took_();
+        const ClinicSent sent = outbox->Send(*clinic);
+        if (sent.taken.patients > 0 && took_) took_(sent.taken.shown > 0);
         waiting = outbox->Waiting();
         Tell({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
               waiting,

@@ -45,12 +45,13 @@ class ClinicLink {
   };
 
   // localPath and key: the workstation's database file; setting: [CLINIC] Service. tell is
-  // called on the link's thread, once for every change of state; took, when given, each time the
-  // store changed patients whom results of the local file have. Neither may call back
+  // called on the link's thread, once for every change of state; took, when given, each time
+  // patients of the store were added to or changed in the local register, with whether results
+  // of the local file have some of them. Neither may call back
   // into the link, and neither is called after the destructor has begun.
   ClinicLink(std::string localPath, std::string key, std::string setting,
              std::function<void(const ClinicState&)> tell, Timing timing,
-             std::function<void()> took = {});
+             std::function<void(bool shown)> took = {});
   ClinicLink(std::string localPath, std::string key, std::string setting,
              std::function<void(const ClinicState&)> tell)
       : ClinicLink(std::move(localPath), std::move(key), std::move(setting), std::move(tell),
@@ -75,7 +76,7 @@ class ClinicLink {
   const std::string key_;
   const std::string setting_;
   const std::function<void(const ClinicState&)> tell_;
-  const std::function<void()> took_;
+  const std::function<void(bool shown)> took_;
   const Timing timing_;
   ClinicState told_;
   bool toldOnce_ = false;

@@ -12,8 +12,8 @@ class PgConnection;
 
 // What a send did.
 struct ClinicSent {
-  std::int64_t rows = 0;         // rows confirmed, those the store held already among them
-  int shownPatientsChanged = 0;  // patients of local results changed by the store
+  std::int64_t rows = 0;  // rows confirmed, those the store held already among them
+  ClinicTaken taken;      // the store's patients taken into the local register
 };
 
 // What this workstation has still to send to a clinic store: every row of its result table and

@@ -249,8 +249,8 @@ void ClinicRegister::KeepTheirResults(PgConnection& clinic, const std::string& f
   }
 }
 
-int ClinicRegister::Take(PgConnection& clinic) {
-  if (!active_) return 0;
+ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
+  if (!active_) return {};
   std::string takeFrom;
   {
     Statement from(local_, "SELECT fTakeFrom FROM Clinic_Patient_Sent WHERE fStore = ?");
@@ -284,7 +284,7 @@ int ClinicRegister::Take(PgConnection& clinic) {
   // the file. A part taken before a failure is taken again, alike, by the next take.
   // Nothing changed: the file is not written, and the next take looks from where this one did.
   constexpr std::size_t kPart = 500;
-  int shown = 0;
+  ClinicTaken done;
   for (std::size_t first = 0; first < taken.size(); first += kPart) {
     Transaction transaction(local_);
     std::vector<Patient> part(
@@ -295,10 +295,12 @@ int ClinicRegister::Take(PgConnection& clinic) {
                   [&](const Patient& patient) { return unsent.contains(patient.identifier); });
     const std::int64_t before = LastLogged();
     Statement assigned(local_, "SELECT 1 FROM Result_Patient WHERE fPatientID = ? LIMIT 1");
-    for (const std::int64_t id : PatientRegister(local_).Merge(part)) {
+    const PatientRegister::Merged merged = PatientRegister(local_).Merge(part);
+    done.patients += merged.added + static_cast<int>(merged.changed.size());
+    for (const std::int64_t id : merged.changed) {
       assigned.Reset();
       assigned.Bind(1, id);
-      shown += assigned.Step();
+      done.shown += assigned.Step();
     }
     // What the store gave is not sent back to it.
     Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
@@ -307,7 +309,7 @@ int ClinicRegister::Take(PgConnection& clinic) {
     if (first + kPart >= taken.size()) SetMark("fTakeFrom", next);
     transaction.Commit();
   }
-  return shown;
+  return done;
 }
 
 std::set<std::string> ClinicRegister::Unsent() {

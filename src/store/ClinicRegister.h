@@ -12,6 +12,12 @@ namespace tessel {
 class Database;
 class PgConnection;
 
+// What a take of the store's patients did.
+struct ClinicTaken {
+  int patients = 0;  // patients added to or changed in the local register
+  int shown = 0;     // of the changed ones, those whom results of the local file have
+};
+
 // The patient register's share of the clinic store. The clinic's patients are known by their
 // identifier, unique in the clinic: each patient added or changed here is sent to the store, where
 // the last change of a patient, made anywhere, is kept; and every patient the store has is taken
@@ -37,10 +43,9 @@ class ClinicRegister {
   // ClinicError (what was confirmed stays sent) or DatabaseError.
   void Send(PgConnection& clinic, const std::string& file);
   // Takes the patients the store gained or changed since the last take into the register; a
-  // patient changed here and not yet sent keeps its changes. Returns how many of the patients
-  // changed are those of results of this file, which the grids show anew. Throws ClinicError or
+  // patient changed here and not yet sent keeps its changes. Throws ClinicError or
   // DatabaseError.
-  int Take(PgConnection& clinic);
+  ClinicTaken Take(PgConnection& clinic);
 
  private:
   std::int64_t Mark(const char* column);

@@ -43,6 +43,9 @@ class ClinicRows : public PackedGridRows {
   // Opens a read-only snapshot on the connection, which stays the rows' until Close, and counts
   // the rows in it. Throws ClinicError, Refused for a store at another schema version.
   void Open(PgConnection& connection);
+  // The identifiers of the clinic patients that rows have, in the snapshot, sorted. Throws
+  // ClinicError.
+  std::vector<std::string> Patients() const;
   // Ends the snapshot when the connection still answers.
   void Close();
   // Forgets the rows of a connection that was lost, without a word to it.

@@ -237,8 +237,8 @@ void PatientRegister::Update(const Patient& patient) {
   transaction.Commit();
 }
 
-std::vector<std::int64_t> PatientRegister::Merge(const std::vector<Patient>& patients) {
-  std::vector<std::int64_t> changed;
+PatientRegister::Merged PatientRegister::Merge(const std::vector<Patient>& patients) {
+  Merged merged;
   Statement lookUp(db_, std::string("SELECT ") + kColumns +
                             " FROM Patient_info WHERE fProviderID = ?1 AND fIdentifier = ?2");
   for (const Patient& patient : patients) {
@@ -255,6 +255,7 @@ std::vector<std::int64_t> PatientRegister::Merge(const std::vector<Patient>& pat
         lookUp.Step() ? std::optional(ReadPatient(lookUp)) : std::nullopt;
     if (!known) {
       Insert(checked);
+      ++merged.added;
       continue;
     }
     checked.id = known->id;
@@ -266,9 +267,9 @@ std::vector<std::int64_t> PatientRegister::Merge(const std::vector<Patient>& pat
                  known->gender, known->phone, known->email))
       continue;
     Rewrite(checked);
-    changed.push_back(checked.id);
+    merged.changed.push_back(checked.id);
   }
-  return changed;
+  return merged;
 }
 
 std::int64_t PatientRegister::Insert(Patient patient) {
@@ -325,9 +326,7 @@ std::vector<Patient> PatientRegister::All() {
   std::vector<Patient> patients;
   while (select.Step())
     patients.push_back(ReadPatient(select));
-  std::sort(patients.begin(), patients.end(), [](const Patient& a, const Patient& b) {
-    return std::tie(a.last, a.first, a.id) < std::tie(b.last, b.first, b.id);
-  });
+  std::sort(patients.begin(), patients.end(), ByName);
   return patients;
 }
 
@@ -345,6 +344,10 @@ std::optional<Patient> PatientRegister::ByIdentifier(const std::string& identifi
   auto found = Select(" AND fIdentifier = ?3", {identifier}, 1);
   if (found.empty()) return std::nullopt;
   return found.front();
+}
+
+bool ByName(const Patient& a, const Patient& b) {
+  return std::tie(a.last, a.first, a.id) < std::tie(b.last, b.first, b.id);
 }
 
 std::string GenderCode(std::int64_t stored) {

@@ -92,8 +92,12 @@ class PatientRegister {
   // Takes patients known elsewhere by their identifier, within the caller's transaction: a new
   // identifier is added, a known one gets the fields of the patient (but keeps its number and
   // the meter last assigned). A patient whose fields do not fit, as Add checks them, is left out.
-  // Returns the numbers of the known patients it changed. Throws DatabaseError.
-  std::vector<std::int64_t> Merge(const std::vector<Patient>& patients);
+  // Throws DatabaseError.
+  struct Merged {
+    int added = 0;
+    std::vector<std::int64_t> changed;  // the numbers of the known patients changed
+  };
+  Merged Merge(const std::vector<Patient>& patients);
   // Every patient, by last and first name.
   std::vector<Patient> All();
   // The patients that result rows have.
@@ -110,6 +114,9 @@ class PatientRegister {
 
   Database& db_;
 };
+
+// The register's order: by last name, first name, then number.
+bool ByName(const Patient& a, const Patient& b);
 
 // The FHIR gender of the stored small integer, and back: 0 unknown, 1 male, 2 female, 3 other.
 std::string GenderCode(std::int64_t stored);

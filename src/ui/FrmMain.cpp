@@ -146,10 +146,15 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
               this, [this, state] { ShowClinicState(state); }, Qt::QueuedConnection);
         },
         ClinicLink::Timing(),
-        // A patient changed at another workstation is shown by its new name here too.
-        [this] {
+        // A patient changed at another workstation is shown by its new name here too, and one
+        // added there can be chosen in the clinic's history.
+        [this](bool shown) {
           QMetaObject::invokeMethod(
-              this, [this] { boxes_.Reported([this] { dm_.PatientsChanged(); }); },
+              this,
+              [this, shown] {
+                if (shown) boxes_.Reported([this] { dm_.PatientsChanged(); });
+                if (isShowingHistory_ && historyPage_->ShowsClinic()) ReadHistoryOfChosen();
+              },
               Qt::QueuedConnection);
         });
   }
@@ -332,6 +337,10 @@ void TFrmMain::CreatePages() {
   historyPatients_ = std::make_unique<PatientChoice>(
       texts_, *historyPage_, historyPage_->Bar(), 3, QStringLiteral("History"),
       [this](std::optional<std::int64_t> patient) {
+        if (historyPage_->ShowsClinic()) {
+          clinicHistory_->SetPatient(IdentifierOf(patient));
+          return;
+        }
         dm_.SetPatientFilter(patient);
         boxes_.Reported([this] { dm_.ReadHistory(); });
       });
@@ -412,7 +421,7 @@ void TFrmMain::ChooseClinicHistory(bool clinic) {
           this,
           [this] {
             if (!clinicHistory_) return;
-            clinicHistory_->Take();
+            if (clinicHistory_->Take() && historyPage_->ShowsClinic()) ReadHistoryOfChosen();
             historyPage_->ShowClinicFailure(clinicHistory_->Failure());
           },
           Qt::QueuedConnection);
@@ -432,9 +441,22 @@ void TFrmMain::ChooseClinicHistory(bool clinic) {
     clinicModel_->SetHeaderTip(date, ToQString(texts_.LangText("Newest measurement first")));
     FitColumns(grid, true);
   }
-  // The clinic's rows are narrowed to a patient by tesselctl export --clinic --patient.
-  historyPatients_->SetEnabled(!clinic);
+  ReadHistoryOfChosen();
   EnableCommands();
+}
+
+void TFrmMain::ReadHistoryOfChosen() {
+  if (historyPage_->ShowsClinic()) {
+    historyPatients_->SetPatients(ClinicPatients());
+    // A patient no longer among them: every row again.
+    clinicHistory_->SetPatient(IdentifierOf(historyPatients_->Chosen()));
+    return;
+  }
+  boxes_.Reported([this] {
+    historyPatients_->SetPatients(AssignedPatients());
+    dm_.SetPatientFilter(historyPatients_->Chosen());
+    dm_.ReadHistory();
+  });
 }
 
 // The history page shows what Start and Clear Data moved aside, read afresh each time it is
@@ -443,12 +465,7 @@ void TFrmMain::ToggleHistory() {
   isShowingHistory_ = !isShowingHistory_;
   if (isShowingHistory_) {
     isShowingTrends_ = false;
-    boxes_.Reported([this] {
-      historyPatients_->SetPatients(AssignedPatients());
-      // A patient no longer among them: the whole history again.
-      dm_.SetPatientFilter(historyPatients_->Chosen());
-      dm_.ReadHistory();
-    });
+    ReadHistoryOfChosen();
   }
   ShowChosenPage();
 }
@@ -604,6 +621,29 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
 std::vector<Patient> TFrmMain::AssignedPatients() {
   Database& db = dm_.Connection();
   return HasPatientRegister(db) ? PatientRegister(db).Assigned() : std::vector<Patient>{};
+}
+
+std::vector<Patient> TFrmMain::ClinicPatients() {
+  std::vector<Patient> patients;
+  boxes_.Reported([&] {
+    PatientRegister registry(dm_.Connection());
+    for (const std::string& identifier : clinicHistory_->Patients()) {
+      if (auto patient = registry.ByIdentifier(identifier)) patients.push_back(std::move(*patient));
+    }
+  });
+  std::sort(patients.begin(), patients.end(), ByName);
+  return patients;
+}
+
+std::optional<std::string> TFrmMain::IdentifierOf(std::optional<std::int64_t> patient) {
+  std::optional<std::string> identifier;
+  if (patient) {
+    boxes_.Reported([&] {
+      if (auto found = PatientRegister(dm_.Connection()).ById(*patient))
+        identifier = found->identifier;
+    });
+  }
+  return identifier;
 }
 
 QTableView& TFrmMain::ShownGrid() {

@@ -90,6 +90,9 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   // The History page shows the clinic's rows, or this workstation's; the clinic's are read from
   // the store the first time they are chosen.
   void ChooseClinicHistory(bool clinic);
+  // Reads the history shown, this workstation's or the clinic's, of the patient chosen, among the
+  // patients that its rows have.
+  void ReadHistoryOfChosen();
   void ToggleHistory();
   void ToggleTrends();
   // Shows the page the History and Trends commands chose; the commands on the result list only
@@ -117,6 +120,10 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void ShowPatientColumns();
   // The patients that results have. Throws DatabaseError.
   std::vector<Patient> AssignedPatients();
+  // The patients whom the clinic's rows have, as far as this workstation's register has taken
+  // them from the store.
+  std::vector<Patient> ClinicPatients();
+  std::optional<std::string> IdentifierOf(std::optional<std::int64_t> patient);
 
   const AppPaths& paths_;
   TGlobalOption& option_;
@@ -160,7 +167,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   QStackedWidget* pgDataList_ = nullptr;
   QTableView* gridDataList_ = nullptr;
   HistoryPage* historyPage_ = nullptr;
-  QTableView* dbGridEh1_ = nullptr;     // the history page's grid
+  QTableView* dbGridEh1_ = nullptr;  // the history page's grid
   std::unique_ptr<PatientChoice> historyPatients_;
   ColumnFitter* gridFitter_ = nullptr;  // children of their grids
   ColumnFitter* historyFitter_ = nullptr;

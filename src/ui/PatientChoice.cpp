@@ -47,9 +47,4 @@ std::optional<std::int64_t> PatientChoice::Chosen() const {
   return id.toLongLong();
 }
 
-void PatientChoice::SetEnabled(bool enabled) {
-  label_->setEnabled(enabled);
-  patients_->setEnabled(enabled);
-}
-
 }  // namespace tessel

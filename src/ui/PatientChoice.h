@@ -35,8 +35,6 @@ class PatientChoice {
   // among them. None hides the choice.
   void SetPatients(const std::vector<Patient>& patients);
   std::optional<std::int64_t> Chosen() const;
-  // Whether the choice applies to what the page shows now.
-  void SetEnabled(bool enabled);
 
  private:
   const UserTexts& texts_;

@@ -87,7 +87,7 @@ TEST_F(ClinicPatientsTest, PatientsAndTheirResultsReachEveryWorkstation) {
 
   // Found at the other workstation, which sends nothing back for it.
   EXPECT_FALSE(desk2->Find("MRN-1"));
-  EXPECT_EQ(desk2->outbox.Send(desk2->clinic).shownPatientsChanged, 0) << "none of its results";
+  EXPECT_EQ(desk2->outbox.Send(desk2->clinic).taken.shown, 0) << "none of its results";
   ASSERT_TRUE(desk2->Find("MRN-1"));
   EXPECT_EQ(desk2->Find("MRN-1")->FullName(), "Anna Schmidt");
   EXPECT_EQ(desk2->outbox.PatientChangesWaiting(), 0);
@@ -117,8 +117,7 @@ TEST_F(ClinicPatientsTest, PatientsAndTheirResultsReachEveryWorkstation) {
   changed.phone = "+49 30 1234";
   PatientRegister(desk2->local).Update(changed);
   desk2->Send();
-  EXPECT_EQ(desk1->outbox.Send(desk1->clinic).shownPatientsChanged, 1)
-      << "her results here are shown anew";
+  EXPECT_EQ(desk1->outbox.Send(desk1->clinic).taken.shown, 1) << "her results here are shown anew";
   EXPECT_EQ(desk1->Find("MRN-1")->phone, "+49 30 1234");
   EXPECT_EQ(desk1->Find("MRN-1")->id, anna) << "she keeps her number in each file";
 

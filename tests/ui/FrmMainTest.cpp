@@ -300,7 +300,7 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
             "Workstation");
   EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
   auto* patients = window->findChild<QComboBox*>(QStringLiteral("cbHistoryPatient"));
-  EXPECT_FALSE(patients->isEnabled()) << "it narrows this workstation's history only";
+  EXPECT_FALSE(patients->isVisible()) << "no row has a patient";
 
   add("desk_c", 1, "2026-03-07 08:00:00.000");
   EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_c desk_b desk_a"; }))
@@ -322,6 +322,18 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
       [&] { return clinic->model()->index(1, patient).data().toString() == "Anna Schmidt"; }));
   EXPECT_EQ(clinic->model()->index(0, patient).data().toString(), "");
 
+  // She can be chosen once this workstation has taken her from the store, and narrows the
+  // clinic's rows to hers, as a user chooses her by keys.
+  ASSERT_TRUE(RunUntil([&] { return patients->isVisible() && patients->count() == 2; }, 15000));
+  EXPECT_EQ(patients->itemText(1), "Anna Schmidt (MRN-1)");
+  patients->setFocus();
+  QCoreApplication::sendEvent(patients, &down);
+  EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_b"; })) << workstations().toStdString();
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QCoreApplication::sendEvent(patients, &up);
+  EXPECT_TRUE(RunUntil([&] { return workstations() == "desk_c desk_b desk_a"; }))
+      << workstations().toStdString();
+
   // The store ends the window's connections, as a restart does; what arrives meanwhile is read
   // once it is reached again.
   owner.Execute(
@@ -333,7 +345,7 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
 
   source->setCurrentIndex(0);
   EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->isEnabled());
-  EXPECT_TRUE(patients->isEnabled());
+  EXPECT_FALSE(patients->isVisible()) << "no row of this workstation has a patient";
 }
 
 TEST_F(FrmMainTest, APatientRenamedAtAnotherWorkstationIsShownByTheNewName) {
