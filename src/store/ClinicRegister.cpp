@@ -258,27 +258,22 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
     from.Step();
     takeFrom = from.Text(0);
   }
-  // Every transaction below the snapshot's oldest running one is seen in it; from there on, the
-  // next take looks again.
-  clinic.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  std::string next;
+  // One statement, one snapshot: every transaction below its oldest running one is seen in it,
+  // and the next take looks again from there. The first column is the snapshot's; a row without
+  // a patient says that none changed.
+  const PgResult rows =
+      clinic.Execute("SELECT pg_snapshot_xmin(pg_current_snapshot())::text, " + ColumnList() +
+                         " FROM (SELECT 1) one LEFT JOIN clinic_patients ON changed_in >= $1::xid8",
+                     {takeFrom});
+  const std::string next = rows.Text(0, 0);
   std::vector<Patient> taken;
-  try {
-    next = clinic.Execute("SELECT pg_snapshot_xmin(pg_current_snapshot())::text").Text(0, 0);
-    const PgResult rows = clinic.Execute(
-        "SELECT " + ColumnList() + " FROM clinic_patients WHERE changed_in >= $1::xid8",
-        {takeFrom});
-    for (int row = 0; row < rows.Rows(); ++row) {
-      Patient patient;
-      const auto fields = SentFields(patient);
-      for (std::size_t c = 0; c < fields.size(); ++c)
-        *fields[c] = rows.Text(row, static_cast<int>(c));
-      taken.push_back(std::move(patient));
-    }
-    clinic.Execute("COMMIT");
-  } catch (const ClinicError&) {
-    RollBack(clinic);
-    throw;
+  for (int row = 0; row < rows.Rows(); ++row) {
+    if (rows.IsNull(row, 1)) continue;
+    Patient patient;
+    const auto fields = SentFields(patient);
+    for (std::size_t c = 0; c < fields.size(); ++c)
+      *fields[c] = rows.Text(row, static_cast<int>(c) + 1);
+    taken.push_back(std::move(patient));
   }
   // A few hundred at a time, so that the program's own writes, a download's, never wait long for
   // the file. A part taken before a failure is taken again, alike, by the next take.
