@@ -21,19 +21,11 @@ constexpr char kExitStatus[] =
     "refuses (a setting or a right must change first)";
 
 std::variant<Action, int> Parse(const QStringList& arguments) {
-  if (arguments.size() < 3 || arguments[2].startsWith(QLatin1Char('-'))) {
-    if (arguments.size() >= 3 &&
-        (arguments[2] == QLatin1String("--help") || arguments[2] == QLatin1String("-h"))) {
-      std::cout << "Usage: tesselctl clinic status|send [options]\n"
-                   "Tell what waits for the clinic store, or send it now: 'tesselctl clinic "
-                   "status --help', 'tesselctl clinic send --help'.\n";
-      return 0;
-    }
-    return UsageError(QStringLiteral("clinic needs status or send"));
-  }
-  const QString name = arguments[2];
-  if (name != QLatin1String("status") && name != QLatin1String("send"))
-    return UsageError(QStringLiteral("unknown clinic command '%1'").arg(name));
+  const auto chosen = ChooseSubcommand(arguments, QStringLiteral("clinic"),
+                                       {QStringLiteral("status"), QStringLiteral("send")},
+                                       "Tell what waits for the clinic store, or send it now");
+  if (const int* exitCode = std::get_if<int>(&chosen)) return *exitCode;
+  const QString name = std::get<QString>(chosen);
   const bool status = name == QLatin1String("status");
   QCommandLineParser parser;
   if (const auto exitCode = ParseCommand(

@@ -72,6 +72,28 @@ std::optional<int> Bounded(const QString& text, int low, int high) {
   return value;
 }
 
+std::variant<QString, int> ChooseSubcommand(const QStringList& arguments, const QString& command,
+                                            const QStringList& subcommands, const char* summary) {
+  if (arguments.size() < 3 || arguments[2].startsWith(QLatin1Char('-'))) {
+    if (arguments.size() >= 3 &&
+        (arguments[2] == QLatin1String("--help") || arguments[2] == QLatin1String("-h"))) {
+      QStringList helps;
+      for (const QString& subcommand : subcommands)
+        helps << QStringLiteral("'tesselctl %1 %2 --help'").arg(command, subcommand);
+      std::cout << "Usage: tesselctl " << command.toStdString() << ' '
+                << subcommands.join(QLatin1Char('|')).toStdString() << " [options]\n"
+                << summary << ": " << helps.join(QStringLiteral(", ")).toStdString() << ".\n";
+      return 0;
+    }
+    const QString choices = subcommands.mid(0, subcommands.size() - 1).join(QStringLiteral(", ")) +
+                            QStringLiteral(" or ") + subcommands.last();
+    return UsageError(QStringLiteral("%1 needs %2").arg(command, choices));
+  }
+  if (!subcommands.contains(arguments[2]))
+    return UsageError(QStringLiteral("unknown %1 command '%2'").arg(command, arguments[2]));
+  return arguments[2];
+}
+
 void PrintResultHeading() {
   std::cout << "ID\tDate\tTime";
   for (const Analyte* analyte : GridOrder())

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "shell/Notice.h"
 
@@ -53,6 +54,13 @@ int ShowHelp(const QCommandLineParser& parser, const QString& command);
 std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& arguments,
                                 const QString& command, const QString& description,
                                 int operands = 0);
+
+// The subcommand of a command that has them ("status" of "tesselctl clinic status"): the argument
+// after the command, when it is one of subcommands. Without one, --help or -h prints the usage, the
+// summary and where each subcommand's help is, and gives 0; anything else, an unknown subcommand
+// too, is said and gives kUsage.
+std::variant<QString, int> ChooseSubcommand(const QStringList& arguments, const QString& command,
+                                            const QStringList& subcommands, const char* summary);
 
 // Prints the heading of the results download and recover print, in the grid's column order:
 // "ID", "Date", "Time" and the analytes, separated by tabs.

@@ -79,18 +79,12 @@ std::variant<Options, int> ParseAdd(const QStringList& arguments) {
 }
 
 std::variant<Options, int> Parse(const QStringList& arguments) {
-  if (arguments.size() < 3 || arguments[2].startsWith(QLatin1Char('-'))) {
-    if (arguments.size() >= 3 &&
-        (arguments[2] == QLatin1String("--help") || arguments[2] == QLatin1String("-h"))) {
-      std::cout << "Usage: tesselctl patients add|list|show [options]\n"
-                   "Add a patient, list the patients, or show one: 'tesselctl patients add "
-                   "--help', 'tesselctl patients list --help', 'tesselctl patients show "
-                   "--help'.\n";
-      return 0;
-    }
-    return UsageError(QStringLiteral("patients needs add, list or show"));
-  }
-  const QString name = arguments[2];
+  const auto chosen =
+      ChooseSubcommand(arguments, QStringLiteral("patients"),
+                       {QStringLiteral("add"), QStringLiteral("list"), QStringLiteral("show")},
+                       "Add a patient, list the patients, or show one");
+  if (const int* exitCode = std::get_if<int>(&chosen)) return *exitCode;
+  const QString name = std::get<QString>(chosen);
   const QStringList rest = QStringList{arguments[0]} + arguments.mid(2);
   if (name == QLatin1String("add")) return ParseAdd(rest);
   QCommandLineParser parser;
@@ -103,22 +97,18 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
       return *exitCode;
     return Options{Action::List, {}, {}};
   }
-  if (name == QLatin1String("show")) {
-    parser.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The patient's identifier."));
-    if (const auto exitCode = ParseCommand(
-            parser, rest, QStringLiteral("patients show"),
-            QStringLiteral(
-                "Show the patient with the identifier ID: name, birth date, gender, "
-                "the identifier's system, the meter whose results were last "
-                "assigned to the patient, and the numbers of the patient's results.\n\n") +
-                QString::fromLatin1(kExitStatus) + QStringLiteral("; 1 when no patient has ID."),
-            1))
-      return *exitCode;
-    if (parser.positionalArguments().size() < 2)
-      return UsageError(QStringLiteral("patients show needs the patient's identifier"));
-    return Options{Action::Show, {}, parser.positionalArguments()[1].toStdString()};
-  }
-  return UsageError(QStringLiteral("unknown patients command '%1'").arg(name));
+  parser.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The patient's identifier."));
+  if (const auto exitCode = ParseCommand(
+          parser, rest, QStringLiteral("patients show"),
+          QStringLiteral("Show the patient with the identifier ID: name, birth date, gender, "
+                         "the identifier's system, the meter whose results were last "
+                         "assigned to the patient, and the numbers of the patient's results.\n\n") +
+              QString::fromLatin1(kExitStatus) + QStringLiteral("; 1 when no patient has ID."),
+          1))
+    return *exitCode;
+  if (parser.positionalArguments().size() < 2)
+    return UsageError(QStringLiteral("patients show needs the patient's identifier"));
+  return Options{Action::Show, {}, parser.positionalArguments()[1].toStdString()};
 }
 
 int Run(Options options) {
