@@ -120,12 +120,7 @@ void ClinicRows::Open(PgConnection& connection) {
 }
 
 std::vector<std::string> ClinicRows::Patients() const {
-  const PgResult patients =
-      connection_->Execute("SELECT DISTINCT patient FROM clinic_assignments ORDER BY 1");
-  std::vector<std::string> identifiers;
-  for (int row = 0; row < patients.Rows(); ++row)
-    identifiers.push_back(patients.Text(row, 0));
-  return identifiers;
+  return PgDistinct(*connection_, "clinic_assignments", "patient");
 }
 
 void ClinicRows::Close() {

@@ -9,14 +9,7 @@
 namespace tessel {
 
 std::vector<std::string> ClinicMeters(PgConnection& clinic) {
-  const PgResult meters = clinic.Execute(
-      "WITH RECURSIVE meter(id) AS (SELECT min(fmeterid) FROM clinic_results UNION ALL "
-      "SELECT (SELECT min(fmeterid) FROM clinic_results WHERE fmeterid > meter.id) FROM meter "
-      "WHERE meter.id IS NOT NULL) SELECT id FROM meter WHERE id IS NOT NULL");
-  std::vector<std::string> ids;
-  for (int row = 0; row < meters.Rows(); ++row)
-    ids.push_back(meters.Text(row, 0));
-  return ids;
+  return PgDistinct(clinic, "clinic_results", "fmeterid");
 }
 
 std::optional<std::string> ClinicNewestMeter(PgConnection& clinic) {

@@ -337,6 +337,19 @@ void AppendCopyText(std::string& row, std::string_view text) {
   }
 }
 
+std::vector<std::string> PgDistinct(PgConnection& connection, const std::string& table,
+                                    const std::string& column) {
+  const PgResult values = connection.Execute(
+      "WITH RECURSIVE found(value) AS (SELECT min(" + column + ") FROM " + table +
+      " UNION ALL SELECT (SELECT min(" + column + ") FROM " + table + " WHERE " + column +
+      " > found.value) FROM found WHERE found.value IS NOT NULL) SELECT value FROM found WHERE "
+      "value IS NOT NULL");
+  std::vector<std::string> distinct;
+  for (int row = 0; row < values.Rows(); ++row)
+    distinct.push_back(values.Text(row, 0));
+  return distinct;
+}
+
 std::string PgArray(const std::vector<std::string>& elements) {
   std::string array = "{";
   for (const std::string& element : elements) {

@@ -112,6 +112,12 @@ std::string ClinicConninfo(const std::string& setting);
 // A text for a COPY row: backslash, tab, line feed and carriage return escaped.
 void AppendCopyText(std::string& row, std::string_view text);
 
+// The distinct values of an indexed column, not null, in its order: each found by one seek of the
+// index, so that a column of few values in many rows is read at once. table and column are the
+// program's own names, never outside input. Throws ClinicError.
+std::vector<std::string> PgDistinct(PgConnection& connection, const std::string& table,
+                                    const std::string& column);
+
 // An array parameter's text ("{"a","b"}"): each element quoted, so that any text stays one element.
 std::string PgArray(const std::vector<std::string>& elements);
 
