@@ -20,6 +20,8 @@ constexpr char kExitStatus[] =
     "line); 2 for a wrong command line; 6 when the clinic store cannot be reached; 7 when it "
     "refuses (a setting or a right must change first)";
 
+constexpr char kPatientsWaiting[] = "Patients and changes of results' patients waiting: ";
+
 std::variant<Action, int> Parse(const QStringList& arguments) {
   const auto chosen = ChooseSubcommand(arguments, QStringLiteral("clinic"),
                                        {QStringLiteral("status"), QStringLiteral("send")},
@@ -67,7 +69,8 @@ int Run(Action action) {
       std::cout << "Sent " << sent << " rows to the clinic store." << std::endl;
     }
   } catch (const ClinicError& error) {
-    std::cout << "Waiting: " << outbox.Waiting() << " rows" << std::endl;
+    std::cout << "Waiting: " << outbox.Waiting() << " rows\n"
+              << kPatientsWaiting << outbox.PatientChangesWaiting() << std::endl;
     return SayClinicError(error);
   }
   const std::int64_t waiting = outbox.Waiting();
@@ -78,7 +81,7 @@ int Run(Action action) {
     std::cout << "Clinic store: " << setting << " (as " << clinic->User() << ")\n"
               << "Waiting: " << waiting << " rows\n"
               << "Last sent: " << (last.empty() ? "never" : last) << "\n"
-              << "Patients and changes of results' patients waiting: " << changes << std::endl;
+              << kPatientsWaiting << changes << std::endl;
     return done ? 0 : kClinicWaiting;
   }
   return done ? 0 : kFailure;
