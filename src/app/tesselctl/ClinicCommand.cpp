@@ -69,8 +69,9 @@ int Run(Action action) {
       std::cout << "Sent " << sent << " rows to the clinic store." << std::endl;
     }
   } catch (const ClinicError& error) {
-    std::cout << "Waiting: " << outbox.Waiting() << " rows\n"
-              << kPatientsWaiting << outbox.PatientChangesWaiting() << std::endl;
+    std::cout << "Waiting: " << outbox.Waiting() << " rows" << std::endl;
+    if (const std::int64_t changes = outbox.PatientChangesWaiting(); changes > 0)
+      std::cout << kPatientsWaiting << changes << std::endl;
     return SayClinicError(error);
   }
   const std::int64_t waiting = outbox.Waiting();
