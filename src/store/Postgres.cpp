@@ -71,14 +71,37 @@ void RefuseAnOpenPasswordFile(PQconninfoOption* options) {
                         file);
 }
 
+std::vector<std::string> CommaList(const std::string& list) {
+  std::vector<std::string> items;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = list.find(',', at);
+    items.push_back(list.substr(at, comma - at));
+    if (comma == std::string::npos) return items;
+    at = comma + 1;
+  }
+}
+
+// The first server of the setting that is reached over a network, "" when every one is local.
+// As libpq reads them: the hosts and addresses are lists, and an address means TCP whatever its
+// host says; a host that is a socket folder (or an abstract socket) is local.
+std::string NetworkServer(PQconninfoOption* options) {
+  const std::vector<std::string> hosts = CommaList(OptionOf(options, "host"));
+  const std::vector<std::string> addresses = CommaList(OptionOf(options, "hostaddr"));
+  for (std::size_t i = 0; i < std::max(hosts.size(), addresses.size()); ++i) {
+    const std::string host = i < hosts.size() ? hosts[i] : "";
+    const std::string address = i < addresses.size() ? addresses[i] : "";
+    if (!address.empty()) return address;
+    if (!host.empty() && host.front() != '/' && host.front() != '@') return host;
+  }
+  return {};
+}
+
 // Over a network only a server whose certificate names it is trusted: "require" takes any.
 void RefuseAnUncheckedServer(PQconninfoOption* options) {
-  const std::string host = OptionOf(options, "host");
-  const std::string address = OptionOf(options, "hostaddr");
-  const bool local = (host.empty() && address.empty()) || (!host.empty() && host.front() == '/');
-  if (local || OptionOf(options, "sslmode") == "verify-full") return;
+  const std::string server = NetworkServer(options);
+  if (server.empty() || OptionOf(options, "sslmode") == "verify-full") return;
   throw ClinicError(ClinicError::Cause::Refused,
-                    "The clinic store " + (host.empty() ? address : host) +
+                    "The clinic store " + server +
                         " is reached over the network without sslmode=verify-full, so the "
                         "server's certificate would not be checked against its name: set "
                         "sslmode=verify-full (and sslrootcert) for it.");

@@ -299,9 +299,14 @@ TEST(ClinicConnection, SettingsThatWouldExposeTheStoreAreRefusedBeforeAnyWordIsS
     std::string says;
   } cases[] = {
       {"host=/tmp dbname=clinic password=secret", ClinicError::Cause::Refused, "~/.pgpass"},
-      {"host=192.0.2.1 dbname=clinic sslmode=require", ClinicError::Cause::Refused,
+      {"host=127.0.0.9 dbname=clinic sslmode=require", ClinicError::Cause::Refused,
        "sslmode=verify-full"},
-      {"postgresql://192.0.2.1/clinic", ClinicError::Cause::Refused, "sslmode=verify-full"},
+      {"postgresql://127.0.0.9/clinic", ClinicError::Cause::Refused, "sslmode=verify-full"},
+      // A socket folder first does not make the TCP host after it local, nor does an address.
+      {"host=" + store.SocketDir() + ",127.0.0.9 port=5432,5432 dbname=clinic sslmode=disable",
+       ClinicError::Cause::Refused, "127.0.0.9 is reached over the network"},
+      {"host=" + store.SocketDir() + " hostaddr=127.0.0.9 dbname=clinic",
+       ClinicError::Cause::Refused, "127.0.0.9 is reached over the network"},
       {store.Conninfo("postgres") + " passfile=" + openPassFile, ClinicError::Cause::Refused,
        "chmod 600 " + openPassFile},
       {"host=" + (dir.Path() / "none").string() + " dbname=clinic", ClinicError::Cause::Unreachable,
