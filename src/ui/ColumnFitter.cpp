@@ -12,7 +12,11 @@
 namespace tessel {
 
 ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed, Measured measured)
-    : QObject(&view), view_(view), designed_(std::move(designed)), measured_(measured) {
+    : QObject(&view),
+      view_(view),
+      viewport_(view.viewport()),
+      designed_(std::move(designed)),
+      measured_(measured) {
   QAbstractItemModel* model = view_.model();
   const auto measureAll = [this] {
     MeasureAll();
@@ -35,7 +39,7 @@ ColumnFitter::ColumnFitter(QTableView& view, std::vector<int> designed, Measured
       if (MeasureRowsInView()) Fit();
     });
   }
-  view_.viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
   MeasureAll();
 }
 
@@ -126,8 +130,9 @@ void ColumnFitter::Fit() {
 }
 
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_.viewport() &&
-      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+  // The viewport's events come while the view is destroyed too, when it is a view no longer: the
+  // event's kind and the pointer kept are all that may be asked then.
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == viewport_) {
     if (measured_ == Measured::RowsInView) MeasureRowsInView();
     Fit();
   }

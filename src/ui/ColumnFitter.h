@@ -4,6 +4,7 @@
 #include <vector>
 
 class QTableView;
+class QWidget;
 
 namespace tessel {
 
@@ -41,6 +42,7 @@ class ColumnFitter : public QObject {
   int TextWidth(const QString& text) const;
 
   QTableView& view_;
+  QWidget* viewport_;
   std::vector<int> designed_;
   Measured measured_;
   std::vector<int> widest_;  // the widest cell text of each column, margins included
