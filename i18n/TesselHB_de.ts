@@ -771,5 +771,9 @@
         <source>Every patient</source>
         <translation>Alle Patienten</translation>
     </message>
+    <message>
+        <source>%1; %2 results refused by the store, kept here</source>
+        <translation>%1; %2 Ergebnisse von der Praxisdatenbank abgelehnt, hier aufbewahrt</translation>
+    </message>
 </context>
 </TS>

@@ -771,5 +771,9 @@
         <source>Every patient</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1; %2 results refused by the store, kept here</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

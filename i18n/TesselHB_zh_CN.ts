@@ -771,5 +771,9 @@
         <source>Every patient</source>
         <translation>所有患者</translation>
     </message>
+    <message>
+        <source>%1; %2 results refused by the store, kept here</source>
+        <translation>%1；%2 条结果被诊所数据库拒绝，保存在本机</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "shell/AsciiText.h"
+#include "shell/ControlEscape.h"
 #include "shell/DateTimeText.h"
 #include "store/DataModule.h"
 #include "store/ResultSet.h"
@@ -180,9 +181,10 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
       results.Cancel();
       // The result is lost; the log lets the dropped record be traced.
       report.notes.push_back({ImportNote::Cause::DroppedForDate,
-                              "Record dropped for its date: date \"" + record.DateText +
-                                  "\", time \"" + record.TimeText + "\", identification \"" +
-                                  record.IdLine + "\""});
+                              "Record dropped for its date: date \"" +
+                                  EscapedControls(record.DateText) + "\", time \"" +
+                                  EscapedControls(record.TimeText) + "\", identification \"" +
+                                  EscapedControls(record.IdLine) + "\""});
       ++context.counters.DroppedCount;
       continue;
     }

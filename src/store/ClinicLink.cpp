@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "shell/DateTime.h"
 #include "store/ClinicOutbox.h"
@@ -68,27 +70,43 @@ void ClinicLink::Run(std::stop_token stop) {
         outbox.emplace(*local, setting_);
       }
       std::int64_t waiting = outbox->Waiting();
+      const auto refusals = [&] {
+        const std::vector<ClinicRefusal> refused = outbox->Refusals();
+        return std::pair(static_cast<std::int64_t>(refused.size()),
+                         refused.empty() ? std::string()
+                                         : "Row " + std::to_string(refused.front().row) + ": " +
+                                               refused.front().reason);
+      };
       try {
         if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
-        if (waiting > 0) Tell({ClinicState::Kind::Sending, waiting, {}, {}});
+        if (waiting > 0) {
+          const auto [refused, why] = refusals();
+          Tell({ClinicState::Kind::Sending, waiting, {}, why, refused, {}});
+        }
         // Sent even when nothing waits: it takes the patients other workstations added.
         const ClinicSent sent = outbox->Send(*clinic);
         if (sent.taken.patients > 0 && took_) took_(sent.taken.shown > 0);
         waiting = outbox->Waiting();
+        const auto [refused, why] = refusals();
         Tell({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
               waiting,
               {},
-              {}});
+              why,
+              refused,
+              sent.notice});
         lostSince.clear();
         pause = timing_.firstPause;
       } catch (const ClinicError& error) {
         clinic.reset();
         if (stop.stop_requested()) break;
+        // What waits now: the batches confirmed before the failure are sent.
+        waiting = outbox->Waiting();
+        const std::int64_t refused = refusals().first;
         if (error.GetCause() == ClinicError::Cause::Unreachable) {
           if (lostSince.empty()) lostSince = LocalNowText("%H:%M");
-          Tell({ClinicState::Kind::Unreachable, waiting, lostSince, error.what()});
+          Tell({ClinicState::Kind::Unreachable, waiting, lostSince, error.what(), refused, {}});
         } else {
-          Tell({ClinicState::Kind::Refused, waiting, {}, error.what()});
+          Tell({ClinicState::Kind::Refused, waiting, {}, error.what(), refused, {}});
         }
         next = pause;
         pause = std::min(pause * 2, timing_.longestPause);
@@ -97,7 +115,7 @@ void ClinicLink::Run(std::stop_token stop) {
       // The local file is busy or away for a moment: it is opened afresh at the next try.
       outbox.reset();
       local.reset();
-      Tell({ClinicState::Kind::Refused, told_.waiting, {}, error.what()});
+      Tell({ClinicState::Kind::Refused, told_.waiting, {}, error.what(), told_.refused, {}});
       next = pause;
       pause = std::min(pause * 2, timing_.longestPause);
     }

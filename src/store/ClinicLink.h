@@ -23,8 +23,11 @@ struct ClinicState {
 
   Kind kind = Kind::Connected;
   std::int64_t waiting = 0;
-  std::string since;   // Unreachable: the local time ("HH:MM") the store was last lost
-  std::string reason;  // Unreachable and Refused: in libpq's or the server's words
+  std::string since;         // Unreachable: the local time ("HH:MM") the store was last lost
+  std::string reason;        // in libpq's or the server's words: why it is Unreachable or Refused,
+                             // else why the first row set aside was refused
+  std::int64_t refused = 0;  // rows the store refused for their content, kept here
+  std::string notice;        // once, from the send that found it: see ClinicSent::notice
 
   bool operator==(const ClinicState&) const = default;
 };

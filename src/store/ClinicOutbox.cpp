@@ -1,13 +1,13 @@
 #include "store/ClinicOutbox.h"
 
 #include <algorithm>
-#include <charconv>
+#include <chrono>
 #include <limits>
 #include <utility>
 
 #include "shell/DateTime.h"
 #include "shell/RandomBytes.h"
-#include "shell/Utf8.h"
+#include "store/ClinicRowText.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
 #include "store/Schema.h"
@@ -17,24 +17,7 @@ namespace tessel {
 
 namespace {
 
-// A local value as the store keeps it: numbers in their shortest exact form, text by the
-// program's rule for bytes that are not UTF-8, so the store shows what the program shows.
-void AppendValue(std::string& row, Statement& rows, int column) {
-  if (rows.IsNull(column)) {
-    row += "\\N";
-  } else if (rows.IsInteger(column)) {
-    row += std::to_string(rows.Integer(column));
-  } else if (rows.IsFloat(column)) {
-    char number[32];
-    const auto end = std::to_chars(number, number + sizeof number, rows.Float(column)).ptr;
-    row.append(number, end);
-  } else {
-    const std::string_view bytes = rows.TextView(column);
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    AppendCopyText(row, ascii ? bytes : std::string_view(Utf8Text(bytes)));
-  }
-}
+using Clock = std::chrono::steady_clock;
 
 // The local file's identity in the store, drawn once for the file and kept in it: two files of
 // one workstation number their rows alike, and the store tells their rows apart by it.
@@ -52,6 +35,47 @@ std::string FileIdentity(Database& local) {
   return kept.Text(0);
 }
 
+// The store's row of the local row the statement stands on, its number in column 0.
+ClinicRow StoreRow(const Statement& rows) {
+  std::vector<LocalValue> values;
+  values.reserve(static_cast<std::size_t>(rows.ColumnCount()));
+  for (int column = 1; column < rows.ColumnCount(); ++column) {
+    LocalValue value;
+    if (rows.IsNull(column)) {
+      value.kind = LocalValue::Kind::Null;
+    } else if (rows.IsInteger(column)) {
+      value.kind = LocalValue::Kind::Integer;
+      value.integer = rows.Integer(column);
+    } else if (rows.IsFloat(column)) {
+      value.kind = LocalValue::Kind::Float;
+      value.real = rows.Float(column);
+    } else {
+      value.kind = LocalValue::Kind::Text;
+      value.text = rows.TextView(column);
+    }
+    values.push_back(value);
+  }
+  return ClinicRowOf(values);
+}
+
+// A refusal that names the row's content, not the connection, a right or the statement.
+bool ForItsContent(const ClinicError& error) {
+  const std::string& state = error.SqlState();
+  return error.GetCause() == ClinicError::Cause::Refused &&
+         (state.starts_with("22") || state.starts_with("54") ||
+          (state.starts_with("23") && state != "23505"));
+}
+
+// Batches of about two seconds of what the link carried last, within bounds that keep a lost
+// batch cheap on a slow link and a batch's transaction short on a fast one.
+std::size_t NextBatchBytes(std::size_t sent, Clock::duration took) {
+  constexpr std::size_t kLeast = 64 << 10;
+  constexpr std::size_t kMost = 32 << 20;
+  const double seconds = std::max(std::chrono::duration<double>(took).count(), 0.001);
+  return std::clamp(static_cast<std::size_t>(2.0 * static_cast<double>(sent) / seconds), kLeast,
+                    kMost);
+}
+
 }  // namespace
 
 ClinicOutbox::ClinicOutbox(Database& local, std::string store)
@@ -62,6 +86,9 @@ ClinicOutbox::ClinicOutbox(Database& local, std::string store)
   local_.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, "
       "fLastID INTEGER NOT NULL, fSentAt VARCHAR(20))");
+  local_.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Refused (fStore VARCHAR(255) NOT NULL, "
+      "fID INTEGER NOT NULL, fReason TEXT NOT NULL, PRIMARY KEY (fStore, fID))");
   // The history is read from the mark on: without an index every batch would read it whole.
   local_.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
 }
@@ -86,6 +113,16 @@ std::int64_t ClinicOutbox::Count(std::int64_t above, std::int64_t upTo) {
   return count.Integer(0);
 }
 
+std::vector<ClinicRefusal> ClinicOutbox::Refusals() {
+  Statement refused(local_,
+                    "SELECT fID, fReason FROM Clinic_Refused WHERE fStore = ? ORDER BY fID");
+  refused.Bind(1, store_);
+  std::vector<ClinicRefusal> refusals;
+  while (refused.Step())
+    refusals.push_back({refused.Integer(0), refused.Text(1)});
+  return refusals;
+}
+
 std::string ClinicOutbox::LastSent() {
   Statement sent(local_, "SELECT fSentAt FROM Clinic_Sent WHERE fStore = ?");
   sent.Bind(1, store_);
@@ -102,88 +139,206 @@ std::int64_t ClinicOutbox::Held(PgConnection& clinic) {
           .Text(0, 0));
 }
 
-ClinicSent ClinicOutbox::Send(PgConnection& clinic, int batch) {
-  RequireClinicSchema(clinic);
-  const std::string copy = "COPY clinic_results (" + ClinicSentColumns() + ") FROM STDIN";
-  // Each table gives its next rows in order by its index; the two are merged here as they come,
-  // with no sort of the rows themselves.
-  const auto next = [&](const char* table) {
-    return Statement(local_, "SELECT " + HistoryColumns() + " FROM " + table +
-                                 " WHERE fID > ? ORDER BY fID LIMIT ?");
+std::int64_t ClinicOutbox::LastKept(std::int64_t mark) {
+  const auto last = [&](const char* table) {
+    Statement kept(local_, std::string("SELECT fID FROM ") + table +
+                               " WHERE fID <= ?1 AND fID NOT IN (SELECT fID FROM Clinic_Refused "
+                               "WHERE fStore = ?2) ORDER BY fID DESC LIMIT 1");
+    kept.Bind(1, mark);
+    kept.Bind(2, store_);
+    return kept.Step() ? kept.Integer(0) : 0;
   };
-  Statement history = next("Result_Log_His");
-  Statement results = next("Result_Log");
+  return std::max(last("Result_Log_His"), last("Result_Log"));
+}
+
+bool ClinicOutbox::SameRow(PgConnection& clinic, std::int64_t id) {
+  ClinicRow row;
+  {
+    Statement local(local_, "SELECT " + HistoryColumns() + " FROM Result_Log_His WHERE fID = ?1 " +
+                                "UNION ALL SELECT " + HistoryColumns() +
+                                " FROM Result_Log WHERE fID = ?1");
+    local.Bind(1, id);
+    if (!local.Step()) return false;
+    row = StoreRow(local);
+  }
+  std::string columns;
+  for (const std::string& column : ClinicColumns())
+    columns += column + ", ";
+  const PgResult stored = clinic.Execute(
+      "SELECT " + columns +
+          "(local_bytes IS NULL OR local_bytes = $3::jsonb) FROM clinic_results WHERE "
+          "workstation = "
+          "current_user::text COLLATE \"C\" AND local_file = $1 AND local_id = $2::bigint",
+      {file_, std::to_string(id), row.back()});
+  // A row sent before the store kept bytes has none: its texts alone tell.
+  if (stored.Rows() != 1) return false;
+  for (std::size_t c = 0; c + 1 < row.size(); ++c) {
+    const int column = static_cast<int>(c);
+    if (stored.IsNull(0, column) != !row[c].has_value()) return false;
+    if (row[c] && stored.TextView(0, column) != *row[c]) return false;
+  }
+  return stored.TextView(0, static_cast<int>(row.size()) - 1) == "t";
+}
+
+void ClinicOutbox::NewIdentity() {
+  Transaction transaction(local_);
+  Statement change(local_, "UPDATE Clinic_File SET fFileID = ?2 WHERE fFileID = ?1");
+  change.Bind(1, file_);
+  change.Bind(2, RandomHex(16));
+  change.Step();
+  // Another sender of this file may have drawn the new one first: every store starts afresh once.
+  if (local_.Changes() == 1) {
+    local_.Execute("DELETE FROM Clinic_Sent");
+    local_.Execute("DELETE FROM Clinic_Refused");
+    register_.SendAssignmentsAgain();
+  }
+  transaction.Commit();
+  Statement kept(local_, "SELECT fFileID FROM Clinic_File");
+  kept.Step();
+  file_ = kept.Text(0);
+}
+
+void ClinicOutbox::Confirm(std::int64_t last, std::int64_t rows, ClinicSent& sent) {
   Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Sent (fStore, fLastID) VALUES (?, 0)");
+  begin.Bind(1, store_);
+  begin.Step();
   // Another sender of this workstation may have moved the mark further meanwhile.
   Statement confirm(local_,
                     "UPDATE Clinic_Sent SET fLastID = max(fLastID, ?2), fSentAt = ?3 "
                     "WHERE fStore = ?1");
-  std::int64_t confirmed = 0;
-  std::int64_t from = Mark();
-  const auto confirmUpTo = [&](std::int64_t last, std::int64_t rows) {
-    begin.Reset();
-    begin.Bind(1, store_);
-    begin.Step();
-    confirm.Reset();
-    confirm.Bind(1, store_);
-    confirm.Bind(2, last);
-    confirm.Bind(3, LocalNowText("%Y-%m-%d %H:%M:%S"));
-    confirm.Step();
-    confirmed += rows;
-    from = last;
+  confirm.Bind(1, store_);
+  confirm.Bind(2, last);
+  confirm.Bind(3, LocalNowText("%Y-%m-%d %H:%M:%S"));
+  confirm.Step();
+  sent.rows += rows;
+}
+
+std::int64_t ClinicOutbox::Settle(PgConnection& clinic, ClinicSent& sent) {
+  // The mark first: it moves only after the store committed, so a mark read before the store is
+  // never above what the store holds, whatever another sender does meanwhile.
+  const std::int64_t mark = Mark();
+  const std::int64_t held = Held(clinic);
+  if (held > 0 && !SameRow(clinic, held)) {
+    NewIdentity();
+    sent.notice =
+        "The clinic store holds other rows under this database file's identity (a file restored "
+        "from a backup, or a program folder copied): its rows are sent again under a new "
+        "identity, " +
+        file_ + ".";
+    return Settle(clinic, sent);
+  }
+  if (const std::int64_t kept = LastKept(mark); held < kept) {
+    Transaction transaction(local_);
+    Statement back(local_, "UPDATE Clinic_Sent SET fLastID = ?2 WHERE fStore = ?1");
+    back.Bind(1, store_);
+    back.Bind(2, held);
+    back.Step();
+    Statement retry(local_, "DELETE FROM Clinic_Refused WHERE fStore = ? AND fID > ?");
+    retry.Bind(1, store_);
+    retry.Bind(2, held);
+    retry.Step();
+    register_.SendEverythingAgain();
+    transaction.Commit();
+    sent.notice = "The clinic store holds only " + std::to_string(held) + " of the " +
+                  std::to_string(kept) +
+                  " rows it confirmed (restored from an older backup, or another store under "
+                  "the same name): the rest, and the patients, are sent again.";
+    return held;
+  }
+  if (held <= mark) return mark;
+  // Rows of a batch whose confirmation was lost, or of another sender of this file.
+  Confirm(held, Count(mark, held), sent);
+  return held;
+}
+
+ClinicOutbox::Batch ClinicOutbox::Read(std::int64_t from, int rows, std::size_t bytes) {
+  // Each table gives its next rows in order by its index; the two are merged here as they come,
+  // with no sort of the rows themselves. The statements end with the read.
+  const auto next = [&](const char* table) {
+    Statement statement(local_, "SELECT " + HistoryColumns() + " FROM " + table +
+                                    " WHERE fID > ? ORDER BY fID LIMIT ?");
+    statement.Bind(1, from);
+    statement.Bind(2, static_cast<std::int64_t>(rows));
+    return statement;
   };
-  // Rows the store holds already, from a batch whose confirmation was lost or from another sender
-  // of this file, are confirmed without being sent again.
-  const auto settle = [&] {
-    const std::int64_t held = Held(clinic);
-    if (held <= from) return false;
-    confirmUpTo(held, Count(from, held));
-    return true;
-  };
-  settle();
-  constexpr std::size_t kPiece = 1 << 16;
+  Statement history = next("Result_Log_His");
+  Statement results = next("Result_Log");
+  bool inHistory = history.Step();
+  bool inResults = results.Step();
+  Batch batch;
+  while (static_cast<int>(batch.ids.size()) < rows && batch.data.size() < bytes &&
+         (inHistory || inResults)) {
+    const bool fromHistory = inHistory && (!inResults || history.Integer(0) < results.Integer(0));
+    Statement& row = fromHistory ? history : results;
+    batch.ids.push_back(row.Integer(0));
+    AppendCopyLine(batch.data, file_, row.Integer(0), StoreRow(row));
+    batch.ends.push_back(batch.data.size());
+    (fromHistory ? inHistory : inResults) = row.Step();
+  }
+  return batch;
+}
+
+void ClinicOutbox::SetAside(std::int64_t id, const std::string& reason) {
+  Statement aside(local_,
+                  "INSERT OR REPLACE INTO Clinic_Refused (fStore, fID, fReason) VALUES (?, ?, ?)");
+  aside.Bind(1, store_);
+  aside.Bind(2, id);
+  aside.Bind(3, reason);
+  aside.Step();
+}
+
+void ClinicOutbox::Deliver(PgConnection& clinic, const Batch& batch, std::size_t first,
+                           std::size_t last, ClinicSent& sent) {
+  const std::size_t begin = first == 0 ? 0 : batch.ends[first - 1];
+  try {
+    clinic.BeginCopy("COPY clinic_results (" + ClinicSentColumns() + ") FROM STDIN");
+    clinic.PutCopyData(std::string_view(batch.data).substr(begin, batch.ends[last] - begin));
+    clinic.EndCopy();
+  } catch (const ClinicError& error) {
+    if (!ForItsContent(error)) throw;
+    if (first == last) {
+      {
+        Transaction transaction(local_);
+        SetAside(batch.ids[first], error.what());
+        Confirm(batch.ids[first], 0, sent);
+        transaction.Commit();
+      }
+      ++sent.refused;
+      return;
+    }
+    const std::size_t middle = first + (last - first) / 2;
+    Deliver(clinic, batch, first, middle, sent);
+    Deliver(clinic, batch, middle + 1, last, sent);
+    return;
+  }
+  Confirm(batch.ids[last], static_cast<std::int64_t>(last - first + 1), sent);
+}
+
+ClinicSent ClinicOutbox::Send(PgConnection& clinic, int batch) {
+  RequireClinicSchema(clinic);
+  ClinicSent sent;
+  std::int64_t from = Settle(clinic, sent);
+  std::size_t bytes = 1 << 20;
   while (true) {
-    for (Statement* table : {&history, &results}) {
-      table->Reset();
-      table->Bind(1, from);
-      table->Bind(2, static_cast<std::int64_t>(batch));
-    }
-    bool inHistory = history.Step();
-    bool inResults = results.Step();
-    if (!inHistory && !inResults) break;
-    clinic.BeginCopy(copy);
-    std::string data;
-    std::int64_t last = from;
-    int count = 0;
-    for (; count < batch && (inHistory || inResults); ++count) {
-      const bool fromHistory = inHistory && (!inResults || history.Integer(0) < results.Integer(0));
-      Statement& rows = fromHistory ? history : results;
-      last = rows.Integer(0);
-      data += file_;
-      for (int column = 0; column < rows.ColumnCount(); ++column) {
-        data += '\t';
-        AppendValue(data, rows, column);
-      }
-      data += '\n';
-      // The server stores a piece while the next is read here.
-      if (data.size() >= kPiece) {
-        clinic.PutCopyData(data);
-        data.clear();
-      }
-      (fromHistory ? inHistory : inResults) = rows.Step();
-    }
+    const Batch rows = Read(from, batch, bytes);
+    if (rows.ids.empty()) break;
+    const auto start = Clock::now();
     try {
-      clinic.PutCopyData(data);
-      clinic.EndCopy();
+      Deliver(clinic, rows, 0, rows.ids.size() - 1, sent);
     } catch (const ClinicError& error) {
       // A key the store holds: another sender of this file sent these rows meanwhile.
-      if (error.SqlState() != "23505" || !settle()) throw;
+      if (error.SqlState() != "23505") throw;
+      const std::int64_t settled = Settle(clinic, sent);
+      if (settled <= from) throw;
+      from = settled;
       continue;
     }
-    confirmUpTo(last, count);
+    bytes = NextBatchBytes(rows.data.size(), Clock::now() - start);
+    from = rows.ids.back();
   }
-  register_.Send(clinic, file_);
-  return {confirmed, register_.Take(clinic)};
+  sent.patients = register_.Send(clinic, file_);
+  sent.taken = register_.Take(clinic);
+  return sent;
 }
 
 }  // namespace tessel

@@ -139,15 +139,16 @@ std::int64_t ClinicRegister::Waiting() {
   return waiting.Integer(0);
 }
 
-void ClinicRegister::Send(PgConnection& clinic, const std::string& file) {
-  if (!active_) return;
+ClinicRegisterSent ClinicRegister::Send(PgConnection& clinic, const std::string& file) {
+  if (!active_) return {};
   const std::int64_t from = Mark("fPatientMark");
   const std::int64_t upTo = LastLogged();
   const std::vector<Patient> changed = upTo > from ? Changed(from, upTo) : std::vector<Patient>();
   SendPatients(clinic, changed);
-  SendAssignments(clinic, file);
+  const std::int64_t changes = SendAssignments(clinic, file);
   KeepTheirResults(clinic, file, changed);
   if (upTo > from) SetMark("fPatientMark", std::to_string(upTo));
+  return {static_cast<std::int64_t>(changed.size()), changes};
 }
 
 std::vector<Patient> ClinicRegister::Changed(std::int64_t from, std::int64_t upTo) {
@@ -198,7 +199,7 @@ void ClinicRegister::SendPatients(PgConnection& clinic, const std::vector<Patien
   }
 }
 
-void ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& file) {
+std::int64_t ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& file) {
   struct Change {
     std::int64_t number;
     std::string madeAt;
@@ -232,6 +233,7 @@ void ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& fi
     assignments.Assign(rows, change.patient, change.actor, change.madeAt);
     SetMark("fAuditMark", std::to_string(change.number));
   }
+  return static_cast<std::int64_t>(changes.size());
 }
 
 void ClinicRegister::KeepTheirResults(PgConnection& clinic, const std::string& file,
@@ -305,6 +307,19 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
     transaction.Commit();
   }
   return done;
+}
+
+void ClinicRegister::SendEverythingAgain() {
+  if (!active_) return;
+  Statement again(local_,
+                  "UPDATE Clinic_Patient_Sent SET fPatientMark = 0, fAuditMark = 0, "
+                  "fTakeFrom = '0' WHERE fStore = ?");
+  again.Bind(1, store_);
+  again.Step();
+}
+
+void ClinicRegister::SendAssignmentsAgain() {
+  if (active_) local_.Execute("UPDATE Clinic_Patient_Sent SET fAuditMark = 0");
 }
 
 std::set<std::string> ClinicRegister::Unsent() {

@@ -18,6 +18,12 @@ struct ClinicTaken {
   int shown = 0;     // of the changed ones, those whom results of the local file have
 };
 
+// What a send of the register's share sent.
+struct ClinicRegisterSent {
+  std::int64_t patients = 0;  // patients added or changed here
+  std::int64_t changes = 0;   // changes of rows' patients
+};
+
 // The patient register's share of the clinic store. The clinic's patients are known by their
 // identifier, unique in the clinic: each patient added or changed here is sent to the store, where
 // the last change of a patient, made anywhere, is kept; and every patient the store has is taken
@@ -41,11 +47,17 @@ class ClinicRegister {
   // Sends the patients that changed, then the changes of rows' patients, which name rows of the
   // local file file in this workstation's name: the rows must be in the store already. Throws
   // ClinicError (what was confirmed stays sent) or DatabaseError.
-  void Send(PgConnection& clinic, const std::string& file);
+  ClinicRegisterSent Send(PgConnection& clinic, const std::string& file);
   // Takes the patients the store gained or changed since the last take into the register; a
   // patient changed here and not yet sent keeps its changes. Throws ClinicError or
   // DatabaseError.
   ClinicTaken Take(PgConnection& clinic);
+  // The store lost what it confirmed: every patient, every change of rows' patients and every
+  // patient of the store go again, from the next send on. Throws DatabaseError.
+  void SendEverythingAgain();
+  // The local file's rows go under a new identity: every store is sent every change of rows'
+  // patients again. Throws DatabaseError.
+  void SendAssignmentsAgain();
 
  private:
   std::int64_t Mark(const char* column);
@@ -56,7 +68,8 @@ class ClinicRegister {
   // The patients logged above from and up to upTo, by identifier.
   std::vector<Patient> Changed(std::int64_t from, std::int64_t upTo);
   void SendPatients(PgConnection& clinic, const std::vector<Patient>& sent);
-  void SendAssignments(PgConnection& clinic, const std::string& file);
+  // Returns the changes sent.
+  std::int64_t SendAssignments(PgConnection& clinic, const std::string& file);
   // Gives the store's rows of the changed patients' results to them again: a corrected identifier
   // takes the results along. Rows that are theirs in the store already are left.
   void KeepTheirResults(PgConnection& clinic, const std::string& file,

@@ -13,6 +13,14 @@ namespace {
 
 constexpr char kGroup[] = "tessel_workstation";
 
+// The columns of a row before version 5: its key and the history's columns.
+std::string RowColumns() {
+  std::string columns = "local_file, local_id";
+  for (const std::string& column : ClinicColumns())
+    columns += ", " + column;
+  return columns;
+}
+
 // Version 1: the results, kept for good, readable by every workstation and written by each in its
 // own name only; a notice on every insert for the windows that show the clinic.
 std::string VersionOne() {
@@ -88,7 +96,7 @@ DROP POLICY clinic_results_read ON clinic_results;
 ALTER TABLE clinic_results DISABLE ROW LEVEL SECURITY;
 REVOKE INSERT ON clinic_results FROM tessel_workstation;
 GRANT INSERT ()" +
-         ClinicSentColumns() +
+         RowColumns() +
          R"() ON clinic_results TO tessel_workstation;
 DROP INDEX clinic_results_measured;
 CREATE INDEX clinic_results_measured
@@ -170,10 +178,18 @@ GRANT SELECT, INSERT (made_at, os_user, host, from_patient, to_patient, rows)
 GRANT USAGE ON SEQUENCE clinic_assignment_audit_id_seq TO tessel_workstation;
 )";
 
+// Version 5: every byte of a local row is kept. Texts the store cannot hold as they are (bytes
+// that are not UTF-8, NUL, a text too long for an index) are kept as the program shows them, and
+// their bytes beside them.
+constexpr char kVersionFive[] = R"(
+ALTER TABLE clinic_results ADD COLUMN local_bytes jsonb;
+GRANT INSERT (local_bytes) ON clinic_results TO tessel_workstation;
+)";
+
 // The steps from each version to the next: step i makes version i + 1.
 const std::vector<std::string>& Steps() {
   static const std::vector<std::string> steps{VersionOne(), kVersionTwo, VersionThree(),
-                                              kVersionFour};
+                                              kVersionFour, kVersionFive};
   return steps;
 }
 
@@ -216,10 +232,7 @@ const std::vector<std::string>& ClinicColumns() {
 }
 
 std::string ClinicSentColumns() {
-  std::string columns = "local_file, local_id";
-  for (const std::string& column : ClinicColumns())
-    columns += ", " + column;
-  return columns;
+  return RowColumns() + ", local_bytes";
 }
 
 SchemaChange SetUpClinicSchema(PgConnection& connection) {

@@ -25,8 +25,11 @@ class PgConnection;
 //
 // The store's columns: the history's, lower-cased, as text.
 const std::vector<std::string>& ClinicColumns();
-// The columns a workstation writes, comma-separated: local_file, local_id and ClinicColumns().
+// The columns a workstation writes, comma-separated: local_file, local_id, ClinicColumns() and
+// local_bytes, the local bytes of the texts the store could not keep as they are (ClinicRowText).
 std::string ClinicSentColumns();
+// The columns of ClinicColumns() that the store's indexes hold.
+inline constexpr std::array<const char*, 2> kClinicIndexedColumns = {"fdate", "fmeterid"};
 
 // The columns of clinic_patients that a workstation writes, in this order; the first seven are
 // what an export says of a patient.
@@ -41,7 +44,7 @@ inline constexpr char kClinicNewestFirst[] =
     "fdate DESC NULLS LAST, workstation DESC, local_file DESC, local_id DESC";
 
 // The schema version this program makes; a store at a later one is left as it is.
-inline constexpr int kClinicSchemaVersion = 4;
+inline constexpr int kClinicSchemaVersion = 5;
 
 // Creates or upgrades the schema, each step in one transaction under an advisory lock, so that two
 // set-ups at once upgrade once. Returns the versions before and after. Throws ClinicError;

@@ -522,6 +522,13 @@ void TFrmMain::ShowClinicState(const ClinicState& state) {
       text = ToQString(texts_.LangText("Clinic store: refused"));
       break;
   }
+  if (state.refused > 0) {
+    text = ToQString(texts_.LangText("%1; %2 results refused by the store, kept here"))
+               .arg(text)
+               .arg(state.refused);
+  }
+  // Said once: the file or the store was found otherwise than the link kept it.
+  if (!state.notice.empty()) SetStatusText(kStatusPanel, state.notice);
   lblClinic_->setText(text);
   lblClinic_->setAccessibleName(text);
   // The reason in the server's words, for the administrator.

@@ -204,6 +204,44 @@ TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
     EXPECT_EQ(sources.count("urn:tesselhb:workstation:" + desk->role), 3u) << desk->role;
 }
 
+TEST_F(ClinicCommandTest, ASendSaysWhatItSentAndWhatTheStoreRefused) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  // A rule of the store that one row breaks; its meter ID would retitle and clear a terminal.
+  const std::string hostile = "\x1b]0;x\x07\x1b[2J";
+  owner.Execute("ALTER TABLE clinic_results ADD CONSTRAINT no_bad CHECK (fmeterid NOT LIKE " +
+                std::string("'%[2J%')"));
+  Desk desk(store, "desk");
+  ASSERT_EQ(desk.Download({QString(SAMPLES_DIR) + "/transfer-3.txt"}).first, 0);
+  {
+    Database local(desk.DbPath(), test::ProgramFolder::kKey);
+    Statement insert(local, "INSERT INTO Result_Log (fMeterID) VALUES (?)");
+    insert.Bind(1, hostile);
+    insert.Step();
+  }
+  ASSERT_EQ(desk.Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Anna Schmidt",
+                      "--birth-date", "1970-03-05", "--gender", "female"})
+                .exitCode,
+            0);
+  ASSERT_EQ(desk.Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+
+  const Finished sent = desk.Run({"clinic", "send"});
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(sent.out.substr(0, sent.out.find('\n')),
+            "Sent 3 rows, 1 patient and 1 change of results' patients to the clinic store.");
+  const std::string refused =
+      "Refused by the clinic store for their content, kept in this workstation's file: 1 row\n"
+      "  row 4: ERROR:  new row for relation \"clinic_results\" violates check constraint "
+      "\"no_bad\"\n";
+  EXPECT_NE(sent.out.find(refused), std::string::npos) << sent.out;
+  EXPECT_EQ(sent.out.find('\x1b'), std::string::npos)
+      << "no control character reaches the terminal";
+  const Finished status = desk.Run({"clinic", "status"});
+  EXPECT_EQ(status.exitCode, 0) << "nothing waits: " << status.out;
+  EXPECT_NE(status.out.find(refused), std::string::npos) << status.out;
+  EXPECT_EQ(StoredCount(), "3");
+}
+
 TEST_F(ClinicCommandTest, APatientAddedAtOneDeskIsFoundAndExportedAtAnother) {
   PgConnection owner(store.Conninfo("postgres"));
   SetUpClinicSchema(owner);

@@ -13,6 +13,7 @@
 
 #include "clinic/ClinicStoreFixture.h"
 #include "store/ClinicOutbox.h"
+#include "store/ClinicRowText.h"
 #include "store/ClinicSchema.h"
 #include "store/Postgres.h"
 #include "store/Schema.h"
@@ -168,6 +169,175 @@ TEST_F(ClinicOutboxTest, EveryLocalRowArrivesOnceAsTheProgramShowsIt) {
   EXPECT_EQ(outbox.Waiting(), 4);
   EXPECT_EQ(outbox.Send(desk).rows, 4);
   EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST_F(ClinicOutboxTest, EveryByteOfARowReachesTheStoreWhateverItHolds) {
+  // Meters send NUL (a serial break), bytes that are not UTF-8, and IDs far longer than any
+  // index entry may be.
+  const std::string nul = std::string("LP\0-1", 5);
+  const std::string latin1 = "M\xe9TER";
+  const std::string longest(19915, 'L');
+  for (const std::string& id : {nul, latin1, longest, std::string("LP-4")}) {
+    Statement insert(local, "INSERT INTO Result_Log (fMeterID, fComment) VALUES (?, ?)");
+    insert.Bind(1, id);
+    insert.Bind(2, std::string_view("a\0b", 3));
+    insert.Step();
+  }
+  ClinicOutbox outbox(local, store.Conninfo(store.Role("desk1")));
+  PgConnection desk(store.Conninfo(store.Role("desk1")));
+  const ClinicSent sent = outbox.Send(desk);
+  EXPECT_EQ(sent.rows, 4);
+  EXPECT_EQ(sent.refused, 0);
+  EXPECT_EQ(outbox.Waiting(), 0);
+
+  // What is shown, and the bytes beside it wherever the two differ.
+  const PgResult rows = desk.Execute(
+      "SELECT fmeterid, octet_length(fmeterid), fcomment, "
+      "decode(local_bytes->>'fmeterid', 'hex'), decode(local_bytes->>'fcomment', 'hex') "
+      "FROM clinic_results ORDER BY local_id");
+  ASSERT_EQ(rows.Rows(), 4);
+  const std::string replacement = "\xef\xbf\xbd";
+  EXPECT_EQ(rows.Text(0, 0), "LP" + replacement + "-1");
+  EXPECT_EQ(rows.Text(1, 0), "M\xc3\xa9TER");
+  EXPECT_EQ(rows.Text(2, 1), std::to_string(kClinicIndexedTextLimit));
+  EXPECT_TRUE(rows.Text(2, 0).ends_with("\xe2\x80\xa6"));
+  EXPECT_EQ(rows.Text(3, 0), "LP-4");
+  EXPECT_TRUE(rows.IsNull(3, 3)) << "a text kept as it is needs no bytes beside it";
+  EXPECT_EQ(rows.Text(0, 3), "\\x4c50002d31");
+  EXPECT_EQ(rows.Text(1, 3), "\\x4de9544552");
+  EXPECT_EQ(rows.Text(2, 3).size(), 2 + 2 * longest.size());
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(rows.Text(row, 2), "a" + replacement + "b");
+    EXPECT_EQ(rows.Text(row, 4), "\\x610062");
+  }
+}
+
+TEST_F(ClinicOutboxTest, ARowTheStoreRefusesIsSetAsideAndHoldsNoneBehindIt) {
+  // A rule of the store that one row breaks, as a server's limit would.
+  PgConnection owner(store.Conninfo("postgres"));
+  owner.Execute(
+      "ALTER TABLE clinic_results ADD CONSTRAINT no_bad CHECK (fmeterid IS DISTINCT FROM 'BAD')");
+  for (const char* id : {"LP-1", "LP-2", "BAD", "LP-4", "LP-5", "LP-6", "LP-7"})
+    Insert("fMeterID", std::string("'") + id + "'");
+  ClinicOutbox outbox(local, store.Conninfo(store.Role("desk1")));
+  PgConnection desk(store.Conninfo(store.Role("desk1")));
+  const ClinicSent sent = outbox.Send(desk, 5);
+  EXPECT_EQ(sent.rows, 6);
+  EXPECT_EQ(sent.refused, 1);
+  EXPECT_EQ(outbox.Waiting(), 0);
+  EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "4", "5", "6", "7"}));
+  const std::vector<ClinicRefusal> refusals = outbox.Refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].row, 3);
+  EXPECT_NE(refusals[0].reason.find("no_bad"), std::string::npos) << refusals[0].reason;
+
+  // The next send neither sends it again nor takes the store's rows for lost.
+  Insert("fMeterID", "'LP-8'");
+  const ClinicSent next = outbox.Send(desk);
+  EXPECT_EQ(next.rows, 1);
+  EXPECT_EQ(next.notice, "");
+  EXPECT_EQ(outbox.Refusals().size(), 1u);
+}
+
+TEST_F(ClinicOutboxTest, AFileRestoredFromABackupSendsItsNewRowsUnderANewIdentity) {
+  const std::string setting = store.Conninfo(store.Role("desk1"));
+  PgConnection desk(setting);
+  const auto meters = [&] {
+    return Column(desk,
+                  "SELECT local_file || ' ' || local_id || ' ' || fmeterid FROM "
+                  "clinic_results ORDER BY sent_at, local_file, local_id");
+  };
+  Insert("fMeterID", "'LP-1'");
+  ClinicOutbox(local, setting).Send(desk);
+  const std::filesystem::path backup = folder.dir.Path() / "backup.dat";
+  std::filesystem::copy_file(folder.DbPath(), backup);
+  Insert("fMeterID", "'LP-2'");
+  Insert("fMeterID", "'LP-3'");
+  EXPECT_EQ(ClinicOutbox(local, setting).Send(desk).notice, "");
+
+  // The backup comes back, and new results take the numbers the store holds already.
+  {
+    Database restored(backup.string(), folder.kKey);
+    restored.Execute("INSERT INTO Result_Log (fMeterID) VALUES ('NEW-2')");
+    ClinicOutbox outbox(restored, setting);
+    const ClinicSent sent = outbox.Send(desk);
+    EXPECT_NE(sent.notice.find("new identity"), std::string::npos) << sent.notice;
+    EXPECT_EQ(sent.rows, 2) << "the file's rows, under its new identity";
+    EXPECT_EQ(outbox.Send(desk).notice, "") << "said once";
+  }
+  const std::vector<std::string> stored = meters();
+  ASSERT_EQ(stored.size(), 5u);
+  const std::string first = stored[0].substr(0, 32);
+  const std::string renewed = stored[3].substr(0, 32);
+  EXPECT_NE(first, renewed);
+  EXPECT_EQ(stored,
+            (std::vector<std::string>{first + " 1 LP-1", first + " 2 LP-2", first + " 3 LP-3",
+                                      renewed + " 1 LP-1", renewed + " 2 NEW-2"}));
+}
+
+TEST_F(ClinicOutboxTest, AStoreThatLostWhatItConfirmedIsSentItAgain) {
+  // Another store under the name the outbox knows: an older dump restored, or a new server.
+  for (int id = 1; id <= 3; ++id)
+    Insert("fMeterID", "'LP-" + std::to_string(id) + "'");
+  ClinicOutbox outbox(local, "clinic");
+  {
+    PgConnection desk(store.Conninfo(store.Role("desk1")));
+    EXPECT_EQ(outbox.Send(desk).rows, 3);
+  }
+  test::ThrowawayStore other;
+  {
+    PgConnection owner(other.Conninfo("postgres"));
+    SetUpClinicSchema(owner);
+    AddWorkstation(owner, other.Role("desk1"));
+  }
+  PgConnection desk(other.Conninfo(other.Role("desk1")));
+  const ClinicSent sent = outbox.Send(desk);
+  EXPECT_NE(sent.notice.find("holds only 0 of the 3 rows"), std::string::npos) << sent.notice;
+  EXPECT_EQ(sent.rows, 3);
+  EXPECT_EQ(Stored(desk, "fmeterid"), (std::vector<std::string>{"LP-1", "LP-2", "LP-3"}));
+}
+
+TEST_F(ClinicOutboxTest, AStalledStoreNeverHoldsTheLocalFile) {
+  // A server that stops in the middle of a large COPY, as a frozen backend or a full disk does.
+  {
+    Transaction fill(local);
+    for (int i = 0; i < 60000; ++i)
+      local.Execute("INSERT INTO Result_Log (fMeterID, fComment) VALUES ('LP-1', '" +
+                    std::string(200, 'c') + "')");
+    fill.Commit();
+  }
+  PgConnection owner(store.Conninfo("postgres"));
+  owner.Execute(
+      "CREATE FUNCTION stall() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.local_id = 5 THEN PERFORM pg_sleep(7); END IF; RETURN NEW; END $$");
+  owner.Execute(
+      "CREATE TRIGGER stall BEFORE INSERT ON clinic_results FOR EACH ROW EXECUTE FUNCTION "
+      "stall()");
+  std::optional<std::string> failure;
+  std::thread sender([&] {
+    try {
+      Database file(folder.DbPath(), folder.kKey);
+      PgConnection desk(store.Conninfo(store.Role("desk1")), 20s);
+      ClinicOutbox(file, store.Conninfo(store.Role("desk1"))).Send(desk, 60000);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  });
+  while (Column(owner, "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'") !=
+         std::vector<std::string>{"1"}) {
+    std::this_thread::sleep_for(50ms);
+  }
+  // A download stores its records meanwhile, within the file's usual wait (5 s).
+  Database download(folder.DbPath(), folder.kKey);
+  EXPECT_NO_THROW({
+    Transaction transaction(download);
+    download.Execute("INSERT INTO Result_Log (fMeterID) VALUES ('LP-2')");
+    transaction.Commit();
+  });
+  sender.join();
+  EXPECT_FALSE(failure) << *failure;
+  EXPECT_EQ(Column(owner, "SELECT count(*) FROM clinic_results"),
+            std::vector<std::string>{"60001"});
 }
 
 TEST_F(ClinicOutboxTest, ALostServerLeavesTheMarkAtTheLastConfirmedBatch) {

@@ -1,9 +1,12 @@
 #include <QCoreApplication>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/QtText.h"
+#include "shell/ControlEscape.h"
 #include "store/ClinicOutbox.h"
 #include "store/Postgres.h"
 #include "tesselctl/Commands.h"
@@ -21,6 +24,36 @@ constexpr char kExitStatus[] =
     "refuses (a setting or a right must change first)";
 
 constexpr char kPatientsWaiting[] = "Patients and changes of results' patients waiting: ";
+
+std::string Counted(std::int64_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "Sent 3 rows, 1 patient and 2 changes of results' patients to the clinic store."
+std::string WhatWasSent(const ClinicSent& sent) {
+  std::vector<std::string> parts{Counted(sent.rows, "row", "rows")};
+  if (sent.patients.patients > 0)
+    parts.push_back(Counted(sent.patients.patients, "patient", "patients"));
+  if (sent.patients.changes > 0) {
+    parts.push_back(Counted(sent.patients.changes, "change of results' patients",
+                            "changes of results' patients"));
+  }
+  std::string text = "Sent " + parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text + " to the clinic store.";
+}
+
+// The rows the store refused, each with the server's words.
+void SayRefusals(ClinicOutbox& outbox) {
+  const std::vector<ClinicRefusal> refusals = outbox.Refusals();
+  if (refusals.empty()) return;
+  std::cout << "Refused by the clinic store for their content, kept in this workstation's file: "
+            << Counted(static_cast<std::int64_t>(refusals.size()), "row", "rows") << "\n";
+  for (const ClinicRefusal& refusal : refusals)
+    std::cout << "  row " << refusal.row << ": " << EscapedControls(refusal.reason) << "\n";
+  std::cout << std::flush;
+}
 
 std::variant<Action, int> Parse(const QStringList& arguments) {
   const auto chosen = ChooseSubcommand(arguments, QStringLiteral("clinic"),
@@ -65,8 +98,10 @@ int Run(Action action) {
   try {
     clinic.emplace(ClinicConninfo(setting));
     if (action == Action::Send) {
-      const std::int64_t sent = outbox.Send(*clinic).rows;
-      std::cout << "Sent " << sent << " rows to the clinic store." << std::endl;
+      const ClinicSent sent = outbox.Send(*clinic);
+      if (!sent.notice.empty()) std::cout << sent.notice << "\n";
+      std::cout << WhatWasSent(sent) << std::endl;
+      if (sent.refused > 0) SayRefusals(outbox);
     }
   } catch (const ClinicError& error) {
     std::cout << "Waiting: " << outbox.Waiting() << " rows" << std::endl;
@@ -83,6 +118,7 @@ int Run(Action action) {
               << "Waiting: " << waiting << " rows\n"
               << "Last sent: " << (last.empty() ? "never" : last) << "\n"
               << kPatientsWaiting << changes << std::endl;
+    SayRefusals(outbox);
     return done ? 0 : kClinicWaiting;
   }
   return done ? 0 : kFailure;

@@ -12,7 +12,7 @@
 #include "platform/TermiosSerialPort.h"
 #include "platform/UdevPortRegistry.h"
 #include "shell/Analytes.h"
-#include "shell/Utf8.h"
+#include "shell/ControlEscape.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 
@@ -137,7 +137,7 @@ void PrintRows(const ResultSet& rows) {
   for (int row = 0; row < rows.RecordCount(); ++row) {
     if (rows.Pending(row)) continue;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      std::cout << (c ? "\t" : "") << Utf8Text(rows.DisplayText(row, columns[c]));
+      std::cout << (c ? "\t" : "") << EscapedControls(rows.DisplayText(row, columns[c]));
     }
     std::cout << "\n";
   }

@@ -9,8 +9,8 @@
 #include "download/RecordImport.h"
 #include "platform/QtText.h"
 #include "shell/Analytes.h"
+#include "shell/ControlEscape.h"
 #include "shell/FileRead.h"
-#include "shell/Utf8.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 
@@ -66,15 +66,16 @@ std::string ReadRawLogFile(const std::string& path) {
 }
 
 // In the grid's column order, as download prints its rows; bytes that are not UTF-8 as the
-// exports write them.
+// exports write them, control characters written out.
 void PrintRecords(const std::vector<TMeterRecord>& records) {
   PrintResultHeading();
   const auto ordered = GridOrder();
   for (const TMeterRecord& r : records) {
-    std::cout << Utf8Text(TextAfterLabel(r.IdLine, "ID:")) << '\t' << Utf8Text(r.DateText) << '\t'
-              << Utf8Text(r.TimeText);
+    std::cout << EscapedControls(TextAfterLabel(r.IdLine, "ID:")) << '\t'
+              << EscapedControls(r.DateText) << '\t' << EscapedControls(r.TimeText);
     for (const Analyte* analyte : ordered)
-      std::cout << '\t' << Utf8Text(r.Lines[static_cast<std::size_t>(analyte - kAnalytes.data())]);
+      std::cout << '\t'
+                << EscapedControls(r.Lines[static_cast<std::size_t>(analyte - kAnalytes.data())]);
     std::cout << '\n';
   }
   std::cout.flush();
