@@ -1,7 +1,9 @@
 #include "store/Postgres.h"
 
 #include <libpq-fe.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -222,7 +224,18 @@ bool PgConnection::Poll(short events, std::chrono::milliseconds timeout) {
 }
 
 void PgConnection::WaitForSocket(bool forWrite) {
-  if (!Poll(static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), timeout_)) NoAnswer();
+  // A slow link still carrying what was written is no silent server: only a whole timeout in
+  // which not a byte left this end is.
+  const auto unsent = [this] {
+    int queued = 0;
+    return ::ioctl(PQsocket(conn_), SIOCOUTQ, &queued) == 0 ? queued : 0;
+  };
+  for (int before = unsent();
+       !Poll(static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), timeout_);) {
+    const int now = unsent();
+    if (now == 0 || now >= before) NoAnswer();
+    before = now;
+  }
   if (PQconsumeInput(conn_) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
 }
 

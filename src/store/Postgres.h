@@ -51,8 +51,9 @@ class PgResult {
 };
 
 // One connection to the clinic store. Every wait for the server is bounded by the timeout: a
-// server that does not answer within it is Unreachable, and the connection is then closed. Not
-// thread-safe: one owner at a time.
+// server that does not answer within it, while nothing that was written to it moves on, is
+// Unreachable, and the connection is then closed; a slow link that still carries data is waited
+// for. Not thread-safe: one owner at a time.
 class PgConnection {
  public:
   // Connects with conninfo ("service=clinic", "host=/run/postgresql dbname=clinic", ...).

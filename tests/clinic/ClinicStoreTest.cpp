@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clinic/ClinicStoreFixture.h"
+#include "clinic/SlowLink.h"
 #include "store/ClinicOutbox.h"
 #include "store/ClinicRowText.h"
 #include "store/ClinicSchema.h"
@@ -442,6 +443,27 @@ TEST(ClinicSchema, AStoreNotSetUpIsRefusedWithWhatToRun) {
         << error.what();
   }
   EXPECT_EQ(outbox.Waiting(), 1);
+}
+
+TEST_F(ClinicOutboxTest, ABacklogDrainsOverALinkSlowerThanABatchPerTimeout) {
+  // 300 KB over a 64 KB/s line, with an answer time of one second: no batch is carried within
+  // it, but every second carries some of it.
+  {
+    Transaction fill(local);
+    for (int i = 0; i < 1000; ++i)
+      local.Execute("INSERT INTO Result_Log (fMeterID, fComment) VALUES ('LP-1', '" +
+                    std::string(250, 'c') + "')");
+    fill.Commit();
+  }
+  const std::filesystem::path dir = folder.dir.Path() / "link";
+  std::filesystem::create_directory(dir);
+  test::SlowLink link(dir.string(), store.SocketDir() + "/.s.PGSQL.5432", 64 << 10);
+  const std::string setting =
+      "host=" + dir.string() + " dbname=" + store.Name() + " user=" + store.Role("desk1");
+  PgConnection desk(setting, 1s);
+  ClinicOutbox outbox(local, setting);
+  EXPECT_EQ(outbox.Send(desk).rows, 1000);
+  EXPECT_EQ(outbox.Waiting(), 0);
 }
 
 TEST_F(ClinicOutboxTest, AFrozenServerIsUnreachableWithinTheTimeout) {
