@@ -209,9 +209,14 @@ void DownloadSession::ReportRawLogFailure() {
 }
 
 void DownloadSession::ReportUnfinishedRecord() {
-  const std::string bytes = meter_.TakeUnfinishedRecord();
-  if (bytes.empty()) return;
-  dm_.Log().Write("Record not finished by the meter, not stored:\r\n" + HexDumpText(bytes));
+  const CHBMeter::Unfinished bytes = meter_.TakeUnfinishedRecord();
+  if (bytes.count == 0) return;
+  const std::string cut = bytes.count > bytes.kept.size()
+                              ? " (" + std::to_string(bytes.count) + " bytes, the first " +
+                                    std::to_string(bytes.kept.size()) + " of them below)"
+                              : "";
+  dm_.Log().Write("Record not finished by the meter, not stored" + cut + ":\r\n" +
+                  HexDumpText(bytes.kept));
   view_.Tell(
       Notice::Error(texts_.LangText("The meter did not finish its last record, which was not "
                                     "stored. Its bytes are in the debug log") +

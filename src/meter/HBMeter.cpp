@@ -1,5 +1,6 @@
 #include "meter/HBMeter.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -45,24 +46,31 @@ void CHBMeter::ClearBuffers() {
   rawQueue_.Clear();
   recordQueue_.Clear();
   receiveBuffer_.Clear();
-  unfinished_.clear();
+  unfinished_ = {};
 }
 
 void CHBMeter::CommReceiveData(const char* buffer, std::uint16_t length) {
   TakeStaleBytes();
   lastBytesTick_ = ticks_();
   receiveBuffer_.Receive(std::string_view(buffer, length), rawQueue_);
+  KeepUnfinished(receiveBuffer_.TakeDamaged());
+}
+
+void CHBMeter::KeepUnfinished(std::string_view bytes) {
+  unfinished_.count += bytes.size();
+  const std::size_t room = kUnfinishedKept - std::min(kUnfinishedKept, unfinished_.kept.size());
+  unfinished_.kept.append(bytes.substr(0, room));
 }
 
 void CHBMeter::TakeStaleBytes() {
   if (static_cast<std::uint32_t>(ticks_() - lastBytesTick_) <= TProcThread::kQuietPeriodMs) return;
   const std::string_view pending = receiveBuffer_.Pending();
   // Line breaks alone are no record.
-  if (pending.find_first_not_of("\r\n") != std::string_view::npos) unfinished_ += pending;
+  if (pending.find_first_not_of("\r\n") != std::string_view::npos) KeepUnfinished(pending);
   receiveBuffer_.Clear();
 }
 
-std::string CHBMeter::TakeUnfinishedRecord() {
+CHBMeter::Unfinished CHBMeter::TakeUnfinishedRecord() {
   TakeStaleBytes();
   return std::exchange(unfinished_, {});
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "meter/MeterNotifier.h"
 #include "meter/MeterQueues.h"
@@ -41,10 +42,19 @@ class CHBMeter {
   // Bytes that come after a quiet period begin anew: what a record the meter never finished left
   // is put aside for TakeUnfinishedRecord, never joined to the next record.
   void CommReceiveData(const char* buffer, std::uint16_t length);
-  // GUI thread, at a transfer's end: the bytes of a record the meter began and never finished
-  // (nothing came for the quiet period since), taken out of the receive buffer; empty when there
-  // are none.
-  std::string TakeUnfinishedRecord();
+  // What made no record: the bytes of a record the meter began and never finished (nothing came
+  // for the quiet period since) and the damaged parts the framer put aside. The first
+  // kUnfinishedKept bytes are kept, and all are counted.
+  struct Unfinished {
+    std::string kept;
+    std::uint64_t count = 0;
+  };
+  static constexpr std::size_t kUnfinishedKept = 4096;
+  // GUI thread, at a transfer's end: what made no record since the last take, taken out of the
+  // receive buffer; count 0 when nothing.
+  Unfinished TakeUnfinishedRecord();
+  // Any thread: when the last bytes came (ticks).
+  std::uint32_t LastBytesTick() const { return lastBytesTick_; }
 
   void SetOwnerHandle(MeterNotifier* owner) { ownerHandle_ = owner; }
   const std::string& RawLogPath() const { return rawLogPath_; }
@@ -73,6 +83,7 @@ class CHBMeter {
  private:
   // Puts the receive buffer's bytes aside as unfinished when nothing came for the quiet period.
   void TakeStaleBytes();
+  void KeepUnfinished(std::string_view bytes);
 
   std::unique_ptr<SerialPort> comm_;
   std::string rawLogPath_;
@@ -83,8 +94,8 @@ class CHBMeter {
   bool rawLogFailureNoted_ = false;
   TickSource ticks_;
   RecordFramer receiveBuffer_;
-  std::uint32_t lastBytesTick_ = 0;  // GUI thread only
-  std::string unfinished_;           // GUI thread only
+  std::atomic<std::uint32_t> lastBytesTick_{0};  // written on the GUI thread only
+  Unfinished unfinished_;                        // GUI thread only
   TBufQuery rawQueue_;
   TMeterRecordQuery recordQueue_;
   std::atomic<std::int32_t> recordCount_{0};

@@ -69,7 +69,12 @@ void TProcThread::Process(const std::string& raw) {
 
 void TProcThread::IdleLook() {
   const std::uint32_t now = ticks_();
-  if (inTransfer_ && static_cast<std::uint32_t>(now - lastRecordTick_) > kQuietPeriodMs) {
+  // A transfer ends once the meter is quiet: bytes that make no record yet keep it going, so that
+  // what they leave unfinished is said with its end.
+  const auto quietSince = [&](std::uint32_t tick) {
+    return static_cast<std::uint32_t>(now - tick) > kQuietPeriodMs;
+  };
+  if (inTransfer_ && quietSince(lastRecordTick_) && quietSince(meter_.LastBytesTick())) {
     meter_.Post({.kind = MeterEvent::Kind::TransferDone,
                  .durationMs = static_cast<std::uint32_t>(now - transferStartTick_)});
     inTransfer_ = false;

@@ -1,6 +1,7 @@
 #include "meter/RecordFramer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessel {
 
@@ -26,7 +27,21 @@ void RecordFramer::Receive(std::string_view chunk, TBufQuery& records) {
       Cut(end3 + kShortRecordEnd.size(), records);
     }
   }
+  if (buffer_.size() - head_ > kLongestRecord) {
+    // The last bytes stay: an end marker may start in them. The rest of the part, up to its end
+    // marker, is damaged too.
+    const std::size_t end = buffer_.size() - (kRecordEnd.size() - 1);
+    damaged_.append(buffer_, head_, end - head_);
+    inDamaged_ = true;
+    head_ = end;
+    searched4_ = std::max(searched4_, head_);
+    searched3_ = std::max(searched3_, head_);
+  }
   Compact();
+}
+
+std::string RecordFramer::TakeDamaged() {
+  return std::exchange(damaged_, {});
 }
 
 std::size_t RecordFramer::Find(std::string_view marker, std::size_t& searched) const {
@@ -40,6 +55,8 @@ std::size_t RecordFramer::Find(std::string_view marker, std::size_t& searched) c
 
 void RecordFramer::Clear() {
   buffer_.clear();
+  damaged_.clear();
+  inDamaged_ = false;
   head_ = searched4_ = searched3_ = 0;
 }
 
@@ -50,7 +67,12 @@ void RecordFramer::StripLeadingLineBreaks() {
 }
 
 void RecordFramer::Cut(std::size_t end, TBufQuery& records) {
-  records.Push(buffer_.substr(head_, end - head_));
+  if (inDamaged_) {
+    damaged_.append(buffer_, head_, end - head_);
+    inDamaged_ = false;
+  } else {
+    records.Push(buffer_.substr(head_, end - head_));
+  }
   head_ = end;
   searched4_ = std::max(searched4_, head_);
   searched3_ = std::max(searched3_, head_);
@@ -58,7 +80,8 @@ void RecordFramer::Cut(std::size_t end, TBufQuery& records) {
 
 void RecordFramer::Compact() {
   if (head_ == buffer_.size()) {
-    Clear();
+    buffer_.clear();
+    head_ = searched4_ = searched3_ = 0;
   } else if (head_ > buffer_.size() / 2) {
     buffer_.erase(0, head_);
     searched4_ -= head_;

@@ -12,10 +12,18 @@ namespace tessel {
 // CR LF NUL after it, so the records do not depend on how the stream was split into chunks. Line
 // breaks in front of a record are dropped. Linear in the bytes received: bytes already searched
 // are not searched again and the buffer is compacted only when half of it is spent.
+//
+// A record holds at most kLongestRecord bytes (a meter's are about 150): bytes that pass it without
+// an end are a damaged part, no record, put aside for TakeDamaged up to and with its end marker, so
+// that what the framer holds stays bounded whatever the stream.
 class RecordFramer {
  public:
+  static constexpr std::size_t kLongestRecord = 4096;
+
   void Receive(std::string_view chunk, TBufQuery& records);
   void Clear();
+  // The damaged parts put aside since the last take, in the order received.
+  std::string TakeDamaged();
 
   // Bytes received and not yet cut into a record.
   std::string_view Pending() const { return std::string_view(buffer_).substr(head_); }
@@ -28,6 +36,8 @@ class RecordFramer {
   void Compact();
 
   std::string buffer_;
+  std::string damaged_;
+  bool inDamaged_ = false;     // the pending bytes end a damaged part
   std::size_t head_ = 0;       // start of the pending bytes
   std::size_t searched4_ = 0;  // no CR LF CR LF starts in [head_, searched4_)
   std::size_t searched3_ = 0;  // no CR LF NUL starts in [head_, searched3_)

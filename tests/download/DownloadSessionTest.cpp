@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "SocatPair.h"
@@ -455,6 +457,32 @@ TEST_F(DownloadSessionTest, ARecordTheMeterNeverFinishedIsSaidAndJoinsNoOther) {
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
   EXPECT_EQ(Column("Result_Log", "fMeterID"), (std::vector<std::string>{" LP-1", " LP-1"}));
   EXPECT_EQ(view.told.size(), 1u);
+}
+
+// Bytes that make no record, coming at the meter's pace after the last record: the transfer lasts
+// until they stop, and what they left is said and kept.
+TEST_F(DownloadSessionTest, BytesAfterTheLastRecordKeepTheTransferGoingAndAreSaid) {
+  LinkPort();
+  Open();
+  ASSERT_TRUE(session->StartStop());
+  SendFromMeter(kRecord);
+  ASSERT_TRUE(RunUntil([&] { return meter->RecordCount() == 1; }));
+  for (int piece = 0; piece < 5; ++piece) {
+    now += TProcThread::kQuietPeriodMs / 2;
+    SendFromMeter("2026-03-05 09:4" + std::to_string(piece));
+    ASSERT_TRUE(RunUntil([&] { return meter->LastBytesTick() == now; }));
+    // Time for the processing thread to look at the clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  EXPECT_EQ(view.panels[0].find("Transfer done"), std::string::npos) << "bytes still come";
+  now += TProcThread::kQuietPeriodMs + 1;
+  ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 1"; }));
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_NE(view.told[0].text.find("did not finish its last record"), std::string::npos);
+  const std::string log = (dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").string();
+  EXPECT_NE(ReadFile(log).find("Record not finished by the meter, not stored:\r\n"
+                               "32 30 32 36 2D 30 33 2D 30 35 20 30 39 3A 34 30 32 30 32 36 "),
+            std::string::npos);
 }
 
 TEST_F(DownloadSessionTest, PortDiscoveryAdoptsEveryBridgeInTurnAndSavesIt) {

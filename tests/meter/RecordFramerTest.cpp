@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,28 @@ TEST(RecordFramer, ClearDropsPendingBytes) {
   EXPECT_TRUE(framer.Pending().empty());
 }
 
-TEST(RecordFramer, LongRecordInSmallChunksIsCutOnce) {
-  const std::string record = std::string(1 << 20, 'x') + "\r\n\r\n";
+TEST(RecordFramer, APartLongerThanARecordIsDamagedAndTheFramerStaysSmall) {
+  // A megabyte without an end (line noise, a meter gone wrong), in the driver's chunks, then a
+  // good record.
+  const std::string noise = std::string(1 << 20, 'x') + "\r\n\r\n";
+  const std::string record = "A\r\nB\r\n\r\n";
+  const std::string stream = noise + record;
   RecordFramer framer;
   TBufQuery queue;
-  for (std::size_t at = 0; at < record.size(); at += 128) {
-    framer.Receive(std::string_view(record).substr(at, 128), queue);
+  std::size_t held = 0;
+  for (std::size_t at = 0; at < stream.size(); at += 128) {
+    framer.Receive(std::string_view(stream).substr(at, 128), queue);
+    held = std::max(held, framer.Pending().size());
   }
+  EXPECT_LE(held, RecordFramer::kLongestRecord + 128);
   EXPECT_EQ(Drain(queue), std::vector<std::string>{record});
+  EXPECT_EQ(framer.TakeDamaged(), noise) << "the whole part, its end marker with it";
+  EXPECT_EQ(framer.TakeDamaged(), "");
+
+  // A record of the longest size is still one.
+  const std::string longest = std::string(RecordFramer::kLongestRecord - 4, 'y') + "\r\n\r\n";
+  framer.Receive(longest, queue);
+  EXPECT_EQ(Drain(queue), std::vector<std::string>{longest});
 }
 
 }  // namespace
