@@ -21,9 +21,9 @@ struct ClinicRowKey {
 };
 
 // Which clinic patient each row of the clinic store is of. Every workstation may change any row's
-// patient; the changes of the whole clinic are made one after another, under one lock of the
-// store, so that two made at once both end in the store, the later one audited as a change from
-// the earlier. One thread, the connection's owner.
+// patient, through the store's own function (clinic_assign), which audits each change: two changes
+// of the same rows are made one after another, under locks of those rows, so that both end in the
+// store, the later one audited as a change from the earlier. One thread, the connection's owner.
 class ClinicAssignments {
  public:
   explicit ClinicAssignments(PgConnection& clinic) : clinic_(clinic) {}
@@ -32,7 +32,8 @@ class ClinicAssignments {
   // away; rows that are so already are left. In one transaction, each change audited with
   // madeAt (the local time it was made), the actor, the rows and their former and new patient:
   // one audit row for each former patient. Returns the rows changed. Throws ClinicError,
-  // changing nothing: Refused with SqlState "23503" for a row or patient the store lacks.
+  // changing nothing: Refused with SqlState "23503" for a row or patient the store lacks, "55P03"
+  // when another change of the rows held them for 5 s.
   int Assign(const std::vector<ClinicRowKey>& rows, const std::optional<std::string>& patient,
              const Actor& actor, const std::string& madeAt);
 

@@ -19,6 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::int64_t kAnalyzedAfter = 10000;
+
 // The local file's identity in the store, drawn once for the file and kept in it: two files of
 // one workstation number their rows alike, and the store tells their rows apart by it.
 std::string FileIdentity(Database& local) {
@@ -336,6 +338,9 @@ ClinicSent ClinicOutbox::Send(PgConnection& clinic, int batch) {
     bytes = NextBatchBytes(rows.data.size(), Clock::now() - start);
     from = rows.ids.back();
   }
+  // Rows stored in bulk leave the store's statistics behind: without them the planner may read
+  // the History's pages by the key instead of by the order's index.
+  if (sent.rows >= kAnalyzedAfter) clinic.Execute("SELECT clinic_analyze()");
   sent.patients = register_.Send(clinic, file_);
   sent.taken = register_.Take(clinic);
   return sent;

@@ -181,9 +181,76 @@ GRANT USAGE ON SEQUENCE clinic_assignment_audit_id_seq TO tessel_workstation;
 // Version 5: every byte of a local row is kept. Texts the store cannot hold as they are (bytes
 // that are not UTF-8, NUL, a text too long for an index) are kept as the program shows them, and
 // their bytes beside them.
+//
+// And a row's patient changes only through clinic_assign, the owner's function, which writes the
+// audit itself: who sent the change (session_user), when it was stored and from which address are
+// the server's; when it was made, for which OS user and on which host are what the client
+// reported. The changes of the same rows are made one after another under locks of those rows,
+// which no workstation may take by itself (it has no right to update them), and a change waits for
+// them at most lock_timeout: no workstation can hold every desk's changes.
+//
+// And clinic_analyze lets a workstation have the statistics of the results renewed after a large
+// send, so that the planner knows the index that serves the clinic's History.
 constexpr char kVersionFive[] = R"(
 ALTER TABLE clinic_results ADD COLUMN local_bytes jsonb;
 GRANT INSERT (local_bytes) ON clinic_results TO tessel_workstation;
+ALTER TABLE clinic_assignment_audit ADD COLUMN client_address inet;
+COMMENT ON COLUMN clinic_assignment_audit.made_at IS 'reported by the workstation';
+COMMENT ON COLUMN clinic_assignment_audit.os_user IS 'reported by the workstation';
+COMMENT ON COLUMN clinic_assignment_audit.host IS 'reported by the workstation';
+COMMENT ON COLUMN clinic_assignment_audit.sent_by IS 'the server''s: the role that sent the change';
+COMMENT ON COLUMN clinic_assignment_audit.stored_at IS 'the server''s';
+COMMENT ON COLUMN clinic_assignment_audit.client_address IS
+  'the server''s: the workstation''s address, NULL over a Unix socket';
+REVOKE INSERT, UPDATE, DELETE ON clinic_assignments FROM tessel_workstation;
+REVOKE INSERT ON clinic_assignment_audit FROM tessel_workstation;
+REVOKE USAGE ON SEQUENCE clinic_assignment_audit_id_seq FROM tessel_workstation;
+CREATE FUNCTION clinic_assign(workstations text[], files text[], ids bigint[], patient text,
+                              made_at text, os_user text, host text)
+  RETURNS integer LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp SET lock_timeout = '5s' AS $$
+DECLARE
+  changed integer := 0;
+  former record;
+BEGIN
+  PERFORM 1 FROM public.clinic_results r
+    JOIN unnest(workstations, files, ids) AS k(workstation, local_file, local_id)
+      USING (workstation, local_file, local_id)
+    ORDER BY r.workstation, r.local_file, r.local_id FOR NO KEY UPDATE OF r;
+  FOR former IN
+    SELECT a.patient AS was, array_agg(k.workstation || '/' || k.local_file || '/' || k.local_id
+                                       ORDER BY k.workstation, k.local_file, k.local_id) AS keys
+    FROM (SELECT DISTINCT * FROM unnest(workstations, files, ids)) AS k(workstation, local_file,
+                                                                      local_id)
+    LEFT JOIN public.clinic_assignments a USING (workstation, local_file, local_id)
+    WHERE a.patient IS DISTINCT FROM clinic_assign.patient
+    GROUP BY a.patient ORDER BY a.patient NULLS FIRST
+  LOOP
+    INSERT INTO public.clinic_assignment_audit (sent_by, made_at, os_user, host, from_patient,
+                                                to_patient, rows, client_address)
+      VALUES (session_user, made_at, os_user, host, former.was, clinic_assign.patient,
+              former.keys, inet_client_addr());
+    changed := changed + cardinality(former.keys);
+  END LOOP;
+  IF patient IS NULL THEN
+    DELETE FROM public.clinic_assignments a USING unnest(workstations, files, ids)
+      AS k(workstation, local_file, local_id)
+      WHERE (a.workstation, a.local_file, a.local_id) = (k.workstation, k.local_file, k.local_id);
+  ELSE
+    INSERT INTO public.clinic_assignments (workstation, local_file, local_id, patient)
+      SELECT DISTINCT k.*, clinic_assign.patient
+      FROM unnest(workstations, files, ids) AS k(workstation, local_file, local_id)
+      ON CONFLICT (workstation, local_file, local_id) DO UPDATE SET patient = EXCLUDED.patient
+      WHERE clinic_assignments.patient IS DISTINCT FROM EXCLUDED.patient;
+  END IF;
+  RETURN changed;
+END $$;
+REVOKE ALL ON FUNCTION clinic_assign FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION clinic_assign TO tessel_workstation;
+CREATE FUNCTION clinic_analyze() RETURNS void LANGUAGE sql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp AS $$ ANALYZE public.clinic_results $$;
+REVOKE ALL ON FUNCTION clinic_analyze FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION clinic_analyze TO tessel_workstation;
 )";
 
 // The steps from each version to the next: step i makes version i + 1.

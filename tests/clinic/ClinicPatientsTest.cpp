@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 
 namespace tessel {
 namespace {
+
+using namespace std::chrono_literals;
 
 Patient Person(std::string identifier, std::string first, std::string last) {
   Patient patient;
@@ -217,6 +220,52 @@ TEST_F(ClinicPatientsTest, TwoWorkstationsAssigningTheSameRowsAtOnceEndInOneStat
   }
 }
 
+TEST_F(ClinicPatientsTest, NoWorkstationCanHoldTheChangesOfOthers) {
+  for (int row = 0; row < 4; ++row)
+    desk1->Result("LP-000123");
+  PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
+  desk1->Send();
+  const std::string file =
+      Column(desk1->clinic, "SELECT DISTINCT local_file FROM clinic_results")[0];
+  const auto rows = [&](int first, int last) {
+    std::vector<ClinicRowKey> keys;
+    for (int id = first; id <= last; ++id)
+      keys.push_back({desk1->role, file, id});
+    return keys;
+  };
+  // desk2 takes the lock the changes once took, and holds a change of rows 1 and 2 open.
+  desk2->clinic.Execute("SELECT pg_advisory_lock(hashtext('tessel clinic assignments'))");
+  desk2->clinic.Execute("BEGIN");
+  ClinicAssignments(desk2->clinic).Assign(rows(1, 2), "MRN-1", {"eve", "desk2"}, "");
+  EXPECT_EQ(ClinicAssignments(desk1->clinic).Assign(rows(3, 4), "MRN-1", {"clara", "desk"}, ""), 2)
+      << "other rows change at once";
+  try {
+    ClinicAssignments(desk1->clinic).Assign(rows(1, 2), std::nullopt, {"clara", "desk"}, "");
+    ADD_FAILURE() << "the held rows changed";
+  } catch (const ClinicError& error) {
+    EXPECT_EQ(error.SqlState(), "55P03") << error.what();
+  }
+  EXPECT_TRUE(Failure(desk2->clinic, "LOCK clinic_results")) << "a workstation locks no table";
+  desk2->clinic.Execute("ROLLBACK");
+
+  // A client that gives up leaves nothing waiting on the server.
+  desk2->clinic.Execute("BEGIN");
+  ClinicAssignments(desk2->clinic).Assign(rows(1, 2), "MRN-1", {"eve", "desk2"}, "");
+  {
+    PgConnection impatient(store.Conninfo(desk1->role), 1s);
+    EXPECT_THROW(ClinicAssignments(impatient).Assign(rows(1, 2), std::nullopt, {"c", "d"}, ""),
+                 ClinicError);
+  }
+  PgConnection owner(store.Conninfo("postgres"));
+  const std::string waiting =
+      "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND usename = '" +
+      desk1->role + "'";
+  for (int look = 0; look < 100 && Column(owner, waiting) != std::vector<std::string>{"0"}; ++look)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(Column(owner, waiting), std::vector<std::string>{"0"});
+  desk2->clinic.Execute("ROLLBACK");
+}
+
 TEST_F(ClinicPatientsTest, TheClinicsPatientsAndTheirAuditAreKept) {
   PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
   desk1->Result("LP-000123");
@@ -242,8 +291,13 @@ TEST_F(ClinicPatientsTest, TheClinicsPatientsAndTheirAuditAreKept) {
        "42501"},
       {"a patient written as another", "UPDATE clinic_patients SET changed_by = 'someone'",
        "42501"},
-      {"a row the store lacks", "INSERT INTO clinic_assignments VALUES ('nobody', '', 1, 'MRN-1')",
-       "23503"},
+      {"an assignment past the audit",
+       "INSERT INTO clinic_assignments VALUES ('nobody', '', 1, 'MRN-1')", "42501"},
+      {"an assignment changed past the audit", "UPDATE clinic_assignments SET patient = 'MRN-1'",
+       "42501"},
+      {"an assignment removed past the audit", "DELETE FROM clinic_assignments", "42501"},
+      {"a row the store lacks",
+       "SELECT clinic_assign('{nobody}', '{x}', '{1}', 'MRN-1', '', '', '')", "23503"},
   };
   for (const auto& c : refused) {
     const auto error = Failure(desk2->clinic, c.sql);
@@ -254,6 +308,11 @@ TEST_F(ClinicPatientsTest, TheClinicsPatientsAndTheirAuditAreKept) {
   EXPECT_TRUE(Failure(owner, "TRUNCATE clinic_assignment_audit")) << "not even by the owner";
   EXPECT_EQ(Column(owner, "SELECT count(*) FROM clinic_assignment_audit"),
             std::vector<std::string>{"1"});
+  EXPECT_EQ(Column(owner,
+                   "SELECT sent_by || ' ' || os_user || ' ' || host || ' ' || "
+                   "coalesce(client_address::text, 'socket') FROM clinic_assignment_audit"),
+            std::vector<std::string>{desk1->role + " clara desk socket"})
+      << "who sent it and from where are the server's words";
 
   desk2->clinic.Execute("UPDATE clinic_patients SET phone = '+49 30 1234'");
   EXPECT_EQ(Column(owner, "SELECT changed_by FROM clinic_patients"),

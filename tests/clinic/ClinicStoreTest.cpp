@@ -339,6 +339,11 @@ TEST_F(ClinicOutboxTest, AStalledStoreNeverHoldsTheLocalFile) {
   EXPECT_FALSE(failure) << *failure;
   EXPECT_EQ(Column(owner, "SELECT count(*) FROM clinic_results"),
             std::vector<std::string>{"60001"});
+  EXPECT_EQ(Column(owner,
+                   "SELECT last_analyze IS NOT NULL FROM pg_stat_user_tables WHERE relname "
+                   "= 'clinic_results'"),
+            std::vector<std::string>{"t"})
+      << "a large send has the statistics renewed";
 }
 
 TEST_F(ClinicOutboxTest, ALostServerLeavesTheMarkAtTheLastConfirmedBatch) {
