@@ -109,9 +109,13 @@ void RefuseAnUncheckedServer(PQconninfoOption* options) {
                         "sslmode=verify-full (and sslrootcert) for it.");
 }
 
-bool IsConnectionState(const std::string& sqlState) {
-  // Class 08, connection exception; 57P01-57P03, the server shutting down or starting.
-  return sqlState.starts_with("08") || sqlState.starts_with("57P");
+// A no that says nothing of the request: the same request may go through later.
+bool IsPassing(const std::string& sqlState) {
+  // Class 08, connection exception; 57P01-57P03, the server shutting down or starting; class 53,
+  // insufficient resources (a full disk, too many connections); a lock or snapshot that another
+  // held; a statement cancelled.
+  return sqlState.starts_with("08") || sqlState.starts_with("57P") || sqlState.starts_with("53") ||
+         sqlState == "55P03" || sqlState == "40001" || sqlState == "40P01" || sqlState == "57014";
 }
 
 }  // namespace
@@ -189,6 +193,11 @@ void PgConnection::Lost(const std::string& what) {
 
 void PgConnection::Failed(const std::string& conninfo) const {
   const std::string reason = FirstLine(PQerrorMessage(conn_));
+  // Only the server's own no to this connection is a refusal: libpq keeps it as a result. A link
+  // that broke in the handshake failed, whatever a ping through it says afterwards.
+  pg_result* said = PQgetResult(conn_);
+  const bool answered = said != nullptr;
+  PQclear(said);
   // libpq's words are in the user's language: whether a server answered is asked of the server
   // itself. One that answers a ping turned this connection away (a role, a right, a database).
   const char* keywords[] = {"dbname", "connect_timeout", nullptr};
@@ -196,6 +205,7 @@ void PgConnection::Failed(const std::string& conninfo) const {
   const char* values[] = {conninfo.c_str(), seconds.c_str(), nullptr};
   switch (PQpingParams(keywords, values, 1)) {
     case PQPING_OK:
+      if (!answered) break;
       throw ClinicError(ClinicError::Cause::Refused,
                         "The clinic store refused the connection: " + reason);
     case PQPING_NO_ATTEMPT:
@@ -261,7 +271,7 @@ PgResult PgConnection::Finish() {
     if (status == PGRES_FATAL_ERROR && !failure) {
       const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
       const std::string sqlState = state ? state : "";
-      const bool lost = PQstatus(conn_) == CONNECTION_BAD || IsConnectionState(sqlState);
+      const bool lost = PQstatus(conn_) == CONNECTION_BAD || IsPassing(sqlState);
       failure.emplace(lost ? ClinicError::Cause::Unreachable : ClinicError::Cause::Refused,
                       FirstLine(PQresultErrorMessage(result)), sqlState);
     }

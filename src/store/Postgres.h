@@ -17,7 +17,8 @@ namespace tessel {
 class ClinicError : public std::runtime_error {
  public:
   enum class Cause {
-    Unreachable,  // no server answered, or the connection broke: sending again later may work
+    Unreachable,  // no server answered, the connection broke, or the server could not do it now
+                  // (a full disk, rows another change held): sending again later may work
     Refused,      // the server or this program said no: a setting or a right must change first
   };
 

@@ -484,6 +484,29 @@ TEST_F(ClinicOutboxTest, AFrozenServerIsUnreachableWithinTheTimeout) {
   EXPECT_LT(waited, 5s);
 }
 
+TEST(ClinicConnection, ALinkThatBreaksInTheHandshakeFailsAndIsNoRefusal) {
+  // The server answers a ping through the link, but this connection's bytes were cut.
+  test::ThrowawayStore store;
+  test::TempDir dir;
+  test::SlowLink link(dir.Path().string(), store.SocketDir() + "/.s.PGSQL.5432", 1 << 20, 1);
+  const std::string setting =
+      "host=" + dir.Path().string() + " dbname=" + store.Name() + " user=postgres";
+  try {
+    PgConnection cut(setting, 2s);
+    ADD_FAILURE() << "connected through a cut link";
+  } catch (const ClinicError& error) {
+    EXPECT_EQ(error.GetCause(), ClinicError::Cause::Unreachable) << error.what();
+  }
+  // And the server's own no is a refusal, through the same link.
+  try {
+    PgConnection refused("host=" + dir.Path().string() + " dbname=" + store.Name() + " user=nobody",
+                         2s);
+    ADD_FAILURE() << "connected as nobody";
+  } catch (const ClinicError& error) {
+    EXPECT_EQ(error.GetCause(), ClinicError::Cause::Refused) << error.what();
+  }
+}
+
 TEST(ClinicConnection, SettingsThatWouldExposeTheStoreAreRefusedBeforeAnyWordIsSent) {
   test::TempDir dir;
   const std::string openPassFile = (dir.Path() / "pgpass").string();

@@ -16,11 +16,12 @@ namespace tessel::test {
 
 // A socket folder whose connections reach a server's Unix socket through a link that carries at
 // most bytesPerSecond towards the server, as a slow line does: what it has not carried stays
-// with the sender. Answers come back at once. Stops with its owner.
+// with the sender. Answers come back at once. The first cut connections break as soon as their
+// first bytes came, as on a lossy line. Stops with its owner.
 class SlowLink {
  public:
-  SlowLink(const std::string& dir, const std::string& serverSocket, int bytesPerSecond)
-      : serverSocket_(serverSocket), rate_(bytesPerSecond) {
+  SlowLink(const std::string& dir, const std::string& serverSocket, int bytesPerSecond, int cut = 0)
+      : serverSocket_(serverSocket), rate_(bytesPerSecond), cut_(cut) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const sockaddr_un address = Address(dir + "/.s.PGSQL.5432");
     if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -60,6 +61,13 @@ class SlowLink {
       std::this_thread::sleep_for(20ms);
       std::vector<char> buffer(static_cast<std::size_t>(std::max(1, rate_ / 50)));
       const ssize_t up = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (up > 0 && cut_ > 0) {
+        --cut_;
+        ::close(client);
+        ::close(server);
+        client = server = -1;
+        continue;
+      }
       if (up > 0) ::send(server, buffer.data(), static_cast<std::size_t>(up), MSG_NOSIGNAL);
       std::vector<char> answer(1 << 16);
       ssize_t down;
@@ -79,6 +87,7 @@ class SlowLink {
 
   const std::string serverSocket_;
   const int rate_;
+  int cut_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::thread thread_;
