@@ -52,13 +52,21 @@ std::size_t Characters(std::string_view text) {
   return count;
 }
 
+// Control characters (C0, DEL, C1) and the bidirectional controls, which make a name read
+// otherwise than it is stored ("Eve\u202Egnp.exe").
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // A field's text as the register keeps it: valid UTF-8, no control characters, no blanks around
 // it, at most size characters (the column's).
 std::string Checked(const std::string& text, PatientError::Reason tooLong, std::size_t size) {
   std::string kept = Utf8Text(text);
-  if (std::any_of(kept.begin(), kept.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-    throw PatientError(PatientError::Reason::ControlCharacter);
+  for (std::size_t i = 0; i < kept.size();) {
+    if (IsControl(NextCharacter(kept, i)))
+      throw PatientError(PatientError::Reason::ControlCharacter);
+  }
   const auto blank = [](char c) { return c == ' '; };
   kept.erase(kept.begin(), std::find_if_not(kept.begin(), kept.end(), blank));
   kept.erase(std::find_if_not(kept.rbegin(), kept.rend(), blank).base(), kept.end());

@@ -151,5 +151,19 @@ TEST_F(PatientCommandTest, ThePatientsNameIsNotInTheProcessList) {
   EXPECT_EQ(cmdline.find("1970"), std::string::npos);
 }
 
+TEST_F(PatientCommandTest, ANameInLatin1BytesIsTakenAsTheMetersTextIs) {
+  // A terminal that sends Latin-1: each byte that is no UTF-8 is its Latin-1 character.
+  QProcess add;
+  add.start("/bin/sh",
+            {"-c",
+             "exec \"$0\" patients add --identifier MRN-7 --name \"$(printf 'Jos\\351 "
+             "M\\374ller')\" --birth-date 1970-03-05 --gender male",
+             Program()});
+  ASSERT_TRUE(add.waitForFinished(20000));
+  ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+  const Finished listed = Run({"patients", "list"});
+  EXPECT_NE(listed.out.find("Jos\xc3\xa9 M\xc3\xbcller"), std::string::npos) << listed.out;
+}
+
 }  // namespace
 }  // namespace tessel

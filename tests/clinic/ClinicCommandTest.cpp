@@ -132,6 +132,44 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
   return rows;
 }
 
+// A send frozen in its COPY (a backend stopped, a disk full) holds nothing of the local file: a
+// download and a second send of the workstation meanwhile end well.
+TEST_F(ClinicCommandTest, AFrozenSendHoldsNeitherADownloadNorAnotherSend) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  Desk desk(store, "desk");
+  {
+    Database local(desk.DbPath(), test::ProgramFolder::kKey);
+    Transaction fill(local);
+    for (int i = 0; i < 60000; ++i)
+      local.Execute("INSERT INTO Result_Log (fMeterID) VALUES ('LP-000001')");
+    fill.Commit();
+  }
+  owner.Execute(
+      "CREATE FUNCTION stall() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.local_id = 5 THEN PERFORM pg_sleep(8); END IF; RETURN NEW; END $$");
+  owner.Execute(
+      "CREATE TRIGGER stall BEFORE INSERT ON clinic_results FOR EACH ROW EXECUTE FUNCTION "
+      "stall()");
+  QProcess first, second;
+  desk.Start(first, {"clinic", "send"});
+  const std::string stalled = "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'";
+  while (owner.Execute(stalled).Text(0, 0) != "1")
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  desk.Start(second, {"clinic", "send"});
+  const auto downloaded = desk.Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});
+  EXPECT_EQ(downloaded.first, 0) << desk.stderrText.toStdString();
+  EXPECT_EQ(desk.stderrText.toStdString().find("locked"), std::string::npos)
+      << desk.stderrText.toStdString();
+  for (QProcess* send : {&first, &second}) {
+    const Desk::Finished sent = Ended(*send);
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(sent.err, "");
+  }
+  EXPECT_EQ(desk.Run({"clinic", "send"}).exitCode, 0);
+  EXPECT_EQ(StoredCount(), "60003");
+}
+
 TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
   PgConnection owner(store.Conninfo("postgres"));
   SetUpClinicSchema(owner);

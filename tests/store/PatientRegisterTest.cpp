@@ -111,6 +111,8 @@ TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {
   Patient longWhole = Person("MRN-9", std::string(30, 'a'), std::string(30, 'b'));
   Patient noName = Person("MRN-9", "Anna", " ");
   Patient control = Person("MRN-9", "An\tna", "Schmidt");
+  Patient c1 = Person("MRN-9", "An\xc2\x85na", "Schmidt");
+  Patient reversed = Person("MRN-9", "Eve \xe2\x80\xaegnp.exe", "Mallory");
   const struct {
     Patient patient;
     const char* said;
@@ -120,6 +122,8 @@ TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {
       {longName, "The last name is longer than 30 characters."},
       {longWhole, "The whole name is longer than 50 characters."},
       {control, "A patient's texts hold no control characters, such as tabs or line breaks."},
+      {c1, "A patient's texts hold no control characters, such as tabs or line breaks."},
+      {reversed, "A patient's texts hold no control characters, such as tabs or line breaks."},
       {Person("MRN-9", "Anna", "Schmidt", "1970-02-30"),
        "The birth date is no date of the form YYYY-MM-DD from 1900 on."},
       {Person("MRN-9", "Anna", "Schmidt", "05.03.1970"),

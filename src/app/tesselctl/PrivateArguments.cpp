@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/QtText.h"
+
 namespace tessel::ctl {
 
 QStringList TakePrivateArguments(int argc, char* argv[]) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
-    arguments << QString::fromLocal8Bit(argv[i]);
+    arguments << ToQString(argv[i]);
   const auto blank = [](char* text) { std::memset(text, 0, std::strlen(text)); };
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
