@@ -775,5 +775,13 @@
         <source>%1; %2 results refused by the store, kept here</source>
         <translation>%1; %2 Ergebnisse von der Praxisdatenbank abgelehnt, hier aufbewahrt</translation>
     </message>
+    <message>
+        <source>The audit of results&apos; patients was changed other than by this program, and is kept as found. The first entry that is not as it was written, or follows one removed:</source>
+        <translation>Das Protokoll der Patientenzuordnungen wurde außerhalb dieses Programms geändert und bleibt, wie es vorgefunden wurde. Der erste Eintrag, der nicht wie geschrieben ist oder auf einen entfernten folgt:</translation>
+    </message>
+    <message>
+        <source>Entries were removed from the end of the audit of results&apos; patients other than by this program; the rest is kept as found. The last entry left:</source>
+        <translation>Am Ende des Protokolls der Patientenzuordnungen wurden außerhalb dieses Programms Einträge entfernt; der Rest bleibt, wie er vorgefunden wurde. Der letzte verbliebene Eintrag:</translation>
+    </message>
 </context>
 </TS>

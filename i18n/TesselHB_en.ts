@@ -775,5 +775,13 @@
         <source>%1; %2 results refused by the store, kept here</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The audit of results&apos; patients was changed other than by this program, and is kept as found. The first entry that is not as it was written, or follows one removed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Entries were removed from the end of the audit of results&apos; patients other than by this program; the rest is kept as found. The last entry left:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

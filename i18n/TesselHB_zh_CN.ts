@@ -775,5 +775,13 @@
         <source>%1; %2 results refused by the store, kept here</source>
         <translation>%1；%2 条结果被诊所数据库拒绝，保存在本机</translation>
     </message>
+    <message>
+        <source>The audit of results&apos; patients was changed other than by this program, and is kept as found. The first entry that is not as it was written, or follows one removed:</source>
+        <translation>结果所属患者的审计记录曾被本程序以外的方式更改，现按原样保留。第一条与写入时不符或紧随被删除条目之后的记录：</translation>
+    </message>
+    <message>
+        <source>Entries were removed from the end of the audit of results&apos; patients other than by this program; the rest is kept as found. The last entry left:</source>
+        <translation>结果所属患者的审计记录末尾的条目曾被本程序以外的方式删除；其余按原样保留。剩下的最后一条记录：</translation>
+    </message>
 </context>
 </TS>

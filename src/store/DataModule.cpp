@@ -12,6 +12,7 @@
 #include "shell/Notice.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
+#include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
@@ -173,7 +174,13 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
     db_ = std::make_unique<Database>(target->path, target->password);
     step = 1;
     // Files made before the patient register gain it; a reader beside the program only reads.
-    if (access == Access::Exclusive) AddPatientRegister(*db_);
+    if (access == Access::Exclusive) {
+      AddPatientRegister(*db_);
+      if (const auto broken = CheckPatientAudit(*db_)) {
+        notices_.Tell(Notice::Error(texts_.LangText(broken->English()) + " " +
+                                    std::to_string(broken->entry) + "\r\n" + target->path));
+      }
+    }
     patients_.Attach(db_.get());
     qryCheckData.SetParameter("ProviderID", FieldType::Integer, std::int64_t{-1000});
     qryCheckData.Open(*db_);

@@ -9,6 +9,7 @@
 #include "shell/AsciiText.h"
 #include "shell/DateTime.h"
 #include "shell/UserName.h"
+#include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
@@ -70,17 +71,19 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
   }
   Statement audit(db_,
                   "INSERT INTO Patient_Audit (fWhen, fUser, fWorkstation, fFromPatient, "
-                  "fToPatient, fRows) VALUES (?, ?, ?, ?, ?, ?)");
+                  "fToPatient, fRows, fDigest) VALUES (?, ?, ?, ?, ?, ?, ?)");
   const std::string now = LocalNowText("%Y-%m-%d %H:%M:%S");
   for (const auto& [former, list] : changed) {
+    const std::optional<std::int64_t> from =
+        former == 0 ? std::nullopt : std::optional<std::int64_t>(former);
     audit.Reset();
     audit.Bind(1, now);
     audit.Bind(2, actor_.user);
     audit.Bind(3, actor_.workstation);
-    if (former == 0) {
-      audit.BindNull(4);
+    if (from) {
+      audit.Bind(4, *from);
     } else {
-      audit.Bind(4, former);
+      audit.BindNull(4);
     }
     if (patient) {
       audit.Bind(5, *patient);
@@ -88,6 +91,7 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
       audit.BindNull(5);
     }
     audit.Bind(6, list);
+    audit.Bind(7, NextAuditDigest(db_, now, actor_.user, actor_.workstation, from, patient, list));
     audit.Step();
   }
   if (patient && !wanted.empty()) {

@@ -8,6 +8,7 @@
 #include "shell/DateTime.h"
 #include "shell/Translation.h"
 #include "shell/Utf8.h"
+#include "store/PatientAuditChain.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -195,29 +196,31 @@ bool HasPatientRegister(Database& db) {
 }
 
 bool AddPatientRegister(Database& db) {
-  Transaction transaction(db);
-  if (HasPatientRegister(db)) return false;
-  db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifier VARCHAR(64)");
-  db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifierSystem VARCHAR(255)");
-  db.Execute("CREATE UNIQUE INDEX Patient_info_fID ON Patient_info (fID)");
-  db.Execute("CREATE UNIQUE INDEX Patient_info_Identifier ON Patient_info (fIdentifier)");
-  db.Execute("CREATE INDEX Patient_info_Name ON Patient_info (fLastName, fFirstName)");
-  db.Execute(
-      "CREATE TABLE Result_Patient (fResultID INTEGER PRIMARY KEY, fPatientID INTEGER NOT NULL)");
-  db.Execute("CREATE INDEX Result_Patient_fPatientID ON Result_Patient (fPatientID)");
-  // A history row is found by its number when its patient changes.
-  db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
-  db.Execute(
-      "CREATE TABLE Patient_Audit (fID INTEGER PRIMARY KEY AUTOINCREMENT, fWhen VARCHAR(19) NOT "
-      "NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, fFromPatient "
-      "INTEGER, fToPatient INTEGER, fRows TEXT NOT NULL)");
-  for (const char* change : {"UPDATE", "DELETE"}) {
-    db.Execute(std::string("CREATE TRIGGER Patient_Audit_Kept_") + change + " BEFORE " + change +
-               " ON Patient_Audit BEGIN SELECT RAISE(ABORT, 'The audit of patients is never "
-               "changed or removed.'); END");
+  bool added = false;
+  {
+    Transaction transaction(db);
+    if (!HasPatientRegister(db)) {
+      db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifier VARCHAR(64)");
+      db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifierSystem VARCHAR(255)");
+      db.Execute("CREATE UNIQUE INDEX Patient_info_fID ON Patient_info (fID)");
+      db.Execute("CREATE UNIQUE INDEX Patient_info_Identifier ON Patient_info (fIdentifier)");
+      db.Execute("CREATE INDEX Patient_info_Name ON Patient_info (fLastName, fFirstName)");
+      db.Execute(
+          "CREATE TABLE Result_Patient (fResultID INTEGER PRIMARY KEY, fPatientID INTEGER NOT "
+          "NULL)");
+      db.Execute("CREATE INDEX Result_Patient_fPatientID ON Result_Patient (fPatientID)");
+      // A history row is found by its number when its patient changes.
+      db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
+      db.Execute(
+          "CREATE TABLE Patient_Audit (fID INTEGER PRIMARY KEY AUTOINCREMENT, fWhen VARCHAR(19) "
+          "NOT NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, "
+          "fFromPatient INTEGER, fToPatient INTEGER, fRows TEXT NOT NULL)");
+      added = true;
+      transaction.Commit();
+    }
   }
-  transaction.Commit();
-  return true;
+  KeepPatientAudit(db);
+  return added;
 }
 
 std::string Patient::FullName() const {

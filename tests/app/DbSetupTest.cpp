@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "shell/AppPaths.h"
+#include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
@@ -81,6 +82,39 @@ TEST_F(DbSetupTest, ADatabaseMadeBeforeThePatientRegisterGainsItAndKeepsItsRows)
   rows.Step();
   EXPECT_EQ(rows.Integer(0), 1);
   EXPECT_EQ(Run().first, 0) << "a second run changes nothing";
+}
+
+TEST_F(DbSetupTest, CheckSaysWhetherTheAuditIsAsTheProgramWroteIt) {
+  ASSERT_EQ(Run().first, 0);
+  const auto check = [&] {
+    QProcess tool;
+    tool.start(QString::fromStdString((dir.Path() / "tessel-dbsetup").string()), {"--check"});
+    EXPECT_TRUE(tool.waitForFinished(20000));
+    return std::pair(tool.exitCode(), tool.readAllStandardOutput().toStdString());
+  };
+  {
+    Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, ' LP-1')");
+    Patient anna;
+    anna.identifier = "MRN-1";
+    anna.last = "Schmidt";
+    anna.birthDate = "1970-03-05";
+    anna.gender = "female";
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, PatientRegister(db).Add(anna));
+  }
+  EXPECT_EQ(check(), std::pair(0, "The audit of results' patients in " + DbFile().string() +
+                                      " is as the program wrote it.\n"));
+  {
+    Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
+    db.Execute("DROP TRIGGER Patient_Audit_Kept_DELETE");
+    db.Execute("DELETE FROM Patient_Audit");
+  }
+  const auto [code, said] = check();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(said,
+            "Entries were removed from the end of the audit of results' patients other "
+            "than by this program; the rest is kept as found. The last entry left: 0\n");
+  EXPECT_EQ(check().first, 1) << "nothing was repaired";
 }
 
 TEST_F(DbSetupTest, AnInterruptedSetUpLeavesNoHalfMadeDatabase) {

@@ -1,4 +1,6 @@
 #include "store/DataModule.h"
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,29 @@ TEST_F(DataModuleTest, ConnectsAndHoldsTheLockWhileOpen) {
     }
   }
   EXPECT_FALSE(DatabaseLockExists(LockFilePath(paths)));
+}
+
+TEST_F(DataModuleTest, AnAuditChangedOtherThanByTheProgramIsSaidAtOpen) {
+  MakeDatabase([](Database& db) {
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, ' LP-1')");
+    Patient patient;
+    patient.identifier = "MRN-1";
+    patient.last = "Schmidt";
+    patient.birthDate = "1970-03-05";
+    patient.gender = "female";
+    const std::int64_t anna = PatientRegister(db).Add(patient);
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, anna);
+    db.Execute("DROP TRIGGER Patient_Audit_Kept_UPDATE");
+    db.Execute("UPDATE Patient_Audit SET fUser = 'someone'");
+  });
+  auto dm = Connect();
+  EXPECT_TRUE(connected) << "the program still starts: " << LastMessage();
+  ASSERT_EQ(notices.told.size(), 1u);
+  EXPECT_EQ(notices.told[0].kind, Notice::Kind::Error);
+  EXPECT_EQ(notices.told[0].text.rfind("The audit of results' patients was changed", 0), 0u)
+      << notices.told[0].text;
+  EXPECT_NE(notices.told[0].text.find("follows one removed: 1\r\n" + DbPath()), std::string::npos)
+      << notices.told[0].text;
 }
 
 TEST_F(DataModuleTest, MissingFileIsReportedTranslatedWithoutConnecting) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "store/PatientAssignments.h"
+#include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/PatientSearch.h"
 #include "store/Schema.h"
@@ -226,6 +227,77 @@ TEST_F(PatientRegisterTest, AssigningChangesOnlyTheRowsPatientAndAuditsEveryChan
       EXPECT_STREQ(error.what(), "The audit of patients is never changed or removed.");
     }
   }
+}
+
+TEST_F(PatientRegisterTest, TheAuditsChainFindsWhatWasChangedOtherThanByTheProgram) {
+  for (int i = 1; i <= 6; ++i)
+    db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, ' LP-000123')");
+  const std::int64_t anna = patients.Add(Person("MRN-1", "Anna", "Schmidt"));
+  PatientAssignments assignments(db, {"nurse", "desk-1"});
+  for (std::int64_t row = 1; row <= 5; ++row)
+    assignments.Assign({row}, anna);
+  EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << "as the program wrote it";
+
+  // The file's owner drops the triggers with the key and rewrites the audit; each copy of the
+  // file is tampered with in one way.
+  const struct {
+    const char* what;
+    const char* sql;
+    AuditBreak::Kind kind;
+    std::int64_t entry;
+  } tamperings[] = {
+      {"an entry changed", "UPDATE Patient_Audit SET fUser = 'someone' WHERE fID = 3",
+       AuditBreak::Kind::Changed, 3},
+      {"an entry removed", "DELETE FROM Patient_Audit WHERE fID = 2", AuditBreak::Kind::Changed, 3},
+      {"the last entries removed", "DELETE FROM Patient_Audit WHERE fID >= 4",
+       AuditBreak::Kind::Removed, 3},
+      {"an entry forged",
+       "INSERT INTO Patient_Audit (fWhen, fUser, fWorkstation, fToPatient, fRows) VALUES "
+       "('2026-01-01 10:00:00', 'nurse', 'desk-1', 1, '6')",
+       AuditBreak::Kind::Changed, 6},
+  };
+  for (const auto& t : tamperings) {
+    test::ProgramFolder copy;
+    std::filesystem::copy_file(folder.DbPath(), copy.DbPath(),
+                               std::filesystem::copy_options::overwrite_existing);
+    Database file(copy.DbPath(), copy.kKey);
+    file.Execute("DROP TRIGGER Patient_Audit_Kept_UPDATE");
+    file.Execute("DROP TRIGGER Patient_Audit_Kept_DELETE");
+    file.Execute(t.sql);
+    KeepPatientAudit(file);
+    const auto broken = CheckPatientAudit(file);
+    ASSERT_TRUE(broken) << t.what;
+    EXPECT_EQ(broken->kind, t.kind) << t.what;
+    EXPECT_EQ(broken->entry, t.entry) << t.what;
+    EXPECT_THROW(file.Execute("DELETE FROM Patient_Audit"), DatabaseError)
+        << "the triggers are back: " << t.what;
+  }
+}
+
+TEST(PatientAudit, AnAuditMadeBeforeTheChainIsChainedOnce) {
+  test::ProgramFolder folder;
+  Database db(folder.DbPath(), folder.kKey);
+  db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, ' LP-000123')");
+  const std::int64_t anna = PatientRegister(db).Add(Person("MRN-1", "Anna", "Schmidt"));
+  PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, anna);
+  // As a file of the previous program holds it: no digests.
+  db.Execute("ALTER TABLE Patient_Audit RENAME TO Chained");
+  db.Execute(
+      "CREATE TABLE Patient_Audit (fID INTEGER PRIMARY KEY AUTOINCREMENT, fWhen VARCHAR(19) NOT "
+      "NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, fFromPatient "
+      "INTEGER, fToPatient INTEGER, fRows TEXT NOT NULL)");
+  db.Execute(
+      "INSERT INTO Patient_Audit SELECT fID, fWhen, fUser, fWorkstation, fFromPatient, "
+      "fToPatient, fRows FROM Chained");
+  db.Execute("DROP TABLE Chained");
+  EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << "no chain yet, nothing to find";
+  AddPatientRegister(db);
+  EXPECT_EQ(CheckPatientAudit(db), std::nullopt);
+  PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, std::nullopt);
+  EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << "the chain goes on";
+  Statement digests(db, "SELECT count(*) FROM Patient_Audit WHERE length(fDigest) = 64");
+  digests.Step();
+  EXPECT_EQ(digests.Integer(0), 2);
 }
 
 }  // namespace

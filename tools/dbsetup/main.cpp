@@ -5,6 +5,8 @@
 //   tessel-dbsetup      creates VEXADATA/Data/CHOLdata1.dat when it is missing
 //   tessel-dbsetup --clinic SERVICE [--add-workstation ROLE]
 //                       creates or upgrades a clinic store's schema, and adds a workstation
+//   tessel-dbsetup --check
+//                       checks the chain of the audit of results' patients
 //
 // The key is the settings file's [DATABASE] Password. An existing database only gains the patient
 // register when it lacks it.
@@ -25,6 +27,7 @@
 #include "shell/Version.h"
 #include "store/ClinicSchema.h"
 #include "store/DatabaseFile.h"
+#include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
@@ -44,6 +47,7 @@ constexpr int kUsage = 2;
 void PrintHelp() {
   std::cout << "Usage: tessel-dbsetup [OPTION]\n"
                "  or:  tessel-dbsetup --clinic SERVICE [--add-workstation ROLE]\n"
+               "  or:  tessel-dbsetup --check\n"
                "Create the encrypted database of TesselHB, with every table, where the program\n"
                "looks for it: VEXADATA/Data/CHOLdata1.dat in the program folder, or in the\n"
                "user's data folder (~/.local/share/TesselHB) for an installed program.\n"
@@ -61,14 +65,21 @@ void PrintHelp() {
                "logs in by peer authentication or a client certificate), in the group\n"
                "tessel_workstation, which may read every row and add rows in its own name.\n"
                "\n"
+               "With --check, check instead that the audit of results' patients in the\n"
+               "database is as the program wrote it: each entry's digest covers it and the\n"
+               "entry before, so that an entry changed, removed or added by other means is\n"
+               "found. Nothing is changed.\n"
+               "\n"
                "  -c, --clinic=SERVICE           the clinic store to set up\n"
+               "  -k, --check                    check the audit of results' patients\n"
                "  -w, --add-workstation=ROLE     add a workstation's role (with --clinic)\n"
                "  -h, --help                     display this help and exit\n"
                "  -v, --version                  output version information and exit\n"
                "\n"
                "Exit status: 0 when the database (or the clinic schema) was created or is\n"
-               "there already, 1 when it cannot be, 2 for a wrong command line, 6 when the\n"
-               "clinic store cannot be reached, 7 when it refuses.\n";
+               "there already (or the audit is whole), 1 when it cannot be (or the audit is\n"
+               "not whole), 2 for a wrong command line, 6 when the clinic store cannot be\n"
+               "reached, 7 when it refuses.\n";
 }
 
 constexpr int kClinicUnreachable = 6;
@@ -77,23 +88,28 @@ constexpr int kClinicRefused = 7;
 struct Command {
   std::string clinic;       // the clinic store to set up, or "" for the local database
   std::string workstation;  // a workstation's role to add to it
+  bool check = false;       // check the local audit instead
 };
 
 // Answers --help and --version, or gives the exit code of a wrong command line; else the command.
 std::variant<Command, int> ParseCommandLine(int argc, char* argv[]) {
   static const option options[] = {{"clinic", required_argument, nullptr, 'c'},
                                    {"add-workstation", required_argument, nullptr, 'w'},
+                                   {"check", no_argument, nullptr, 'k'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'v'},
                                    {nullptr, 0, nullptr, 0}};
   Command command;
-  for (int option = 0; (option = getopt_long(argc, argv, "c:w:hv", options, nullptr)) != -1;) {
+  for (int option = 0; (option = getopt_long(argc, argv, "c:w:khv", options, nullptr)) != -1;) {
     switch (option) {
       case 'c':
         command.clinic = optarg;
         break;
       case 'w':
         command.workstation = optarg;
+        break;
+      case 'k':
+        command.check = true;
         break;
       case 'h':
         PrintHelp();
@@ -108,6 +124,11 @@ std::variant<Command, int> ParseCommandLine(int argc, char* argv[]) {
   }
   if (optind < argc) {
     std::cerr << "tessel-dbsetup: unexpected argument '" << argv[optind] << "'\n"
+              << "Try 'tessel-dbsetup --help' for more information.\n";
+    return kUsage;
+  }
+  if (command.check && !command.clinic.empty()) {
+    std::cerr << "tessel-dbsetup: --check checks the local database, not a clinic store\n"
               << "Try 'tessel-dbsetup --help' for more information.\n";
     return kUsage;
   }
@@ -148,6 +169,17 @@ int SetUpClinic(const Command& command) {
   return 0;
 }
 
+int CheckAudit(const std::string& file, const std::string& key) {
+  using namespace tessel;
+  Database db(file, key);
+  if (const auto broken = CheckPatientAudit(db)) {
+    std::cout << broken->English() << " " << broken->entry << "\n";
+    return 1;
+  }
+  std::cout << "The audit of results' patients in " << file << " is as the program wrote it.\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -176,6 +208,7 @@ int main(int argc, char* argv[]) {
     PrepareUserFolder(paths);
     TGlobalOption option;
     LoadAppSettings(paths.UserDir, option, paths.SiteSettingsFile);
+    if (std::get<Command>(parsed).check) return CheckAudit(file.string(), option.DatabasePassword);
     if (!MakeFolder(paths.DataRoot) || !MakeFolder(folder)) return 1;
     if (!CreateDatabaseFile(file.string(), option.DatabasePassword)) {
       // A file made before the patient register gains it; nothing else of it is touched.
