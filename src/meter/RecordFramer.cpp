@@ -17,7 +17,8 @@ void RecordFramer::Receive(std::string_view chunk, TBufQuery& records) {
   // Each record ends at the first end marker after it, of either kind: whichever marker a meter
   // sends, and however the system splits the reads, the same records come out.
   for (;;) {
-    StripLeadingLineBreaks();
+    // Line breaks begin no record, but inside a damaged part they are its bytes.
+    if (!inDamaged_) StripLeadingLineBreaks();
     const auto end4 = Find(kRecordEnd, searched4_);
     const auto end3 = Find(kShortRecordEnd, searched3_);
     if (end4 == std::string::npos && end3 == std::string::npos) break;
@@ -27,10 +28,11 @@ void RecordFramer::Receive(std::string_view chunk, TBufQuery& records) {
       Cut(end3 + kShortRecordEnd.size(), records);
     }
   }
-  if (buffer_.size() - head_ > kLongestRecord) {
+  if (inDamaged_ || buffer_.size() - head_ > kLongestRecord) {
     // The last bytes stay: an end marker may start in them. The rest of the part, up to its end
     // marker, is damaged too.
-    const std::size_t end = buffer_.size() - (kRecordEnd.size() - 1);
+    const std::size_t end =
+        buffer_.size() - std::min(buffer_.size() - head_, kRecordEnd.size() - 1);
     damaged_.append(buffer_, head_, end - head_);
     inDamaged_ = true;
     head_ = end;
@@ -67,7 +69,8 @@ void RecordFramer::StripLeadingLineBreaks() {
 }
 
 void RecordFramer::Cut(std::size_t end, TBufQuery& records) {
-  if (inDamaged_) {
+  // However the stream was split, a part longer than a record is damaged as a whole.
+  if (inDamaged_ || end - head_ > kLongestRecord) {
     damaged_.append(buffer_, head_, end - head_);
     inDamaged_ = false;
   } else {

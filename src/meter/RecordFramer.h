@@ -13,9 +13,10 @@ namespace tessel {
 // breaks in front of a record are dropped. Linear in the bytes received: bytes already searched
 // are not searched again and the buffer is compacted only when half of it is spent.
 //
-// A record holds at most kLongestRecord bytes (a meter's are about 150): bytes that pass it without
-// an end are a damaged part, no record, put aside for TakeDamaged up to and with its end marker, so
-// that what the framer holds stays bounded whatever the stream.
+// A record holds at most kLongestRecord bytes, its end marker among them (a meter's hold about
+// 150): a longer part is damaged, no record, and is put aside for TakeDamaged up to and with its
+// end marker. What the framer holds stays bounded whatever the stream, and which parts are damaged
+// does not depend on how the stream was split either.
 class RecordFramer {
  public:
   static constexpr std::size_t kLongestRecord = 4096;

@@ -28,9 +28,43 @@ using fuzz::Store;
 
 struct Framed {
   std::vector<std::string> records;
+  std::string damaged;  // the damaged parts, one after another
   std::string pending;
   bool operator==(const Framed&) const = default;
 };
+
+// The framer's rule applied to the whole stream at once: parts cut at the first end marker of
+// either kind, line breaks before a part dropped, a part longer than a record damaged; an unended
+// part longer than a record is damaged but for its last bytes, in which a marker may start.
+Framed Reference(std::string_view data) {
+  constexpr std::string_view kEnds[] = {{"\r\n\r\n", 4}, {"\r\n\0", 3}};
+  Framed framed;
+  std::size_t at = 0;
+  while (true) {
+    while (data.substr(at, 2) == "\r\n")
+      at += 2;
+    std::size_t end = std::string_view::npos;
+    for (const std::string_view marker : kEnds) {
+      const std::size_t found = data.find(marker, at);
+      if (found != std::string_view::npos) end = std::min(end, found + marker.size());
+    }
+    if (end == std::string_view::npos) break;
+    const std::string_view part = data.substr(at, end - at);
+    if (part.size() > RecordFramer::kLongestRecord) {
+      framed.damaged += part;
+    } else {
+      framed.records.emplace_back(part);
+    }
+    at = end;
+  }
+  std::string_view tail = data.substr(at);
+  if (tail.size() > RecordFramer::kLongestRecord) {
+    framed.damaged += tail.substr(0, tail.size() - 3);
+    tail.remove_prefix(tail.size() - 3);
+  }
+  framed.pending = tail;
+  return framed;
+}
 
 // Frames data in chunks whose sizes come from next(remaining).
 template <typename NextSize>
@@ -40,9 +74,12 @@ Framed Frame(std::string_view data, NextSize next) {
   for (std::size_t at = 0; at < data.size();) {
     const std::size_t size = next(data.size() - at);
     framer.Receive(data.substr(at, size), queue);
+    // Memory stays flat: what waits for an end is never more than a record and a chunk.
+    Require(framer.Pending().size() <= RecordFramer::kLongestRecord + size);
     at += size;
   }
   Framed framed;
+  framed.damaged = framer.TakeDamaged();
   for (std::string raw; PopRawRecord(queue, raw);)
     framed.records.push_back(raw);
   framed.pending = framer.Pending();
@@ -99,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view data(reinterpret_cast<const char*>(bytes), size);
 
   const Framed whole = Frame(data, [](std::size_t remaining) { return remaining; });
-  CheckNothingLostOrDuplicated(data, whole);
+  Require(whole == Reference(data));
+  if (whole.damaged.empty()) CheckNothingLostOrDuplicated(data, whole);
   Require(Frame(data, [](std::size_t) { return std::size_t{1}; }) == whole);
   std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761u + 1;
   Require(Frame(data, [&state](std::size_t remaining) {

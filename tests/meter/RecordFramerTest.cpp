@@ -112,6 +112,9 @@ TEST(RecordFramer, APartLongerThanARecordIsDamagedAndTheFramerStaysSmall) {
   EXPECT_EQ(Drain(queue), std::vector<std::string>{record});
   EXPECT_EQ(framer.TakeDamaged(), noise) << "the whole part, its end marker with it";
   EXPECT_EQ(framer.TakeDamaged(), "");
+  framer.Receive(stream, queue);
+  EXPECT_EQ(Drain(queue), std::vector<std::string>{record}) << "in one chunk, alike";
+  EXPECT_EQ(framer.TakeDamaged(), noise);
 
   // A record of the longest size is still one.
   const std::string longest = std::string(RecordFramer::kLongestRecord - 4, 'y') + "\r\n\r\n";
