@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -24,6 +26,38 @@ auto SentFields(P& patient) {
   return std::array{&patient.identifier, &patient.system, &patient.first,
                     &patient.middle,     &patient.last,   &patient.birthDate,
                     &patient.gender,     &patient.phone,  &patient.email};
+}
+
+bool SameFields(const Patient& a, const Patient& b) {
+  const auto one = SentFields(a);
+  const auto other = SentFields(b);
+  for (std::size_t c = 0; c < one.size(); ++c) {
+    if (*one[c] != *other[c]) return false;
+  }
+  return true;
+}
+
+// A patient's fields as one text, kept until the user chooses; no field holds the separator.
+constexpr char kApart = '\x1f';
+
+std::string Joined(const Patient& patient) {
+  std::string text;
+  for (const std::string* field : SentFields(patient)) {
+    if (field != &patient.identifier) text += kApart;
+    text += *field;
+  }
+  return text;
+}
+
+Patient Split(const std::string& text) {
+  Patient patient;
+  std::size_t at = 0;
+  for (std::string* field : SentFields(patient)) {
+    const std::size_t end = std::min(text.find(kApart, at), text.size());
+    *field = text.substr(at, end - at);
+    at = end + 1;
+  }
+  return patient;
 }
 
 std::string ColumnList() {
@@ -100,6 +134,16 @@ ClinicRegister::ClinicRegister(Database& local, std::string store)
       "CREATE TABLE IF NOT EXISTS Clinic_Patient_Sent (fStore VARCHAR(255) PRIMARY KEY, "
       "fPatientMark INTEGER NOT NULL DEFAULT 0, fAuditMark INTEGER NOT NULL DEFAULT 0, "
       "fTakeFrom VARCHAR(20) NOT NULL DEFAULT '0')");
+  // The store's version of each patient as this workstation last had it, and the changes made
+  // here on an older version than the store's, which wait for the user's choice.
+  local_.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Version (fStore VARCHAR(255) NOT NULL, "
+      "fIdentifier VARCHAR(64) NOT NULL, fVersion INTEGER NOT NULL, PRIMARY KEY (fStore, "
+      "fIdentifier))");
+  local_.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Conflict (fStore VARCHAR(255) NOT NULL, "
+      "fIdentifier VARCHAR(64) NOT NULL, fVersion INTEGER NOT NULL, fTheirs TEXT NOT NULL, "
+      "PRIMARY KEY (fStore, fIdentifier))");
   Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Patient_Sent (fStore) VALUES (?)");
   begin.Bind(1, store_);
   begin.Step();
@@ -144,11 +188,11 @@ ClinicRegisterSent ClinicRegister::Send(PgConnection& clinic, const std::string&
   const std::int64_t from = Mark("fPatientMark");
   const std::int64_t upTo = LastLogged();
   const std::vector<Patient> changed = upTo > from ? Changed(from, upTo) : std::vector<Patient>();
-  SendPatients(clinic, changed);
+  const std::int64_t conflicts = SendPatients(clinic, changed);
   const std::int64_t changes = SendAssignments(clinic, file);
   KeepTheirResults(clinic, file, changed);
   if (upTo > from) SetMark("fPatientMark", std::to_string(upTo));
-  return {static_cast<std::int64_t>(changed.size()), changes};
+  return {static_cast<std::int64_t>(changed.size()) - conflicts, changes, conflicts};
 }
 
 std::vector<Patient> ClinicRegister::Changed(std::int64_t from, std::int64_t upTo) {
@@ -174,29 +218,79 @@ std::vector<Patient> ClinicRegister::Changed(std::int64_t from, std::int64_t upT
   return changed;
 }
 
-void ClinicRegister::SendPatients(PgConnection& clinic, const std::vector<Patient>& sent) {
-  if (sent.empty()) return;
+std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vector<Patient>& sent) {
+  if (sent.empty()) return 0;
   constexpr std::size_t kBatch = 1000;
-  const std::string upsert = Upsert();
+  const std::string upsert = Upsert() + " RETURNING identifier, version";
+  std::map<std::string, std::int64_t> versions;  // the store's, as the commit leaves them
+  std::vector<ClinicPatientConflict> conflicts;
   clinic.Execute("BEGIN");
   try {
     for (std::size_t first = 0; first < sent.size(); first += kBatch) {
+      const std::vector<Patient> batch(
+          sent.begin() + static_cast<std::ptrdiff_t>(first),
+          sent.begin() + static_cast<std::ptrdiff_t>(std::min(sent.size(), first + kBatch)));
+      std::vector<std::string> identifiers;
+      for (const Patient& patient : batch)
+        identifiers.push_back(patient.identifier);
+      // The store's patients are held until the commit: nobody changes them between the look
+      // and the write.
+      const PgResult stored = clinic.Execute(
+          "SELECT version, " + ColumnList() +
+              " FROM clinic_patients WHERE identifier = ANY($1::text[]) ORDER BY identifier FOR "
+              "UPDATE",
+          {PgArray(identifiers)});
+      std::map<std::string, std::pair<std::int64_t, Patient>> held;
+      for (int row = 0; row < stored.Rows(); ++row) {
+        Patient patient;
+        const auto fields = SentFields(patient);
+        for (std::size_t c = 0; c < fields.size(); ++c)
+          *fields[c] = stored.Text(row, static_cast<int>(c) + 1);
+        held[patient.identifier] = {std::stoll(stored.Text(row, 0)), patient};
+      }
       std::vector<std::vector<std::string>> columns(kClinicPatientColumns.size());
-      for (std::size_t i = first; i < std::min(sent.size(), first + kBatch); ++i) {
-        const auto fields = SentFields(sent[i]);
+      for (const Patient& patient : batch) {
+        if (const auto at = held.find(patient.identifier); at != held.end()) {
+          const auto& [version, theirs] = at->second;
+          const std::optional<std::int64_t> base = VersionOf(patient.identifier);
+          // A change made on an older version than the store's, of a patient the store holds
+          // otherwise, would overwrite a newer change: the user chooses.
+          if (base && *base != version && !SameFields(patient, theirs)) {
+            conflicts.push_back({patient, theirs, version});
+            continue;
+          }
+        }
+        const auto fields = SentFields(patient);
         for (std::size_t c = 0; c < columns.size(); ++c)
           columns[c].push_back(*fields[c]);
       }
+      // A patient the store holds as sent is not written: its version stays the store's.
+      for (const auto& [identifier, kept] : held)
+        versions[identifier] = kept.first;
+      if (columns.front().empty()) continue;
       std::vector<std::optional<std::string>> parameters;
       for (const std::vector<std::string>& column : columns)
         parameters.push_back(PgArray(column));
-      clinic.Execute(upsert, parameters);
+      const PgResult written = clinic.Execute(upsert, parameters);
+      for (int row = 0; row < written.Rows(); ++row)
+        versions[written.Text(row, 0)] = std::stoll(written.Text(row, 1));
     }
     clinic.Execute("COMMIT");
   } catch (const ClinicError&) {
     RollBack(clinic);
     throw;
   }
+  Transaction transaction(local_);
+  for (const auto& [identifier, version] : versions) {
+    const bool conflicted = std::any_of(conflicts.begin(), conflicts.end(), [&](const auto& c) {
+      return c.mine.identifier == identifier;
+    });
+    if (!conflicted) SetVersion(identifier, version);
+  }
+  for (const ClinicPatientConflict& conflict : conflicts)
+    KeepConflict(conflict);
+  transaction.Commit();
+  return static_cast<std::int64_t>(conflicts.size());
 }
 
 std::int64_t ClinicRegister::SendAssignments(PgConnection& clinic, const std::string& file) {
@@ -265,16 +359,19 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
   // a patient says that none changed.
   const PgResult rows =
       clinic.Execute("SELECT pg_snapshot_xmin(pg_current_snapshot())::text, " + ColumnList() +
-                         " FROM (SELECT 1) one LEFT JOIN clinic_patients ON changed_in >= $1::xid8",
+                         ", version FROM (SELECT 1) one LEFT JOIN clinic_patients ON changed_in "
+                         ">= $1::xid8",
                      {takeFrom});
   const std::string next = rows.Text(0, 0);
   std::vector<Patient> taken;
+  std::map<std::string, std::int64_t> versions;
   for (int row = 0; row < rows.Rows(); ++row) {
     if (rows.IsNull(row, 1)) continue;
     Patient patient;
     const auto fields = SentFields(patient);
     for (std::size_t c = 0; c < fields.size(); ++c)
       *fields[c] = rows.Text(row, static_cast<int>(c) + 1);
+    versions[patient.identifier] = std::stoll(rows.Text(row, static_cast<int>(fields.size()) + 1));
     taken.push_back(std::move(patient));
   }
   // A few hundred at a time, so that the program's own writes, a download's, never wait long for
@@ -290,6 +387,8 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
     const std::set<std::string> unsent = Unsent();
     std::erase_if(part,
                   [&](const Patient& patient) { return unsent.contains(patient.identifier); });
+    for (const Patient& patient : part)
+      SetVersion(patient.identifier, versions[patient.identifier]);
     const std::int64_t before = LastLogged();
     Statement assigned(local_, "SELECT 1 FROM Result_Patient WHERE fPatientID = ? LIMIT 1");
     const PatientRegister::Merged merged = PatientRegister(local_).Merge(part);
@@ -322,6 +421,92 @@ void ClinicRegister::SendAssignmentsAgain() {
   if (active_) local_.Execute("UPDATE Clinic_Patient_Sent SET fAuditMark = 0");
 }
 
+std::optional<std::int64_t> ClinicRegister::VersionOf(const std::string& identifier) {
+  Statement version(local_,
+                    "SELECT fVersion FROM Clinic_Patient_Version WHERE fStore = ? AND "
+                    "fIdentifier = ?");
+  version.Bind(1, store_);
+  version.Bind(2, identifier);
+  return version.Step() ? std::optional(version.Integer(0)) : std::nullopt;
+}
+
+void ClinicRegister::SetVersion(const std::string& identifier, std::int64_t version) {
+  // A look that finds nothing new writes nothing.
+  if (VersionOf(identifier) == version) return;
+  Statement set(local_,
+                "INSERT OR REPLACE INTO Clinic_Patient_Version (fStore, fIdentifier, fVersion) "
+                "VALUES (?, ?, ?)");
+  set.Bind(1, store_);
+  set.Bind(2, identifier);
+  set.Bind(3, version);
+  set.Step();
+}
+
+void ClinicRegister::KeepConflict(const ClinicPatientConflict& conflict) {
+  Statement keep(local_,
+                 "INSERT OR REPLACE INTO Clinic_Patient_Conflict (fStore, fIdentifier, fVersion, "
+                 "fTheirs) VALUES (?, ?, ?, ?)");
+  keep.Bind(1, store_);
+  keep.Bind(2, conflict.mine.identifier);
+  keep.Bind(3, conflict.version);
+  keep.Bind(4, Joined(conflict.theirs));
+  keep.Step();
+}
+
+std::vector<ClinicPatientConflict> ClinicRegister::Conflicts() {
+  if (!active_) return {};
+  std::vector<ClinicPatientConflict> conflicts;
+  {
+    Statement kept(local_,
+                   "SELECT fIdentifier, fVersion, fTheirs FROM Clinic_Patient_Conflict WHERE "
+                   "fStore = ? ORDER BY fIdentifier");
+    kept.Bind(1, store_);
+    while (kept.Step()) {
+      ClinicPatientConflict conflict{Patient(), Split(kept.Text(2)), kept.Integer(1)};
+      conflict.mine.identifier = kept.Text(0);
+      conflicts.push_back(std::move(conflict));
+    }
+  }
+  PatientRegister patients(local_);
+  for (ClinicPatientConflict& conflict : conflicts) {
+    if (auto mine = patients.ByIdentifier(conflict.mine.identifier)) conflict.mine = *mine;
+  }
+  return conflicts;
+}
+
+void ClinicRegister::Choose(const std::string& identifier, Choice choice) {
+  Transaction transaction(local_);
+  Statement kept(local_,
+                 "SELECT fVersion, fTheirs FROM Clinic_Patient_Conflict WHERE fStore = ? AND "
+                 "fIdentifier = ?");
+  kept.Bind(1, store_);
+  kept.Bind(2, identifier);
+  if (!kept.Step()) return;
+  const std::int64_t version = kept.Integer(0);
+  const Patient theirs = Split(kept.Text(1));
+  kept.Reset();
+  SetVersion(identifier, version);
+  if (choice == Choice::Theirs) {
+    // Taken as a take would: what the store gave is not sent back to it.
+    const std::int64_t before = LastLogged();
+    PatientRegister(local_).Merge({theirs});
+    Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
+    own.Bind(1, before);
+    own.Step();
+  } else if (const auto mine = PatientRegister(local_).ByIdentifier(identifier)) {
+    // Sent again, now as a change of the store's version.
+    Statement again(local_, "INSERT INTO Clinic_Patient_Log (fPatientID) VALUES (?)");
+    again.Bind(1, mine->id);
+    again.Step();
+  }
+  Statement done(local_,
+                 "DELETE FROM Clinic_Patient_Conflict WHERE fStore = ? AND fIdentifier = ?");
+  done.Bind(1, store_);
+  done.Bind(2, identifier);
+  done.Step();
+  transaction.Commit();
+}
+
 std::set<std::string> ClinicRegister::Unsent() {
   Statement pending(local_,
                     "SELECT DISTINCT p.fIdentifier FROM Clinic_Patient_Log l JOIN Patient_info p "
@@ -330,6 +515,9 @@ std::set<std::string> ClinicRegister::Unsent() {
   std::set<std::string> unsent;
   while (pending.Step())
     unsent.insert(pending.Text(0));
+  // A patient whose change waits for the user's choice keeps it too.
+  for (const ClinicPatientConflict& conflict : Conflicts())
+    unsent.insert(conflict.mine.identifier);
   return unsent;
 }
 

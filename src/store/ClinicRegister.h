@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,8 +21,17 @@ struct ClinicTaken {
 
 // What a send of the register's share sent.
 struct ClinicRegisterSent {
-  std::int64_t patients = 0;  // patients added or changed here
-  std::int64_t changes = 0;   // changes of rows' patients
+  std::int64_t patients = 0;   // patients added or changed here
+  std::int64_t changes = 0;    // changes of rows' patients
+  std::int64_t conflicts = 0;  // patients changed here on an older version than the store's
+};
+
+// A patient changed here after another workstation changed it in the store: neither change is
+// kept over the other until the user chooses.
+struct ClinicPatientConflict {
+  Patient mine;          // as this workstation has the patient
+  Patient theirs;        // as the store has it
+  std::int64_t version;  // the store's version of it
 };
 
 // The patient register's share of the clinic store. The clinic's patients are known by their
@@ -52,6 +62,13 @@ class ClinicRegister {
   // patient changed here and not yet sent keeps its changes. Throws ClinicError or
   // DatabaseError.
   ClinicTaken Take(PgConnection& clinic);
+  // The patients whose change here waits for the user's choice, by identifier. Throws
+  // DatabaseError.
+  std::vector<ClinicPatientConflict> Conflicts();
+  // Settles a conflict: Mine is sent to the store at the next send, over the store's version;
+  // Theirs takes the store's into the register. Local only. Throws DatabaseError.
+  enum class Choice { Mine, Theirs };
+  void Choose(const std::string& identifier, Choice choice);
   // The store lost what it confirmed: every patient, every change of rows' patients and every
   // patient of the store go again, from the next send on. Throws DatabaseError.
   void SendEverythingAgain();
@@ -67,7 +84,12 @@ class ClinicRegister {
   std::set<std::string> Unsent();
   // The patients logged above from and up to upTo, by identifier.
   std::vector<Patient> Changed(std::int64_t from, std::int64_t upTo);
-  void SendPatients(PgConnection& clinic, const std::vector<Patient>& sent);
+  // Sends the patients that changed here, but those changed in the store since this workstation
+  // had them, which are kept as conflicts. Returns the conflicts.
+  std::int64_t SendPatients(PgConnection& clinic, const std::vector<Patient>& sent);
+  std::optional<std::int64_t> VersionOf(const std::string& identifier);
+  void SetVersion(const std::string& identifier, std::int64_t version);
+  void KeepConflict(const ClinicPatientConflict& conflict);
   // Returns the changes sent.
   std::int64_t SendAssignments(PgConnection& clinic, const std::string& file);
   // Gives the store's rows of the changed patients' results to them again: a corrected identifier

@@ -189,6 +189,10 @@ GRANT USAGE ON SEQUENCE clinic_assignment_audit_id_seq TO tessel_workstation;
 // which no workstation may take by itself (it has no right to update them), and a change waits for
 // them at most lock_timeout: no workstation can hold every desk's changes.
 //
+// And each change of a patient raises the patient's version, so that a workstation that changed a
+// patient on an older version than the store's is told of the conflict instead of overwriting a
+// newer change.
+//
 // And clinic_analyze lets a workstation have the statistics of the results renewed after a large
 // send, so that the planner knows the index that serves the clinic's History.
 constexpr char kVersionFive[] = R"(
@@ -247,6 +251,15 @@ BEGIN
 END $$;
 REVOKE ALL ON FUNCTION clinic_assign FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION clinic_assign TO tessel_workstation;
+ALTER TABLE clinic_patients ADD COLUMN version bigint NOT NULL DEFAULT 1;
+CREATE OR REPLACE FUNCTION clinic_patients_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.changed_by := current_user;
+  NEW.changed_at := now();
+  NEW.changed_in := pg_current_xact_id();
+  NEW.version := OLD.version + 1;
+  RETURN NEW;
+END $$;
 CREATE FUNCTION clinic_analyze() RETURNS void LANGUAGE sql SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp AS $$ ANALYZE public.clinic_results $$;
 REVOKE ALL ON FUNCTION clinic_analyze FROM PUBLIC;

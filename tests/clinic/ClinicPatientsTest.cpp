@@ -220,6 +220,80 @@ TEST_F(ClinicPatientsTest, TwoWorkstationsAssigningTheSameRowsAtOnceEndInOneStat
   }
 }
 
+// Desk 1 changes a patient and does not send; desk 2 changes her later and sends first.
+TEST_F(ClinicPatientsTest, AChangeMadeOnAnOlderVersionIsAConflictForTheUserToChoose) {
+  PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
+  desk1->Send();
+  desk2->Send();
+  const auto changed = [](Workstation& desk, const std::string& phone) {
+    Patient patient = *desk.Find("MRN-1");
+    patient.phone = phone;
+    PatientRegister(desk.local).Update(patient);
+  };
+  const auto inStore = [&] {
+    return Column(desk1->clinic, "SELECT phone || ' v' || version FROM clinic_patients");
+  };
+  changed(*desk1, "+49 111");
+  changed(*desk2, "+49 222");
+  desk2->Send();
+  const ClinicSent sent = desk1->outbox.Send(desk1->clinic);
+  EXPECT_EQ(sent.patients.conflicts, 1);
+  EXPECT_EQ(inStore(), std::vector<std::string>{"+49 222 v2"}) << "the newer change stays";
+  EXPECT_EQ(desk1->Find("MRN-1")->phone, "+49 111") << "and so does this desk's, until chosen";
+  ClinicRegister desk1Register(desk1->local, store.Conninfo(desk1->role));
+  std::vector<ClinicPatientConflict> conflicts = desk1Register.Conflicts();
+  ASSERT_EQ(conflicts.size(), 1u);
+  EXPECT_EQ(conflicts[0].mine.phone, "+49 111");
+  EXPECT_EQ(conflicts[0].theirs.phone, "+49 222");
+  EXPECT_EQ(conflicts[0].theirs.last, "Schmidt");
+  desk1->Send();
+  EXPECT_EQ(desk1->Find("MRN-1")->phone, "+49 111") << "a take overwrites no open conflict";
+  EXPECT_EQ(desk1Register.Conflicts().size(), 1u) << "asked until chosen";
+
+  // The user keeps this desk's: it goes to the store over the newer version, and on to desk 2.
+  desk1Register.Choose("MRN-1", ClinicRegister::Choice::Mine);
+  EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 0);
+  EXPECT_EQ(inStore(), std::vector<std::string>{"+49 111 v3"});
+  desk2->Send();
+  EXPECT_EQ(desk2->Find("MRN-1")->phone, "+49 111");
+
+  // Again, the other way: desk 1 takes the store's.
+  changed(*desk1, "+49 333");
+  changed(*desk2, "+49 444");
+  desk2->Send();
+  EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 1);
+  desk1Register.Choose("MRN-1", ClinicRegister::Choice::Theirs);
+  EXPECT_EQ(desk1->Find("MRN-1")->phone, "+49 444");
+  EXPECT_EQ(desk1->outbox.PatientChangesWaiting(), 0) << "nothing goes back";
+  desk1->Send();
+  EXPECT_EQ(inStore(), std::vector<std::string>{"+49 444 v4"});
+}
+
+TEST_F(ClinicPatientsTest, AChangeMadeOnTheStoresVersionOrTheSameChangeIsNoConflict) {
+  PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
+  desk1->Send();
+  desk2->Send();
+  const auto changed = [](Workstation& desk, const std::string& phone) {
+    Patient patient = *desk.Find("MRN-1");
+    patient.phone = phone;
+    PatientRegister(desk.local).Update(patient);
+  };
+  // Desk 2's change reaches desk 1 before desk 1 changes her.
+  changed(*desk2, "+49 222");
+  desk2->Send();
+  desk1->Send();
+  changed(*desk1, "+49 111");
+  EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 0);
+  // Both desks make the same change.
+  changed(*desk1, "+49 555");
+  changed(*desk2, "+49 555");
+  desk2->Send();
+  EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 0);
+  EXPECT_EQ(Column(desk1->clinic, "SELECT phone FROM clinic_patients"),
+            std::vector<std::string>{"+49 555"});
+  EXPECT_TRUE(ClinicRegister(desk1->local, store.Conninfo(desk1->role)).Conflicts().empty());
+}
+
 TEST_F(ClinicPatientsTest, NoWorkstationCanHoldTheChangesOfOthers) {
   for (int row = 0; row < 4; ++row)
     desk1->Result("LP-000123");
