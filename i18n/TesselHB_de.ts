@@ -783,5 +783,19 @@
         <source>Entries were removed from the end of the audit of results&apos; patients other than by this program; the rest is kept as found. The last entry left:</source>
         <translation>Am Ende des Protokolls der Patientenzuordnungen wurden außerhalb dieses Programms Einträge entfernt; der Rest bleibt, wie er vorgefunden wurde. Der letzte verbliebene Eintrag:</translation>
     </message>
+    <message>
+        <source>%1 was changed here and, meanwhile, at another workstation.
+
+Here: %2
+In the clinic store: %3
+
+Yes keeps this workstation&apos;s version and sends it to the clinic store. No takes the clinic store&apos;s version here. Cancel asks again later.</source>
+        <translation>%1 wurde hier und inzwischen an einem anderen Arbeitsplatz geändert.
+
+Hier: %2
+In der Praxisdatenbank: %3
+
+Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenbank. Nein übernimmt hier die Fassung der Praxisdatenbank. Abbrechen fragt später noch einmal.</translation>
+    </message>
 </context>
 </TS>

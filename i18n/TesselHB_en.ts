@@ -783,5 +783,14 @@
         <source>Entries were removed from the end of the audit of results&apos; patients other than by this program; the rest is kept as found. The last entry left:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 was changed here and, meanwhile, at another workstation.
+
+Here: %2
+In the clinic store: %3
+
+Yes keeps this workstation&apos;s version and sends it to the clinic store. No takes the clinic store&apos;s version here. Cancel asks again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

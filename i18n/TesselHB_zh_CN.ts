@@ -783,5 +783,19 @@
         <source>Entries were removed from the end of the audit of results&apos; patients other than by this program; the rest is kept as found. The last entry left:</source>
         <translation>结果所属患者的审计记录末尾的条目曾被本程序以外的方式删除；其余按原样保留。剩下的最后一条记录：</translation>
     </message>
+    <message>
+        <source>%1 was changed here and, meanwhile, at another workstation.
+
+Here: %2
+In the clinic store: %3
+
+Yes keeps this workstation&apos;s version and sends it to the clinic store. No takes the clinic store&apos;s version here. Cancel asks again later.</source>
+        <translation>%1 在本机被更改，同时也在另一工作站被更改。
+
+本机：%2
+诊所数据库：%3
+
+“是”保留本工作站的版本并将其发送到诊所数据库。“否”在本机采用诊所数据库的版本。“取消”稍后再询问。</translation>
+    </message>
 </context>
 </TS>

@@ -81,7 +81,7 @@ void ClinicLink::Run(std::stop_token stop) {
         if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
         if (waiting > 0) {
           const auto [refused, why] = refusals();
-          Tell({ClinicState::Kind::Sending, waiting, {}, why, refused, {}});
+          Tell({ClinicState::Kind::Sending, waiting, {}, why, refused, {}, told_.conflicts});
         }
         // Sent even when nothing waits: it takes the patients other workstations added.
         const ClinicSent sent = outbox->Send(*clinic);
@@ -93,7 +93,8 @@ void ClinicLink::Run(std::stop_token stop) {
               {},
               why,
               refused,
-              sent.notice});
+              sent.notice,
+              outbox->PatientConflicts()});
         lostSince.clear();
         pause = timing_.firstPause;
       } catch (const ClinicError& error) {
@@ -104,9 +105,21 @@ void ClinicLink::Run(std::stop_token stop) {
         const std::int64_t refused = refusals().first;
         if (error.GetCause() == ClinicError::Cause::Unreachable) {
           if (lostSince.empty()) lostSince = LocalNowText("%H:%M");
-          Tell({ClinicState::Kind::Unreachable, waiting, lostSince, error.what(), refused, {}});
+          Tell({ClinicState::Kind::Unreachable,
+                waiting,
+                lostSince,
+                error.what(),
+                refused,
+                {},
+                told_.conflicts});
         } else {
-          Tell({ClinicState::Kind::Refused, waiting, {}, error.what(), refused, {}});
+          Tell({ClinicState::Kind::Refused,
+                waiting,
+                {},
+                error.what(),
+                refused,
+                {},
+                told_.conflicts});
         }
         next = pause;
         pause = std::min(pause * 2, timing_.longestPause);
@@ -115,7 +128,13 @@ void ClinicLink::Run(std::stop_token stop) {
       // The local file is busy or away for a moment: it is opened afresh at the next try.
       outbox.reset();
       local.reset();
-      Tell({ClinicState::Kind::Refused, told_.waiting, {}, error.what(), told_.refused, {}});
+      Tell({ClinicState::Kind::Refused,
+            told_.waiting,
+            {},
+            error.what(),
+            told_.refused,
+            {},
+            told_.conflicts});
       next = pause;
       pause = std::min(pause * 2, timing_.longestPause);
     }

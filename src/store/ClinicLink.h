@@ -28,6 +28,8 @@ struct ClinicState {
                              // else why the first row set aside was refused
   std::int64_t refused = 0;  // rows the store refused for their content, kept here
   std::string notice;        // once, from the send that found it: see ClinicSent::notice
+  std::int64_t conflicts = 0;  // patients changed here and meanwhile in the store: the user
+                               // chooses (ClinicRegister::Choose)
 
   bool operator==(const ClinicState&) const = default;
 };

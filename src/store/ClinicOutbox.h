@@ -67,6 +67,11 @@ class ClinicOutbox {
   std::int64_t Waiting();
   // Patients and changes of rows' patients that wait. Throws DatabaseError.
   std::int64_t PatientChangesWaiting() { return register_.Waiting(); }
+  // Patients changed here and meanwhile in the store, waiting for the user's choice
+  // (ClinicRegister::Conflicts). Throws DatabaseError.
+  std::int64_t PatientConflicts() {
+    return static_cast<std::int64_t>(register_.Conflicts().size());
+  }
   // The rows the store refused, in their order. Throws DatabaseError.
   std::vector<ClinicRefusal> Refusals();
   // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.

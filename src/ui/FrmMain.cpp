@@ -534,6 +534,8 @@ void TFrmMain::ShowClinicState(const ClinicState& state) {
   // The reason in the server's words, for the administrator.
   lblClinic_->setToolTip(ToQString(state.reason));
   lblClinic_->setAccessibleDescription(ToQString(state.reason));
+  // A choice made goes to the store at once.
+  if (state.conflicts > 0 && patients_.SettleConflicts()) clinic_->Wake();
 }
 
 void TFrmMain::RowsStored() {

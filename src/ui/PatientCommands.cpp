@@ -1,5 +1,6 @@
 #include "ui/PatientCommands.h"
 
+#include <QStringList>
 #include <map>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "shell/Notice.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
+#include "store/ClinicRegister.h"
 #include "store/DataModule.h"
 #include "store/GridRows.h"
 #include "store/PatientAssignments.h"
@@ -27,6 +29,16 @@ std::optional<std::pair<std::int64_t, std::string>> Result(const GridRows& rows,
   return std::pair{
       std::get<std::int64_t>(number),
       std::string(TrimmedAscii(AsString(rows.Value(row, rows.CheckedIndex("fMeterID")))))};
+}
+
+// A patient's fields in one line, for the user to compare two versions.
+QString Summary(const Patient& patient) {
+  QStringList fields{ToQString(patient.FullName())};
+  for (const std::string* field :
+       {&patient.birthDate, &patient.gender, &patient.phone, &patient.email}) {
+    if (!field->empty()) fields << ToQString(*field);
+  }
+  return fields.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -135,6 +147,42 @@ void PatientCommands::Propose(const GridRows& results) {
     }
     return given;
   });
+}
+
+bool PatientCommands::SettleConflicts() {
+  // A box waits in an event loop of its own, where the link may tell again.
+  if (option_.ClinicService.empty() || settling_) return false;
+  settling_ = true;
+  bool settled = false;
+  Change([&] {
+    ClinicRegister clinic(dm_.Connection(), option_.ClinicService);
+    for (const ClinicPatientConflict& conflict : clinic.Conflicts()) {
+      const QString question =
+          ToQString(texts_.LangText("%1 was changed here and, meanwhile, at another "
+                                    "workstation.\n\nHere: %2\nIn the clinic store: %3\n\nYes "
+                                    "keeps this workstation's version and sends it to the clinic "
+                                    "store. No takes the clinic store's version here. Cancel asks "
+                                    "again later."))
+              .arg(ToQString(conflict.mine.NameAndIdentifier()), Summary(conflict.mine),
+                   Summary(conflict.theirs));
+      switch (boxes_.Ask(question.toStdString())) {
+        case BoxAnswer::Yes:
+          clinic.Choose(conflict.mine.identifier, ClinicRegister::Choice::Mine);
+          settled = true;
+          break;
+        case BoxAnswer::No:
+          clinic.Choose(conflict.mine.identifier, ClinicRegister::Choice::Theirs);
+          settled = true;
+          break;
+        case BoxAnswer::Cancel:
+        case BoxAnswer::Ok:
+          break;
+      }
+    }
+    return settled;
+  });
+  settling_ = false;
+  return settled;
 }
 
 }  // namespace tessel

@@ -38,6 +38,10 @@ class PatientCommands {
   // After a transfer: for each meter of the result table whose results were given to a patient
   // before, asks whether its results without a patient go to that patient too.
   void Propose(const GridRows& results);
+  // For each patient changed here and meanwhile at another workstation, asks which version stays:
+  // this workstation's (sent at the clinic link's next look), the clinic store's, or, cancelled,
+  // neither yet (asked again at the next look). True when one was settled.
+  bool SettleConflicts();
 
  private:
   // Runs a change, telling what goes wrong; then, unless change said that nothing changed, the
@@ -51,6 +55,7 @@ class PatientCommands {
   QWidget& window_;
   std::function<void()> changed_;
   std::int64_t proposedUpTo_ = 0;  // results up to this number were looked at by Propose
+  bool settling_ = false;          // a conflict's question is open
 };
 
 }  // namespace tessel

@@ -47,6 +47,7 @@
 #include "clinic/ThrowawayStore.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
+#include "store/ClinicOutbox.h"
 #include "store/ClinicSchema.h"
 #include "store/DataModule.h"
 #include "store/PatientAssignments.h"
@@ -379,6 +380,49 @@ TEST_F(FrmMainTest, APatientRenamedAtAnotherWorkstationIsShownByTheNewName) {
       [&] { return grid->model()->index(0, patient).data().toString() == "Anna Schmidt-Weber"; },
       15000))
       << grid->model()->index(0, patient).data().toString().toStdString();
+}
+
+TEST_F(FrmMainTest, APatientChangedHereAndAtAnotherWorkstationIsTheUsersChoice) {
+  test::ThrowawayStore store;
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  const std::string setting = store.Conninfo("postgres");
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[CLINIC]\nService=" + setting + "\n");
+  Open([&](Database& db) {
+    AddPatientRegister(db);
+    Patient anna;
+    anna.identifier = "MRN-0042";
+    anna.first = "Anna";
+    anna.last = "Schmidt";
+    anna.birthDate = "1970-03-05";
+    anna.gender = "female";
+    PatientRegister(db).Add(anna);
+    PgConnection clinic(setting);
+    ClinicOutbox(db, setting).Send(clinic);
+    // Changed here while the program was closed, and meanwhile at another workstation.
+    anna = *PatientRegister(db).ByIdentifier("MRN-0042");
+    anna.phone = "+49 111";
+    PatientRegister(db).Update(anna);
+    owner.Execute("UPDATE clinic_patients SET phone = '+49 222'");
+  });
+  const auto asked = [&] {
+    return std::any_of(box.shown.begin(), box.shown.end(), [](const auto& shown) {
+      return shown.text.starts_with("Anna Schmidt (MRN-0042) was changed here");
+    });
+  };
+  ASSERT_TRUE(RunUntil(asked, 15000));
+  const auto question = std::find_if(box.shown.begin(), box.shown.end(), [](const auto& shown) {
+    return shown.text.starts_with("Anna Schmidt (MRN-0042) was changed here");
+  });
+  EXPECT_NE(question->text.find("Here: Anna Schmidt, 1970-03-05, female, +49 111\n"
+                                "In the clinic store: Anna Schmidt, 1970-03-05, female, +49 222"),
+            std::string::npos)
+      << question->text;
+  EXPECT_EQ(question->buttons, BoxButtons::YesNoCancel);
+  // The user kept this workstation's version (Yes): it reaches the store.
+  EXPECT_TRUE(RunUntil(
+      [&] { return owner.Execute("SELECT phone FROM clinic_patients").Text(0, 0) == "+49 111"; },
+      15000));
 }
 
 TEST_F(FrmMainTest, AStoreLostInTheMiddleOfATransferHasEveryRowOnceItIsBack) {
