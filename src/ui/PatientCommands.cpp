@@ -15,6 +15,7 @@
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "ui/NoticeBoxes.h"
+#include "ui/PatientEditor.h"
 #include "ui/PatientsDialog.h"
 
 namespace tessel {
@@ -32,10 +33,12 @@ std::optional<std::pair<std::int64_t, std::string>> Result(const GridRows& rows,
 }
 
 // A patient's fields in one line, for the user to compare two versions.
-QString Summary(const Patient& patient) {
+QString Summary(const Patient& patient, const UserTexts& texts) {
   QStringList fields{ToQString(patient.FullName())};
-  for (const std::string* field :
-       {&patient.birthDate, &patient.gender, &patient.phone, &patient.email}) {
+  if (!patient.birthDate.empty()) fields << ToQString(patient.birthDate);
+  if (!patient.gender.empty())
+    fields << ToQString(texts.LangText(PatientEditor::GenderName(patient.gender)));
+  for (const std::string* field : {&patient.phone, &patient.email}) {
     if (!field->empty()) fields << ToQString(*field);
   }
   return fields.join(QStringLiteral(", "));
@@ -163,8 +166,8 @@ bool PatientCommands::SettleConflicts() {
                                     "keeps this workstation's version and sends it to the clinic "
                                     "store. No takes the clinic store's version here. Cancel asks "
                                     "again later."))
-              .arg(ToQString(conflict.mine.NameAndIdentifier()), Summary(conflict.mine),
-                   Summary(conflict.theirs));
+              .arg(ToQString(conflict.mine.NameAndIdentifier()), Summary(conflict.mine, texts_),
+                   Summary(conflict.theirs, texts_));
       switch (boxes_.Ask(question.toStdString())) {
         case BoxAnswer::Yes:
           clinic.Choose(conflict.mine.identifier, ClinicRegister::Choice::Mine);

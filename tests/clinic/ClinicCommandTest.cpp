@@ -21,6 +21,7 @@
 
 #include "clinic/ThrowawayStore.h"
 #include "store/ClinicSchema.h"
+#include "store/PatientRegister.h"
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/FhirBundleCheck.h"
@@ -168,6 +169,41 @@ TEST_F(ClinicCommandTest, AFrozenSendHoldsNeitherADownloadNorAnotherSend) {
   }
   EXPECT_EQ(desk.Run({"clinic", "send"}).exitCode, 0);
   EXPECT_EQ(StoredCount(), "60003");
+}
+
+TEST_F(ClinicCommandTest, APatientChangedAtTwoDesksIsListedAndChosenAtTheDeskThatSentLast) {
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  Desk front(store, "front"), lab(store, "lab");
+  ASSERT_EQ(front
+                .Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Anna Schmidt",
+                      "--birth-date", "1970-03-05", "--gender", "female"})
+                .exitCode,
+            0);
+  ASSERT_EQ(front.Run({"clinic", "send"}).exitCode, 0);
+  ASSERT_EQ(lab.Run({"clinic", "send"}).exitCode, 0);
+  const auto changed = [](Desk& desk, const std::string& phone) {
+    Database local(desk.DbPath(), test::ProgramFolder::kKey);
+    Patient anna = *PatientRegister(local).ByIdentifier("MRN-0042");
+    anna.phone = phone;
+    PatientRegister(local).Update(anna);
+  };
+  changed(front, "+49 111");
+  changed(lab, "+49 222");
+  ASSERT_EQ(lab.Run({"clinic", "send"}).exitCode, 0);
+  const Finished sent = front.Run({"clinic", "send"});
+  EXPECT_NE(sent.out.find("waiting for a choice (tesselctl clinic choose ID here|clinic): 1\n"
+                          "  MRN-0042 here: Anna Schmidt, 1970-03-05, female, +49 111, \n"
+                          "    in the clinic store: Anna Schmidt, 1970-03-05, female, +49 222, \n"),
+            std::string::npos)
+      << sent.out;
+  EXPECT_NE(front.Run({"clinic", "status"}).out.find("MRN-0042 here"), std::string::npos);
+  EXPECT_EQ(front.Run({"clinic", "choose", "MRN-9", "here"}).exitCode, 1) << "no choice waits";
+  EXPECT_EQ(front.Run({"clinic", "choose", "MRN-0042", "mine"}).exitCode, 2);
+  const Finished chosen = front.Run({"clinic", "choose", "MRN-0042", "here"});
+  EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+  ASSERT_EQ(front.Run({"clinic", "send"}).exitCode, 0);
+  EXPECT_EQ(owner.Execute("SELECT phone FROM clinic_patients").Text(0, 0), "+49 111");
 }
 
 TEST_F(ClinicCommandTest, FourWorkstationsAtOnceReachTheClinicExportOnceEach) {
@@ -424,7 +460,7 @@ TEST_F(ClinicCommandTest, AWrongCommandLineIsSaid) {
     int exitCode;
     std::string says;
   } cases[] = {
-      {{"clinic"}, 2, "clinic needs status or send"},
+      {{"clinic"}, 2, "clinic needs status, send or choose"},
       {{"clinic", "push"}, 2, "unknown clinic command 'push'"},
       {{"clinic", "send", "extra"}, 2, "unexpected argument 'extra'"},
   };

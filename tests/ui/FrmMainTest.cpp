@@ -414,8 +414,8 @@ TEST_F(FrmMainTest, APatientChangedHereAndAtAnotherWorkstationIsTheUsersChoice) 
   const auto question = std::find_if(box.shown.begin(), box.shown.end(), [](const auto& shown) {
     return shown.text.starts_with("Anna Schmidt (MRN-0042) was changed here");
   });
-  EXPECT_NE(question->text.find("Here: Anna Schmidt, 1970-03-05, female, +49 111\n"
-                                "In the clinic store: Anna Schmidt, 1970-03-05, female, +49 222"),
+  EXPECT_NE(question->text.find("Here: Anna Schmidt, 1970-03-05, Female, +49 111\n"
+                                "In the clinic store: Anna Schmidt, 1970-03-05, Female, +49 222"),
             std::string::npos)
       << question->text;
   EXPECT_EQ(question->buttons, BoxButtons::YesNoCancel);

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/QtText.h"
 #include "shell/ControlEscape.h"
 #include "store/ClinicOutbox.h"
+#include "store/ClinicRegister.h"
 #include "store/Postgres.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
@@ -16,7 +18,13 @@ namespace tessel::ctl {
 
 namespace {
 
-enum class Action { Status, Send };
+enum class Action { Status, Send, Choose };
+
+struct Command {
+  Action action;
+  std::string identifier;  // choose's patient
+  ClinicRegister::Choice choice = ClinicRegister::Choice::Mine;
+};
 
 constexpr char kExitStatus[] =
     "Exit status: 0 when nothing waits and the clinic store answers; 1 on a failure (said in one "
@@ -55,12 +63,62 @@ void SayRefusals(ClinicOutbox& outbox) {
   std::cout << std::flush;
 }
 
-std::variant<Action, int> Parse(const QStringList& arguments) {
-  const auto chosen = ChooseSubcommand(arguments, QStringLiteral("clinic"),
-                                       {QStringLiteral("status"), QStringLiteral("send")},
-                                       "Tell what waits for the clinic store, or send it now");
+// The patients changed here and meanwhile at another workstation, both versions each.
+void SayConflicts(ClinicRegister& patients) {
+  const std::vector<ClinicPatientConflict> conflicts = patients.Conflicts();
+  if (conflicts.empty()) return;
+  const auto fields = [](const Patient& patient) {
+    return EscapedControls(patient.FullName() + ", " + patient.birthDate + ", " + patient.gender +
+                           ", " + patient.phone + ", " + patient.email);
+  };
+  std::cout << "Patients changed here and meanwhile at another workstation, waiting for a "
+               "choice (tesselctl clinic choose ID here|clinic): "
+            << conflicts.size() << "\n";
+  for (const ClinicPatientConflict& conflict : conflicts) {
+    std::cout << "  " << EscapedControls(conflict.mine.identifier)
+              << " here: " << fields(conflict.mine)
+              << "\n    in the clinic store: " << fields(conflict.theirs) << "\n";
+  }
+  std::cout << std::flush;
+}
+
+std::variant<Command, int> ParseChoose(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.addPositionalArgument(QStringLiteral("ID"), QStringLiteral("The patient's identifier."));
+  parser.addPositionalArgument(
+      QStringLiteral("here|clinic"),
+      QStringLiteral("here keeps this workstation's version and sends it to the clinic store; "
+                     "clinic takes the clinic store's version into this workstation's register."));
+  if (const auto exitCode = ParseCommand(
+          parser, arguments, QStringLiteral("clinic choose"),
+          QStringLiteral("Settle a patient changed at this workstation and meanwhile at another "
+                         "one, as clinic status lists them: which version stays. Nothing is "
+                         "sent before the next send. Works while the program runs.\n\n") +
+              QString::fromLatin1(kExitStatus) + QStringLiteral("; 1 when no choice waits for ID."),
+          2))
+    return *exitCode;
+  const QStringList given = parser.positionalArguments();
+  if (given.size() != 3 ||
+      (given[2] != QLatin1String("here") && given[2] != QLatin1String("clinic")))
+    return UsageError(
+        QStringLiteral("clinic choose needs the patient's identifier, then here "
+                       "or clinic"));
+  return Command{Action::Choose, given[1].toStdString(),
+                 given[2] == QLatin1String("here") ? ClinicRegister::Choice::Mine
+                                                   : ClinicRegister::Choice::Theirs};
+}
+
+std::variant<Command, int> Parse(const QStringList& arguments) {
+  const auto chosen =
+      ChooseSubcommand(arguments, QStringLiteral("clinic"),
+                       {QStringLiteral("status"), QStringLiteral("send"), QStringLiteral("choose")},
+                       "Tell what waits for the clinic store, send it now, or "
+                       "choose the version of a patient changed at two "
+                       "workstations");
   if (const int* exitCode = std::get_if<int>(&chosen)) return *exitCode;
   const QString name = std::get<QString>(chosen);
+  if (name == QLatin1String("choose"))
+    return ParseChoose(QStringList{arguments[0]} + arguments.mid(2));
   const bool status = name == QLatin1String("status");
   QCommandLineParser parser;
   if (const auto exitCode = ParseCommand(
@@ -69,7 +127,8 @@ std::variant<Action, int> Parse(const QStringList& arguments) {
                        "Tell the clinic store named by [CLINIC] Service in APP.INI, how many "
                        "rows of this workstation wait to be sent to it, when rows were last "
                        "sent, how many of its patients and changes of its results' patients "
-                       "wait, and whether it answers.\n\n") +
+                       "wait, the rows the store refused, the patients changed here and "
+                       "meanwhile at another workstation, and whether it answers.\n\n") +
                        QString::fromLatin1(kExitStatus) +
                        QStringLiteral("; 8 when rows wait and the store answers.")
                  : QStringLiteral(
@@ -81,10 +140,11 @@ std::variant<Action, int> Parse(const QStringList& arguments) {
                        QString::fromLatin1(kExitStatus) + QStringLiteral("."))) {
     return *exitCode;
   }
-  return status ? Action::Status : Action::Send;
+  return Command{status ? Action::Status : Action::Send, {}, {}};
 }
 
-int Run(Action action) {
+int Run(const Command& command) {
+  const Action action = command.action;
   Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
   const std::string setting = workspace.option.ClinicService;
   if (setting.empty()) {
@@ -93,6 +153,22 @@ int Run(Action action) {
     return kFailure;
   }
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
+  ClinicRegister patients(workspace.dm.Connection(), setting);
+  if (action == Action::Choose) {
+    const std::vector<ClinicPatientConflict> conflicts = patients.Conflicts();
+    if (std::none_of(conflicts.begin(), conflicts.end(), [&](const auto& conflict) {
+          return conflict.mine.identifier == command.identifier;
+        })) {
+      Say("No choice waits for the patient " + command.identifier + ".");
+      return kFailure;
+    }
+    patients.Choose(command.identifier, command.choice);
+    std::cout << (command.choice == ClinicRegister::Choice::Mine
+                      ? "This workstation's version goes to the clinic store at the next send."
+                      : "The clinic store's version was taken.")
+              << std::endl;
+    return 0;
+  }
   ClinicOutbox outbox(workspace.dm.Connection(), setting);
   std::optional<PgConnection> clinic;
   try {
@@ -102,6 +178,7 @@ int Run(Action action) {
       if (!sent.notice.empty()) std::cout << sent.notice << "\n";
       std::cout << WhatWasSent(sent) << std::endl;
       if (sent.refused > 0) SayRefusals(outbox);
+      if (sent.patients.conflicts > 0) SayConflicts(patients);
     }
   } catch (const ClinicError& error) {
     std::cout << "Waiting: " << outbox.Waiting() << " rows" << std::endl;
@@ -119,6 +196,7 @@ int Run(Action action) {
               << "Last sent: " << (last.empty() ? "never" : last) << "\n"
               << kPatientsWaiting << changes << std::endl;
     SayRefusals(outbox);
+    SayConflicts(patients);
     return done ? 0 : kClinicWaiting;
   }
   return done ? 0 : kFailure;
@@ -129,7 +207,7 @@ int Run(Action action) {
 int RunClinic(const QStringList& arguments) {
   const auto parsed = Parse(arguments);
   if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
-  return Run(std::get<Action>(parsed));
+  return Run(std::get<Command>(parsed));
 }
 
 }  // namespace tessel::ctl
