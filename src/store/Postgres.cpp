@@ -173,6 +173,9 @@ PgConnection::PgConnection(const std::string& conninfo, std::chrono::millisecond
       state = PQconnectPoll(conn_);
     }
     if (PQsetnonblocking(conn_, 1) != 0) Lost(FirstLine(PQerrorMessage(conn_)));
+    // A client that gave up closes the connection: the server looks for that while it works or
+    // waits for a lock, and ends the work, so that nothing is left waiting there.
+    Execute("SET client_connection_check_interval = '2s'");
   } catch (...) {
     PQfinish(conn_);
     throw;
