@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "Resident.h"
 #include "SocatPair.h"
 #include "meter/HBMeter.h"
 #include "meter/MeterNotifier.h"
@@ -133,6 +135,39 @@ int main(int argc, char* argv[]) {
                 records / s, records, s, std::filesystem::file_size(logDir / "CHOLRaw.txt") / 1e6);
     std::printf("peak resident memory: %.1f MB (the input stream alone is %.1f MB)\n",
                 usage.ru_maxrss / 1024.0, stream.size() / 1e6);
+  }
+
+  {  // 50 MB of random bytes, then the records again: what the driver holds stays flat.
+    CHBMeter meter(std::make_unique<NullPort>(), (logDir / "CHOLRaw.txt").string());
+    meter.SetActive(true);
+    std::mt19937 random(7);
+    std::string chunk(128, '\0');
+    tessel::TMeterRecord record;
+    const long before = ResidentKiB();
+    long most = before;
+    constexpr std::size_t kNoise = 50'000'000;
+    for (std::size_t sent = 0; sent < kNoise; sent += chunk.size()) {
+      for (char& c : chunk)
+        c = static_cast<char>(random());
+      meter.CommReceiveData(chunk.data(), static_cast<std::uint16_t>(chunk.size()));
+      while (meter.RecordQueue().Pop(record)) {
+      }
+      if (sent % (1 << 20) == 0) most = std::max(most, ResidentKiB());
+    }
+    std::size_t at = 0;
+    for (const auto size : sizes) {
+      meter.CommReceiveData(stream.data() + at, static_cast<std::uint16_t>(size));
+      at += size;
+      while (meter.RecordQueue().Pop(record)) {
+      }
+      if (at % (1 << 20) < size) most = std::max(most, ResidentKiB());
+    }
+    const CHBMeter::Unfinished unfinished = meter.TakeUnfinishedRecord();
+    std::printf(
+        "50 MB of random bytes, then the records: resident memory grew by %.1f MB at most; "
+        "%llu bytes made no record, %zu of them kept for the debug log\n",
+        (most - before) / 1024.0, static_cast<unsigned long long>(unfinished.count),
+        unfinished.kept.size());
   }
 
   {  // An idle driver listening on a port with nothing coming: the event loop and the processing
