@@ -75,6 +75,19 @@ class ClinicPatientsTest : public ClinicStoreTest {
                   "FROM clinic_assignment_audit ORDER BY id");
   }
 
+  // Anna, added at desk 1, as both desks have her from the store.
+  void AnnaAtBothDesks() {
+    PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
+    desk1->Send();
+    desk2->Send();
+  }
+  // Anna's phone changed at a desk, not sent.
+  static void Changed(Workstation& desk, const std::string& phone) {
+    Patient patient = *desk.Find("MRN-1");
+    patient.phone = phone;
+    PatientRegister(desk.local).Update(patient);
+  }
+
   std::unique_ptr<Workstation> desk1, desk2;
 };
 
@@ -222,19 +235,12 @@ TEST_F(ClinicPatientsTest, TwoWorkstationsAssigningTheSameRowsAtOnceEndInOneStat
 
 // Desk 1 changes a patient and does not send; desk 2 changes her later and sends first.
 TEST_F(ClinicPatientsTest, AChangeMadeOnAnOlderVersionIsAConflictForTheUserToChoose) {
-  PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
-  desk1->Send();
-  desk2->Send();
-  const auto changed = [](Workstation& desk, const std::string& phone) {
-    Patient patient = *desk.Find("MRN-1");
-    patient.phone = phone;
-    PatientRegister(desk.local).Update(patient);
-  };
+  AnnaAtBothDesks();
   const auto inStore = [&] {
     return Column(desk1->clinic, "SELECT phone || ' v' || version FROM clinic_patients");
   };
-  changed(*desk1, "+49 111");
-  changed(*desk2, "+49 222");
+  Changed(*desk1, "+49 111");
+  Changed(*desk2, "+49 222");
   desk2->Send();
   const ClinicSent sent = desk1->outbox.Send(desk1->clinic);
   EXPECT_EQ(sent.patients.conflicts, 1);
@@ -258,8 +264,8 @@ TEST_F(ClinicPatientsTest, AChangeMadeOnAnOlderVersionIsAConflictForTheUserToCho
   EXPECT_EQ(desk2->Find("MRN-1")->phone, "+49 111");
 
   // Again, the other way: desk 1 takes the store's.
-  changed(*desk1, "+49 333");
-  changed(*desk2, "+49 444");
+  Changed(*desk1, "+49 333");
+  Changed(*desk2, "+49 444");
   desk2->Send();
   EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 1);
   desk1Register.Choose("MRN-1", ClinicRegister::Choice::Theirs);
@@ -270,23 +276,16 @@ TEST_F(ClinicPatientsTest, AChangeMadeOnAnOlderVersionIsAConflictForTheUserToCho
 }
 
 TEST_F(ClinicPatientsTest, AChangeMadeOnTheStoresVersionOrTheSameChangeIsNoConflict) {
-  PatientRegister(desk1->local).Add(Person("MRN-1", "Anna", "Schmidt"));
-  desk1->Send();
-  desk2->Send();
-  const auto changed = [](Workstation& desk, const std::string& phone) {
-    Patient patient = *desk.Find("MRN-1");
-    patient.phone = phone;
-    PatientRegister(desk.local).Update(patient);
-  };
+  AnnaAtBothDesks();
   // Desk 2's change reaches desk 1 before desk 1 changes her.
-  changed(*desk2, "+49 222");
+  Changed(*desk2, "+49 222");
   desk2->Send();
   desk1->Send();
-  changed(*desk1, "+49 111");
+  Changed(*desk1, "+49 111");
   EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 0);
   // Both desks make the same change.
-  changed(*desk1, "+49 555");
-  changed(*desk2, "+49 555");
+  Changed(*desk1, "+49 555");
+  Changed(*desk2, "+49 555");
   desk2->Send();
   EXPECT_EQ(desk1->outbox.Send(desk1->clinic).patients.conflicts, 0);
   EXPECT_EQ(Column(desk1->clinic, "SELECT phone FROM clinic_patients"),

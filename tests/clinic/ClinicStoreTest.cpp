@@ -123,6 +123,17 @@ class ClinicOutboxTest : public ClinicStoreTest {
                   " FROM Result_Log WHERE " + where);
     local.Execute("DELETE FROM Result_Log WHERE " + where);
   }
+  // rows result rows, each with a comment of size bytes, in one transaction.
+  void Fill(int rows, std::size_t size) {
+    Transaction fill(local);
+    Statement insert(local, "INSERT INTO Result_Log (fMeterID, fComment) VALUES ('LP-1', ?)");
+    for (int i = 0; i < rows; ++i) {
+      insert.Reset();
+      insert.Bind(1, std::string(size, 'c'));
+      insert.Step();
+    }
+    fill.Commit();
+  }
   std::vector<std::string> Stored(PgConnection& connection, const std::string& column) {
     return Column(connection, "SELECT " + column + " FROM clinic_results ORDER BY local_id");
   }
@@ -300,13 +311,7 @@ TEST_F(ClinicOutboxTest, AStoreThatLostWhatItConfirmedIsSentItAgain) {
 
 TEST_F(ClinicOutboxTest, AStalledStoreNeverHoldsTheLocalFile) {
   // A server that stops in the middle of a large COPY, as a frozen backend or a full disk does.
-  {
-    Transaction fill(local);
-    for (int i = 0; i < 60000; ++i)
-      local.Execute("INSERT INTO Result_Log (fMeterID, fComment) VALUES ('LP-1', '" +
-                    std::string(200, 'c') + "')");
-    fill.Commit();
-  }
+  Fill(60000, 200);
   PgConnection owner(store.Conninfo("postgres"));
   owner.Execute(
       "CREATE FUNCTION stall() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
@@ -453,13 +458,7 @@ TEST(ClinicSchema, AStoreNotSetUpIsRefusedWithWhatToRun) {
 TEST_F(ClinicOutboxTest, ABacklogDrainsOverALinkSlowerThanABatchPerTimeout) {
   // 300 KB over a 64 KB/s line, with an answer time of one second: no batch is carried within
   // it, but every second carries some of it.
-  {
-    Transaction fill(local);
-    for (int i = 0; i < 1000; ++i)
-      local.Execute("INSERT INTO Result_Log (fMeterID, fComment) VALUES ('LP-1', '" +
-                    std::string(250, 'c') + "')");
-    fill.Commit();
-  }
+  Fill(1000, 250);
   const std::filesystem::path dir = folder.dir.Path() / "link";
   std::filesystem::create_directory(dir);
   test::SlowLink link(dir.string(), store.SocketDir() + "/.s.PGSQL.5432", 64 << 10);
