@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>VERSION</source>
-        <translation>VERSION</translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>Start</source>
@@ -109,7 +109,7 @@
     </message>
     <message>
         <source>Clear Data</source>
-        <translation>Daten löschen</translation>
+        <translation>Ablegen</translation>
     </message>
     <message>
         <source>Export Excel</source>
@@ -129,7 +129,7 @@
     </message>
     <message>
         <source>Clear the data in the grid</source>
-        <translation>Die Daten in der Tabelle löschen</translation>
+        <translation>Die Ergebnisse der Tabelle in den Verlauf verschieben (sie bleiben dort erhalten)</translation>
     </message>
     <message>
         <source>Export the data to the excel file</source>
@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>C&amp;lear Data</source>
-        <translation>Daten &amp;löschen</translation>
+        <translation>&amp;Ablegen</translation>
     </message>
     <message>
         <source>&amp;Export Excel</source>
@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>Are you sure to clear the data?</source>
-        <translation>Möchten Sie die Daten wirklich löschen?</translation>
+        <translation>Möchten Sie die Ergebnisse wirklich aus der Tabelle in den Verlauf verschieben?</translation>
     </message>
     <message>
         <source>Please stop receiving first before you export the data!</source>
@@ -217,7 +217,7 @@
     </message>
     <message>
         <source>Please stop receiving first before you clear the data!</source>
-        <translation>Bitte beenden Sie zuerst den Empfang, bevor Sie die Daten löschen!</translation>
+        <translation>Bitte beenden Sie zuerst den Empfang, bevor Sie die Ergebnisse ablegen!</translation>
     </message>
     <message>
         <source>Export to Excel File</source>
@@ -277,7 +277,7 @@
     </message>
     <message>
         <source>Show the results that Start and Clear Data put aside</source>
-        <translation>Die von Start und Daten löschen beiseitegelegten Ergebnisse anzeigen</translation>
+        <translation>Die von Start und Ablegen in den Verlauf verschobenen Ergebnisse anzeigen</translation>
     </message>
     <message>
         <source>Cannot open file</source>
@@ -412,7 +412,7 @@
         <translation>Einheit:</translation>
     </message>
     <message>
-        <source>Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis.</source>
+        <source>Bands for orientation only, after NCEP ATP III for adults; they are not a diagnosis.</source>
         <translation>Bereiche nur zur Orientierung, nach NCEP ATP III für Erwachsene; sie sind keine Diagnose.</translation>
     </message>
     <message>

@@ -412,7 +412,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis.</source>
+        <source>Bands for orientation only, after NCEP ATP III for adults; they are not a diagnosis.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -129,7 +129,7 @@
     </message>
     <message>
         <source>Clear the data in the grid</source>
-        <translation>清除表格中的数据</translation>
+        <translation>将表格中的结果移入历史记录（结果仍保留在那里）</translation>
     </message>
     <message>
         <source>Export the data to the excel file</source>
@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>Are you sure to clear the data?</source>
-        <translation>确定要清除数据吗？</translation>
+        <translation>确定要将表格中的结果移入历史记录吗？</translation>
     </message>
     <message>
         <source>Please stop receiving first before you export the data!</source>
@@ -412,7 +412,7 @@
         <translation>单位：</translation>
     </message>
     <message>
-        <source>Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis.</source>
+        <source>Bands for orientation only, after NCEP ATP III for adults; they are not a diagnosis.</source>
         <translation>色带仅供参考，依据成人 NCEP ATP III 标准，不作为诊断。</translation>
     </message>
     <message>

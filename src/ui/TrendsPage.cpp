@@ -280,7 +280,7 @@ void TrendsPage::SetUnit(Unit unit) {
 void TrendsPage::Draw() {
   units_->setCurrentIndex(unit_ == Unit::MgPerDl ? 0 : 1);
   QString note = ToQString(texts_.LangText(
-      "Bands for orientation only, after NCEP ATP III for adults; they are no diagnosis."));
+      "Bands for orientation only, after NCEP ATP III for adults; they are not a diagnosis."));
   if (trend_.bounded)
     note +=
         QLatin1Char(' ') + ToQString(texts_.LangText("Only the newest 50,000 results are drawn."));

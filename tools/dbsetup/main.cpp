@@ -157,9 +157,9 @@ int SetUpClinic(const Command& command) {
     }
     if (!command.workstation.empty()) {
       std::cout << (AddWorkstation(clinic, command.workstation)
-                        ? "Created the workstation role "
-                        : "The role is a workstation's now: ")
-                << command.workstation << "\n";
+                        ? "Created the workstation role " + command.workstation + "\n"
+                        : "The role " + command.workstation +
+                              " was there already; it is a member of tessel_workstation now.\n");
     }
   } catch (const ClinicError& error) {
     std::cerr << "tessel-dbsetup: " << error.what() << "\n";

@@ -98,11 +98,12 @@ int Run(const Options& options) {
     const std::vector<std::int64_t> rows =
         options.meter ? assignments.RowsWithoutPatient(*options.meter) : options.rows;
     const int changed = assignments.Assign(rows, patient);
+    const std::string results = std::to_string(changed) + (changed == 1 ? " result" : " results");
     if (patient) {
-      std::cout << "Assigned " << changed << " results to the patient " << *options.patient << "."
+      std::cout << "Assigned " << results << " to the patient " << *options.patient << "."
                 << std::endl;
     } else {
-      std::cout << "Took the patient from " << changed << " results." << std::endl;
+      std::cout << "Took the patient from " << results << "." << std::endl;
     }
   } catch (const PatientError& error) {
     Say(error.Said(workspace.texts));
