@@ -281,11 +281,11 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
     throw;
   }
   Transaction transaction(local_);
-  for (const auto& [identifier, version] : versions) {
+  for (const auto& version : versions) {
     const bool conflicted = std::any_of(conflicts.begin(), conflicts.end(), [&](const auto& c) {
-      return c.mine.identifier == identifier;
+      return c.mine.identifier == version.first;
     });
-    if (!conflicted) SetVersion(identifier, version);
+    if (!conflicted) SetVersion(version.first, version.second);
   }
   for (const ClinicPatientConflict& conflict : conflicts)
     KeepConflict(conflict);
