@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScatterSeries>
@@ -367,7 +368,10 @@ TrendsPage::Scale TrendsPage::ScaleOf(std::size_t analyte) const {
 }
 
 QString TrendsPage::Label(double value) const {
-  return QString::number(value, 'f', unit_ == Unit::MgPerDl ? 0 : 1);
+  // In the user's decimal separator, as the grid writes the values.
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', unit_ == Unit::MgPerDl ? 0 : 1);
 }
 
 void TrendsPage::DrawChart(std::size_t analyte, double from, double to,

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
@@ -1079,6 +1080,28 @@ std::vector<std::pair<int, int>> FillHistory(Database& db, int rows) {
   transaction.Commit();
   std::sort(dayAndRow.rbegin(), dayAndRow.rend());
   return dayAndRow;
+}
+
+TEST_F(FrmMainTest, TrendsWriteTheLevelsWithTheUsersDecimalSeparator) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Open();
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+  Button("btnAutoReadHB")->click();
+  window->findChild<QAction*>(QStringLiteral("mnuTrends"))->trigger();
+  auto* view = window->findChild<QChartView*>(QStringLiteral("chartCHOL"));
+  ASSERT_TRUE(view);
+  QStringList labels;
+  for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical)) {
+    if (auto* levels = qobject_cast<QCategoryAxis*>(axis)) labels += levels->categoriesLabels();
+  }
+  QLocale::setDefault(before);
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_TRUE(std::all_of(labels.begin(), labels.end(), [](const QString& label) {
+    return label.contains(QLatin1Char(',')) && !label.contains(QLatin1Char('.'));
+  })) << labels.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(FrmMainTest, TrendsDrawAMeterAcrossTheClinic) {
