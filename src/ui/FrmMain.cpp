@@ -789,9 +789,11 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmMain::OpenUserGuide() {
-  if (!OpenDocument(paths_.GuideFile()))
-    boxes_.Tell(Notice::Message(
-        texts_.LangText("Can not load pdf file. Please check if the pdf reader is installed!")));
+  if (OpenDocument(paths_.GuideFile())) return;
+  // Where the guide lies, for a viewer the user starts by hand.
+  boxes_.Tell(Notice::Message(
+      texts_.LangText("Can not load pdf file. Please check if the pdf reader is installed!"),
+      paths_.GuideFile()));
 }
 
 void TFrmMain::ShowAbout() {

@@ -676,6 +676,7 @@ TEST_F(FrmMainTest, ContentOpensTheGuideOnlyWhenAViewerIsThere) {
   content->trigger();  // no guide
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, message);
+  EXPECT_EQ(Boxes()[0].detail, (dir.Path() / "UserGuide.pdf").string()) << "where the guide lies";
   EXPECT_EQ(Boxes()[0].caption, "Message");
 
   test::WriteFile(dir.Path() / "UserGuide.pdf", "%PDF-1.4\n");
