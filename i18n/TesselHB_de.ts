@@ -797,5 +797,9 @@ In der Praxisdatenbank: %3
 
 Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenbank. Nein übernimmt hier die Fassung der Praxisdatenbank. Abbrechen fragt später noch einmal.</translation>
     </message>
+    <message>
+        <source>A transfer from the meter is running. The results received so far are stored; the rest stays on the meter: send it again after the next start.</source>
+        <translation>Eine Übertragung vom Messgerät läuft. Die bisher empfangenen Ergebnisse sind gespeichert; der Rest bleibt auf dem Messgerät: senden Sie ihn nach dem nächsten Start erneut.</translation>
+    </message>
 </context>
 </TS>

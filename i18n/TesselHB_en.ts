@@ -792,5 +792,9 @@ In the clinic store: %3
 Yes keeps this workstation&apos;s version and sends it to the clinic store. No takes the clinic store&apos;s version here. Cancel asks again later.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A transfer from the meter is running. The results received so far are stored; the rest stays on the meter: send it again after the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -797,5 +797,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
 
 “是”保留本工作站的版本并将其发送到诊所数据库。“否”在本机采用诊所数据库的版本。“取消”稍后再询问。</translation>
     </message>
+    <message>
+        <source>A transfer from the meter is running. The results received so far are stored; the rest stays on the meter: send it again after the next start.</source>
+        <translation>仪器正在传输数据。已接收的结果已保存；其余结果仍在仪器上：请在下次开始后重新发送。</translation>
+    </message>
 </context>
 </TS>

@@ -778,7 +778,15 @@ bool TFrmMain::event(QEvent* event) {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
-  if (!exiting_ && !boxes_.Confirm(texts_.LangText("Are you sure to exit the program?"))) {
+  std::string question = texts_.LangText("Are you sure to exit the program?");
+  // The close box stays enabled during a transfer: what closing does to it is said.
+  if (!transferOver_) {
+    question += "\n\n" + texts_.LangText(
+                             "A transfer from the meter is running. The results "
+                             "received so far are stored; the rest stays on the "
+                             "meter: send it again after the next start.");
+  }
+  if (!exiting_ && !boxes_.Confirm(question)) {
     event->ignore();
     return;
   }

@@ -724,6 +724,21 @@ TEST_F(FrmMainTest, ClosingAsksFirst) {
   EXPECT_EQ(Boxes().size(), 2u) << "the toolbar's Exit asks once";
 }
 
+TEST_F(FrmMainTest, ClosingDuringATransferSaysWhatBecomesOfIt) {
+  Open();
+  Button("btnAutoReadHB")->click();
+  SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
+  ASSERT_TRUE(RunUntil([&] { return !Button("btnExit")->isEnabled(); })) << "a transfer runs";
+  box.answer = BoxAnswer::No;
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text,
+            "Are you sure to exit the program?\n\nA transfer from the meter is running. The "
+            "results received so far are stored; the rest stays on the meter: send it again "
+            "after the next start.");
+  ASSERT_TRUE(RunUntil([&] { return Panel(0) == "Transfer done. Received 3"; }));
+}
+
 // The texts of a grid's visible cells, row by row.
 std::vector<QStringList> Cells(const QTableView& view) {
   std::vector<QStringList> rows;
