@@ -86,9 +86,10 @@ void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
       view_.Tell(Notice::Message(texts_.LangText("The selected file is in use!")));
     }
   });
+  // The file's path first, so that the user finds what was written.
   if (saved) {
-    view_.Tell(
-        Notice::Message(texts_.LangText(words.finished), texts_.LangText(ExportNotes::kOwnerOnly)));
+    view_.Tell(Notice::Message(texts_.LangText(words.finished),
+                               *path + "\n\n" + texts_.LangText(ExportNotes::kOwnerOnly)));
   }
 }
 

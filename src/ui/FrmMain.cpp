@@ -498,7 +498,8 @@ void TFrmMain::SaveTrends() {
       ExportFileChooser(saveDialog_, *this, texts_, Now)
           .Choose(
               {texts_.LangText("PNG or PDF picture"), "*.png *.pdf", texts_.LangText("Save Trends"),
-               "Trends " + (meter.empty() ? std::string() : meter + " ") + FirstExportName(Now())},
+               "Trends " + (meter.empty() ? std::string() : meter + " ") + FirstExportName(Now()),
+               texts_.LangText(ExportNotes::kPatientData)},
               ".png");
   if (path && boxes_.Reported([&] { trendsPage_->Save(*path, paths_.OwnFiles()); }))
     SetStatusText(kStatusPanel, "Trends saved: " + *path);

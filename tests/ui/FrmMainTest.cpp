@@ -894,8 +894,9 @@ TEST_F(FrmMainTest, CsvAndFhirFromTheFileMenuHoldWhatTheGridShows) {
   EXPECT_EQ(ExportThroughTheDialog(csv, "mnuExportCsv").left(6), "OCHOL_");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Export to CSV finished!");
-  EXPECT_TRUE(Boxes()[0].detail.starts_with("Only your user account can open this file"))
-      << "the file is the exporter's alone, and the box says so";
+  EXPECT_TRUE(Boxes()[0].detail.starts_with(csv + ".csv\n\nOnly your user account can open "
+                                                  "this file"))
+      << "the box names the file, which is the exporter's alone: " << Boxes()[0].detail;
   std::vector<QStringList> lines;
   for (const QString& line : QString::fromStdString(test::ReadFile(csv + ".csv")).split("\r\n"))
     if (!line.isEmpty()) lines.push_back(line.split(','));
@@ -1046,6 +1047,9 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
   EXPECT_EQ(Values(Points(chart("chartTRIG"), "beyondRange")), (std::vector<double>{7.35, 7.35}));
 
   ExportThroughTheDialog(dir.Dir() + "trends", "mnuSaveTrends");
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblSaveNote"))->text(),
+            "The file holds patient data: only your user account will be able to open it.")
+      << "as the exports' dialogs say it";
   // The picture says what it is above the charts.
   QImage picture;
   ASSERT_TRUE(picture.load(QString::fromStdString(dir.Dir() + "trends.png")));
