@@ -801,5 +801,9 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <source>A transfer from the meter is running. The results received so far are stored; the rest stays on the meter: send it again after the next start.</source>
         <translation>Eine Übertragung vom Messgerät läuft. Die bisher empfangenen Ergebnisse sind gespeichert; der Rest bleibt auf dem Messgerät: senden Sie ihn nach dem nächsten Start erneut.</translation>
     </message>
+    <message>
+        <source>Patient: %1, born %2</source>
+        <translation>Patient: %1, geboren %2</translation>
+    </message>
 </context>
 </TS>

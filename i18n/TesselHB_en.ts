@@ -796,5 +796,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>A transfer from the meter is running. The results received so far are stored; the rest stays on the meter: send it again after the next start.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Patient: %1, born %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

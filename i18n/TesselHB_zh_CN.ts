@@ -801,5 +801,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>A transfer from the meter is running. The results received so far are stored; the rest stays on the meter: send it again after the next start.</source>
         <translation>仪器正在传输数据。已接收的结果已保存；其余结果仍在仪器上：请在下次开始后重新发送。</translation>
     </message>
+    <message>
+        <source>Patient: %1, born %2</source>
+        <translation>患者：%1，出生日期 %2</translation>
+    </message>
 </context>
 </TS>

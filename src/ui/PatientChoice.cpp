@@ -31,6 +31,7 @@ void PatientChoice::SetPatients(const std::vector<Patient>& patients) {
   const std::optional<std::int64_t> was = Chosen();
   const QSignalBlocker quiet(patients_);
   patients_->clear();
+  offered_ = patients;
   patients_->addItem(ToQString(texts_.LangText("Every patient")));
   for (const Patient& patient : patients) {
     patients_->addItem(ToQString(patient.NameAndIdentifier()),
@@ -45,6 +46,12 @@ std::optional<std::int64_t> PatientChoice::Chosen() const {
   const QVariant id = patients_->currentData();
   if (!id.isValid()) return std::nullopt;
   return id.toLongLong();
+}
+
+std::optional<Patient> PatientChoice::ChosenPatient() const {
+  const int at = patients_->currentIndex() - 1;
+  if (at < 0 || at >= static_cast<int>(offered_.size())) return std::nullopt;
+  return offered_[static_cast<std::size_t>(at)];
 }
 
 }  // namespace tessel

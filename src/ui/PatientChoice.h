@@ -35,11 +35,14 @@ class PatientChoice {
   // among them. None hides the choice.
   void SetPatients(const std::vector<Patient>& patients);
   std::optional<std::int64_t> Chosen() const;
+  // The patient chosen, as SetPatients gave it; nothing for every patient.
+  std::optional<Patient> ChosenPatient() const;
 
  private:
   const UserTexts& texts_;
   QLabel* label_;
   QComboBox* patients_;
+  std::vector<Patient> offered_;  // the patients of the combo box, in its order after "every"
 };
 
 }  // namespace tessel

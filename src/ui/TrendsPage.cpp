@@ -541,6 +541,12 @@ QString TrendsPage::PictureNote() const {
     if (date(last) != date(first)) what += QStringLiteral(" \u2013 ") + date(last);
   }
   what += QStringLiteral("    ") + units_->currentText();
+  // A picture of one patient's results says whose they are.
+  if (const std::optional<Patient> patient = patients_->ChosenPatient()) {
+    what += QLatin1Char('\n') +
+            ToQString(texts_.LangText("Patient: %1, born %2"))
+                .arg(ToQString(patient->NameAndIdentifier()), ToQString(patient->birthDate));
+  }
   const QDateTime now = QDateTime::currentDateTime();
   return what + QLatin1Char('\n') + ToQString(texts_.LangText("Saved:")) + QLatin1Char(' ') +
          locale.toString(now, FullYearDateTimeFormat(locale)) + QLatin1Char('\n') + note_->text();

@@ -1464,6 +1464,15 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
   Key(trendsWhose, Qt::Key_Down);
   ASSERT_EQ(meters->count(), 1);
   EXPECT_EQ(meters->itemText(0), "LP-000123");
+  // A picture of her results says whose they are (saved outside the program folder).
+  test::TempDir out;
+  const std::string pdf = (out.Path() / "anna.pdf").string();
+  ExportThroughTheDialog(pdf, "mnuSaveTrends");
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {QString::fromStdString(pdf), "-"});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput())
+                  .contains(QLatin1String("Patient: Anna Schmidt (MRN-0042), born 1970-03-05")));
 
   // Her name and birth date are in the encrypted database only: in no log, no status text.
   for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
