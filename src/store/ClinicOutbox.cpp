@@ -166,13 +166,12 @@ bool ClinicOutbox::SameRow(PgConnection& clinic, std::int64_t id) {
   std::string columns;
   for (const std::string& column : ClinicColumns())
     columns += column + ", ";
+  // A row sent before the store kept bytes has none: its texts alone tell.
   const PgResult stored = clinic.Execute(
       "SELECT " + columns +
-          "(local_bytes IS NULL OR local_bytes = $3::jsonb) FROM clinic_results WHERE "
-          "workstation = "
-          "current_user::text COLLATE \"C\" AND local_file = $1 AND local_id = $2::bigint",
+          "(local_bytes IS NULL OR local_bytes = $3::jsonb) FROM clinic_results WHERE workstation "
+          "= current_user::text COLLATE \"C\" AND local_file = $1 AND local_id = $2::bigint",
       {file_, std::to_string(id), row.back()});
-  // A row sent before the store kept bytes has none: its texts alone tell.
   if (stored.Rows() != 1) return false;
   for (std::size_t c = 0; c + 1 < row.size(); ++c) {
     const int column = static_cast<int>(c);

@@ -60,6 +60,16 @@ Patient Split(const std::string& text) {
   return patient;
 }
 
+// The patient of a row of the store's answer, its fields from column first on in
+// kClinicPatientColumns' order.
+Patient PatientOf(const PgResult& result, int row, int first) {
+  Patient patient;
+  const auto fields = SentFields(patient);
+  for (std::size_t c = 0; c < fields.size(); ++c)
+    *fields[c] = result.Text(row, static_cast<int>(c) + first);
+  return patient;
+}
+
 std::string ColumnList() {
   std::string list;
   for (const char* column : kClinicPatientColumns)
@@ -242,11 +252,9 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
           {PgArray(identifiers)});
       std::map<std::string, std::pair<std::int64_t, Patient>> held;
       for (int row = 0; row < stored.Rows(); ++row) {
-        Patient patient;
-        const auto fields = SentFields(patient);
-        for (std::size_t c = 0; c < fields.size(); ++c)
-          *fields[c] = stored.Text(row, static_cast<int>(c) + 1);
-        held[patient.identifier] = {std::stoll(stored.Text(row, 0)), patient};
+        Patient patient = PatientOf(stored, row, 1);
+        const std::string identifier = patient.identifier;
+        held[identifier] = {std::stoll(stored.Text(row, 0)), std::move(patient)};
       }
       std::vector<std::vector<std::string>> columns(kClinicPatientColumns.size());
       for (const Patient& patient : batch) {
@@ -281,14 +289,13 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
     throw;
   }
   Transaction transaction(local_);
-  for (const auto& version : versions) {
-    const bool conflicted = std::any_of(conflicts.begin(), conflicts.end(), [&](const auto& c) {
-      return c.mine.identifier == version.first;
-    });
-    if (!conflicted) SetVersion(version.first, version.second);
-  }
-  for (const ClinicPatientConflict& conflict : conflicts)
+  // A conflicted patient keeps the version its change was made on, until the user chooses.
+  for (const ClinicPatientConflict& conflict : conflicts) {
+    versions.erase(conflict.mine.identifier);
     KeepConflict(conflict);
+  }
+  for (const auto& [identifier, version] : versions)
+    SetVersion(identifier, version);
   transaction.Commit();
   return static_cast<std::int64_t>(conflicts.size());
 }
@@ -367,11 +374,9 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
   std::map<std::string, std::int64_t> versions;
   for (int row = 0; row < rows.Rows(); ++row) {
     if (rows.IsNull(row, 1)) continue;
-    Patient patient;
-    const auto fields = SentFields(patient);
-    for (std::size_t c = 0; c < fields.size(); ++c)
-      *fields[c] = rows.Text(row, static_cast<int>(c) + 1);
-    versions[patient.identifier] = std::stoll(rows.Text(row, static_cast<int>(fields.size()) + 1));
+    Patient patient = PatientOf(rows, row, 1);
+    versions[patient.identifier] =
+        std::stoll(rows.Text(row, static_cast<int>(kClinicPatientColumns.size()) + 1));
     taken.push_back(std::move(patient));
   }
   // A few hundred at a time, so that the program's own writes, a download's, never wait long for
@@ -389,23 +394,28 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
                   [&](const Patient& patient) { return unsent.contains(patient.identifier); });
     for (const Patient& patient : part)
       SetVersion(patient.identifier, versions[patient.identifier]);
-    const std::int64_t before = LastLogged();
     Statement assigned(local_, "SELECT 1 FROM Result_Patient WHERE fPatientID = ? LIMIT 1");
-    const PatientRegister::Merged merged = PatientRegister(local_).Merge(part);
+    const PatientRegister::Merged merged = MergeTheStores(part);
     done.patients += merged.added + static_cast<int>(merged.changed.size());
     for (const std::int64_t id : merged.changed) {
       assigned.Reset();
       assigned.Bind(1, id);
       done.shown += assigned.Step();
     }
-    // What the store gave is not sent back to it.
-    Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
-    own.Bind(1, before);
-    own.Step();
     if (first + kPart >= taken.size()) SetMark("fTakeFrom", next);
     transaction.Commit();
   }
   return done;
+}
+
+PatientRegister::Merged ClinicRegister::MergeTheStores(const std::vector<Patient>& patients) {
+  const std::int64_t before = LastLogged();
+  const PatientRegister::Merged merged = PatientRegister(local_).Merge(patients);
+  // What the store gave is not sent back to it.
+  Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
+  own.Bind(1, before);
+  own.Step();
+  return merged;
 }
 
 void ClinicRegister::SendEverythingAgain() {
@@ -487,12 +497,7 @@ void ClinicRegister::Choose(const std::string& identifier, Choice choice) {
   kept.Reset();
   SetVersion(identifier, version);
   if (choice == Choice::Theirs) {
-    // Taken as a take would: what the store gave is not sent back to it.
-    const std::int64_t before = LastLogged();
-    PatientRegister(local_).Merge({theirs});
-    Statement own(local_, "DELETE FROM Clinic_Patient_Log WHERE fSeq > ?");
-    own.Bind(1, before);
-    own.Step();
+    MergeTheStores({theirs});
   } else if (const auto mine = PatientRegister(local_).ByIdentifier(identifier)) {
     // Sent again, now as a change of the store's version.
     Statement again(local_, "INSERT INTO Clinic_Patient_Log (fPatientID) VALUES (?)");
@@ -516,8 +521,10 @@ std::set<std::string> ClinicRegister::Unsent() {
   while (pending.Step())
     unsent.insert(pending.Text(0));
   // A patient whose change waits for the user's choice keeps it too.
-  for (const ClinicPatientConflict& conflict : Conflicts())
-    unsent.insert(conflict.mine.identifier);
+  Statement conflicted(local_, "SELECT fIdentifier FROM Clinic_Patient_Conflict WHERE fStore = ?");
+  conflicted.Bind(1, store_);
+  while (conflicted.Step())
+    unsent.insert(conflicted.Text(0));
   return unsent;
 }
 

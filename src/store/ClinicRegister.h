@@ -90,6 +90,9 @@ class ClinicRegister {
   std::optional<std::int64_t> VersionOf(const std::string& identifier);
   void SetVersion(const std::string& identifier, std::int64_t version);
   void KeepConflict(const ClinicPatientConflict& conflict);
+  // Merges patients as the store has them into the register, without logging them to be sent
+  // back.
+  PatientRegister::Merged MergeTheStores(const std::vector<Patient>& patients);
   // Returns the changes sent.
   std::int64_t SendAssignments(PgConnection& clinic, const std::string& file);
   // Gives the store's rows of the changed patients' results to them again: a corrected identifier

@@ -26,6 +26,12 @@ std::optional<std::int64_t> Patient(const Statement& row, int column) {
   return row.IsNull(column) ? std::nullopt : std::optional(row.Integer(column));
 }
 
+// The digest of the entry the statement stands on (kColumns), chained to the one before.
+std::string EntryDigest(const std::string& before, const Statement& entries) {
+  return Digest(before, entries.Text(1), entries.Text(2), entries.Text(3), Patient(entries, 4),
+                Patient(entries, 5), entries.Text(6));
+}
+
 bool HasDigests(Database& db) {
   Statement columns(db, "PRAGMA table_info(Patient_Audit)");
   while (columns.Step()) {
@@ -57,8 +63,7 @@ void KeepPatientAudit(Database& db) {
     Statement chain(db, "UPDATE Patient_Audit SET fDigest = ? WHERE fID = ?");
     std::string digest;
     while (entries.Step()) {
-      digest = Digest(digest, entries.Text(1), entries.Text(2), entries.Text(3),
-                      Patient(entries, 4), Patient(entries, 5), entries.Text(6));
+      digest = EntryDigest(digest, entries);
       chain.Reset();
       chain.Bind(1, digest);
       chain.Bind(2, entries.Integer(0));
@@ -93,8 +98,7 @@ std::optional<AuditBreak> CheckPatientAudit(Database& db) {
   std::int64_t last = 0;
   while (entries.Step()) {
     last = entries.Integer(0);
-    digest = Digest(digest, entries.Text(1), entries.Text(2), entries.Text(3), Patient(entries, 4),
-                    Patient(entries, 5), entries.Text(6));
+    digest = EntryDigest(digest, entries);
     if (entries.IsNull(7) || entries.Text(7) != digest)
       return AuditBreak{AuditBreak::Kind::Changed, last};
   }

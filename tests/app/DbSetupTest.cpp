@@ -18,6 +18,7 @@
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
+#include "support/Person.h"
 #include "support/TempDir.h"
 
 namespace tessel {
@@ -95,12 +96,8 @@ TEST_F(DbSetupTest, CheckSaysWhetherTheAuditIsAsTheProgramWroteIt) {
   {
     Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, ' LP-1')");
-    Patient anna;
-    anna.identifier = "MRN-1";
-    anna.last = "Schmidt";
-    anna.birthDate = "1970-03-05";
-    anna.gender = "female";
-    PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, PatientRegister(db).Add(anna));
+    PatientAssignments(db, {"nurse", "desk-1"})
+        .Assign({1}, PatientRegister(db).Add(test::Person("MRN-1", "Anna", "Schmidt")));
   }
   EXPECT_EQ(check(), std::pair(0, "The audit of results' patients in " + DbFile().string() +
                                       " is as the program wrote it.\n"));

@@ -15,6 +15,7 @@
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
+#include "support/Person.h"
 #include "support/ProgramFolder.h"
 
 namespace tessel {
@@ -22,16 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Patient Person(std::string identifier, std::string first, std::string last) {
-  Patient patient;
-  patient.identifier = std::move(identifier);
-  patient.system = "urn:example:mrn";
-  patient.first = std::move(first);
-  patient.last = std::move(last);
-  patient.birthDate = "1970-03-05";
-  patient.gender = "female";
-  return patient;
-}
+using test::Person;
 
 // A workstation: its local file, its role in the store, and its link's outbox.
 struct Workstation {

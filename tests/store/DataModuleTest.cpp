@@ -13,6 +13,7 @@
 #include "shell/LockFile.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
+#include "support/Person.h"
 #include "support/Scripted.h"
 #include "support/TempDir.h"
 
@@ -80,12 +81,7 @@ TEST_F(DataModuleTest, ConnectsAndHoldsTheLockWhileOpen) {
 TEST_F(DataModuleTest, AnAuditChangedOtherThanByTheProgramIsSaidAtOpen) {
   MakeDatabase([](Database& db) {
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, ' LP-1')");
-    Patient patient;
-    patient.identifier = "MRN-1";
-    patient.last = "Schmidt";
-    patient.birthDate = "1970-03-05";
-    patient.gender = "female";
-    const std::int64_t anna = PatientRegister(db).Add(patient);
+    const std::int64_t anna = PatientRegister(db).Add(test::Person("MRN-1", "Anna", "Schmidt"));
     PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, anna);
     db.Execute("DROP TRIGGER Patient_Audit_Kept_UPDATE");
     db.Execute("UPDATE Patient_Audit SET fUser = 'someone'");

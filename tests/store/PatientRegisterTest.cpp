@@ -9,22 +9,13 @@
 #include "store/PatientSearch.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
+#include "support/Person.h"
 #include "support/ProgramFolder.h"
 
 namespace tessel {
 namespace {
 
-Patient Person(std::string identifier, std::string first, std::string last,
-               std::string birthDate = "1970-03-05", std::string gender = "female") {
-  Patient patient;
-  patient.identifier = std::move(identifier);
-  patient.system = "urn:example:mrn";
-  patient.first = std::move(first);
-  patient.last = std::move(last);
-  patient.birthDate = std::move(birthDate);
-  patient.gender = std::move(gender);
-  return patient;
-}
+using test::Person;
 
 std::vector<std::string> Identifiers(const std::vector<Patient>& patients) {
   std::vector<std::string> identifiers;

@@ -56,6 +56,7 @@
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
+#include "support/Person.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingBox.h"
 #include "support/Scripted.h"
@@ -360,13 +361,8 @@ TEST_F(FrmMainTest, APatientRenamedAtAnotherWorkstationIsShownByTheNewName) {
     db.Execute(
         "INSERT INTO Result_Log (fPatientID, fMeterID, fDateTime) VALUES (-1000, "
         "' LP-000123', '2026-03-05 09:41:00.000')");
-    Patient anna;
-    anna.identifier = "MRN-0042";
-    anna.first = "Anna";
-    anna.last = "Schmidt";
-    anna.birthDate = "1970-03-05";
-    anna.gender = "female";
-    PatientAssignments(db, {"clara", "desk"}).Assign({1}, PatientRegister(db).Add(anna));
+    PatientAssignments(db, {"clara", "desk"})
+        .Assign({1}, PatientRegister(db).Add(test::Person("MRN-0042", "Anna", "Schmidt")));
   });
   const int patient = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Patient");
   ASSERT_GE(patient, 0);
@@ -391,17 +387,11 @@ TEST_F(FrmMainTest, APatientChangedHereAndAtAnotherWorkstationIsTheUsersChoice) 
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[CLINIC]\nService=" + setting + "\n");
   Open([&](Database& db) {
     AddPatientRegister(db);
-    Patient anna;
-    anna.identifier = "MRN-0042";
-    anna.first = "Anna";
-    anna.last = "Schmidt";
-    anna.birthDate = "1970-03-05";
-    anna.gender = "female";
-    PatientRegister(db).Add(anna);
+    PatientRegister(db).Add(test::Person("MRN-0042", "Anna", "Schmidt"));
     PgConnection clinic(setting);
     ClinicOutbox(db, setting).Send(clinic);
     // Changed here while the program was closed, and meanwhile at another workstation.
-    anna = *PatientRegister(db).ByIdentifier("MRN-0042");
+    Patient anna = *PatientRegister(db).ByIdentifier("MRN-0042");
     anna.phone = "+49 111";
     PatientRegister(db).Update(anna);
     owner.Execute("UPDATE clinic_patients SET phone = '+49 222'");
