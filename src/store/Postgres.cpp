@@ -246,7 +246,8 @@ void PgConnection::WaitForSocket(bool forWrite) {
   for (int before = unsent();
        !Poll(static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), timeout_);) {
     const int now = unsent();
-    if (now == 0 || now >= before) NoAnswer();
+    // Bytes that left during this wait are progress, even the last of them.
+    if (now >= before) NoAnswer();
     before = now;
   }
   if (PQconsumeInput(conn_) == 0) Lost(FirstLine(PQerrorMessage(conn_)));
