@@ -752,10 +752,6 @@
         <translation>Nur das ausgewählte Ergebnis</translation>
     </message>
     <message>
-        <source>Every result of meter %1 without a patient</source>
-        <translation>Alle Ergebnisse des Messgeräts %1 ohne Patienten</translation>
-    </message>
-    <message>
         <source>A&amp;ssign</source>
         <translation>&amp;Zuordnen</translation>
     </message>
@@ -804,6 +800,66 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
     <message>
         <source>Patient: %1, born %2</source>
         <translation>Patient: %1, geboren %2</translation>
+    </message>
+    <message>
+        <source>Choose from a calendar</source>
+        <translation>Aus einem Kalender wählen</translation>
+    </message>
+    <message>
+        <source>Not a date: type it as %1.</source>
+        <translation>Kein Datum: bitte so eingeben: %1.</translation>
+    </message>
+    <message>
+        <source>Type a date from %1 to %2.</source>
+        <translation>Bitte ein Datum von %1 bis %2 eingeben.</translation>
+    </message>
+    <message>
+        <source>No results have been put aside yet.</source>
+        <translation>Es wurden noch keine Ergebnisse abgelegt.</translation>
+    </message>
+    <message>
+        <source>Nothing was measured on or before %1; the oldest result is shown.</source>
+        <translation>Am oder vor dem %1 wurde nichts gemessen; das älteste Ergebnis wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>1 result given to %1.</source>
+        <translation>1 Ergebnis %1 zugeordnet.</translation>
+    </message>
+    <message>
+        <source>%1 results given to %2.</source>
+        <translation>%1 Ergebnisse %2 zugeordnet.</translation>
+    </message>
+    <message>
+        <source>Not given</source>
+        <translation>Nicht angegeben</translation>
+    </message>
+    <message>
+        <source>No patient found.</source>
+        <translation>Kein Patient gefunden.</translation>
+    </message>
+    <message>
+        <source>Every result of meter %1 without a patient: %2</source>
+        <translation>Jedes Ergebnis des Messgeräts %1 ohne Patient: %2</translation>
+    </message>
+    <message>
+        <source>Patient: %1</source>
+        <translation>Patient: %1</translation>
+    </message>
+    <message>
+        <source>The transfer was cut: the connection to the meter was lost (%1). The records received before, %2, are stored; the rest is still on the meter. Connect the meter again and send its records again.</source>
+        <translation>Die Übertragung wurde unterbrochen: Die Verbindung zum Messgerät ging verloren (%1). Die zuvor empfangenen Datensätze, %2, sind gespeichert; der Rest ist noch auf dem Messgerät. Schließen Sie das Messgerät wieder an und senden Sie seine Datensätze erneut.</translation>
+    </message>
+    <message>
+        <source>The transfer was incomplete: the rest is still on the meter.</source>
+        <translation>Die Übertragung war unvollständig: Der Rest ist noch auf dem Messgerät.</translation>
+    </message>
+    <message>
+        <source>Clinic store: %1 waiting since %2</source>
+        <translation>Praxisdatenbank: %1 warten seit %2</translation>
+    </message>
+    <message>
+        <source>%1; %2 refused</source>
+        <translation>%1; %2 abgelehnt</translation>
     </message>
 </context>
 </TS>

@@ -752,10 +752,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Every result of meter %1 without a patient</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>A&amp;ssign</source>
         <translation type="unfinished"></translation>
     </message>
@@ -798,6 +794,66 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
     </message>
     <message>
         <source>Patient: %1, born %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose from a calendar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a date: type it as %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type a date from %1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No results have been put aside yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was measured on or before %1; the oldest result is shown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 result given to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 results given to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No patient found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every result of meter %1 without a patient: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patient: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The transfer was cut: the connection to the meter was lost (%1). The records received before, %2, are stored; the rest is still on the meter. Connect the meter again and send its records again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The transfer was incomplete: the rest is still on the meter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clinic store: %1 waiting since %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; %2 refused</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -752,10 +752,6 @@
         <translation>仅所选结果</translation>
     </message>
     <message>
-        <source>Every result of meter %1 without a patient</source>
-        <translation>仪器 %1 所有未分配患者的结果</translation>
-    </message>
-    <message>
         <source>A&amp;ssign</source>
         <translation>分配(&amp;S)</translation>
     </message>
@@ -804,6 +800,66 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
     <message>
         <source>Patient: %1, born %2</source>
         <translation>患者：%1，出生日期 %2</translation>
+    </message>
+    <message>
+        <source>Choose from a calendar</source>
+        <translation>从日历中选择</translation>
+    </message>
+    <message>
+        <source>Not a date: type it as %1.</source>
+        <translation>不是有效日期：请按 %1 的格式输入。</translation>
+    </message>
+    <message>
+        <source>Type a date from %1 to %2.</source>
+        <translation>请输入 %1 至 %2 之间的日期。</translation>
+    </message>
+    <message>
+        <source>No results have been put aside yet.</source>
+        <translation>历史记录中尚无结果。</translation>
+    </message>
+    <message>
+        <source>Nothing was measured on or before %1; the oldest result is shown.</source>
+        <translation>%1 当天及之前没有测量结果；显示的是最早的结果。</translation>
+    </message>
+    <message>
+        <source>1 result given to %1.</source>
+        <translation>已将 1 个结果分配给 %1。</translation>
+    </message>
+    <message>
+        <source>%1 results given to %2.</source>
+        <translation>已将 %1 个结果分配给 %2。</translation>
+    </message>
+    <message>
+        <source>Not given</source>
+        <translation>未填写</translation>
+    </message>
+    <message>
+        <source>No patient found.</source>
+        <translation>未找到患者。</translation>
+    </message>
+    <message>
+        <source>Every result of meter %1 without a patient: %2</source>
+        <translation>仪器 %1 中所有未分配患者的结果：%2 个</translation>
+    </message>
+    <message>
+        <source>Patient: %1</source>
+        <translation>患者：%1</translation>
+    </message>
+    <message>
+        <source>The transfer was cut: the connection to the meter was lost (%1). The records received before, %2, are stored; the rest is still on the meter. Connect the meter again and send its records again.</source>
+        <translation>传输已中断：与仪器的连接已断开（%1）。此前收到的 %2 条记录已保存；其余记录仍在仪器上。请重新连接仪器并再次发送记录。</translation>
+    </message>
+    <message>
+        <source>The transfer was incomplete: the rest is still on the meter.</source>
+        <translation>传输不完整：其余记录仍在仪器上。</translation>
+    </message>
+    <message>
+        <source>Clinic store: %1 waiting since %2</source>
+        <translation>诊所数据库：%1 条待发送，自 %2 起</translation>
+    </message>
+    <message>
+        <source>%1; %2 refused</source>
+        <translation>%1；%2 条被拒绝</translation>
     </message>
 </context>
 </TS>

@@ -165,8 +165,16 @@ bool DownloadSession::OnMeterEvent(const MeterEvent& event) {
       case MeterEvent::Kind::TransferStarted:
       case MeterEvent::Kind::TransferDone: {
         const bool done = event.kind == MeterEvent::Kind::TransferDone;
-        view_.EnableTransferLockedCommands(done);
         const std::string received = std::to_string(counters_.ReceivedCount);
+        // Said before what follows the transfer (the patient's proposal), which depends on it.
+        if (done && PortWasLost()) {
+          view_.Tell(Notice::Warning(WithArguments(
+              texts_.LangText("The transfer was cut: the connection to the meter was lost (%1). "
+                              "The records received before, %2, are stored; the rest is still on "
+                              "the meter. Connect the meter again and send its records again."),
+              {lostReason_, received})));
+        }
+        view_.EnableTransferLockedCommands(done);
         // A transfer the lost port cut short is not done: the status keeps saying why it ended.
         view_.SetStatusText(DownloadView::kStatusPanel,
                             !done           ? std::string("Transfer start.")

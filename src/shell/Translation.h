@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace tessel {
@@ -22,5 +23,9 @@ class UserTexts {
  private:
   const Translator& translator_;
 };
+
+// The text with each marker %1 to %9 replaced by the argument of its number, in one pass, so
+// that an argument's own "%2" stays as it is; a marker without an argument is left.
+std::string WithArguments(const std::string& text, std::initializer_list<std::string> arguments);
 
 }  // namespace tessel

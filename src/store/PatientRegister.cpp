@@ -38,7 +38,7 @@ Patient ReadPatient(const Statement& row) {
   patient.middle = TextOf(row, 4);
   patient.last = TextOf(row, 5);
   patient.birthDate = TextOf(row, 6);
-  patient.gender = GenderCode(row.IsNull(7) ? 0 : row.Integer(7));
+  patient.gender = row.IsNull(7) ? std::string() : GenderCode(row.Integer(7));
   patient.phone = TextOf(row, 8);
   patient.email = TextOf(row, 9);
   patient.lastMeter = TextOf(row, 10);
@@ -58,6 +58,16 @@ std::size_t Characters(std::string_view text) {
 bool IsControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F ||
          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether the text begins with a character of the Han, kana or Hangul scripts.
+bool IsEastAsian(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t at = 0;
+  const char32_t c = NextCharacter(text, at);
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 // A field's text as the register keeps it: valid UTF-8, no control characters, no blanks around
@@ -88,12 +98,14 @@ Patient Checked(Patient patient) {
   if (Characters(patient.FullName()) > 50) throw PatientError(WholeNameTooLong);
   int year = 0, month = 0, day = 0;
   char end = 0;
-  if (patient.birthDate.size() != 10 ||
-      std::sscanf(patient.birthDate.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
-      year < 1900 || !IsValidDate(year, month, day))
+  // A birth date or a gender nobody gave is stored as none, not guessed.
+  if (!patient.birthDate.empty() &&
+      (patient.birthDate.size() != 10 ||
+       std::sscanf(patient.birthDate.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
+       year < 1900 || !IsValidDate(year, month, day)))
     throw PatientError(BirthDate);
   if (patient.birthDate > LocalNowText("%Y-%m-%d")) throw PatientError(FutureBirthDate);
-  if (!StoredGender(patient.gender)) throw PatientError(Gender);
+  if (!patient.gender.empty() && !StoredGender(patient.gender)) throw PatientError(Gender);
   patient.phone = Checked(patient.phone, PhoneTooLong, 30);
   patient.email = Checked(patient.email, EmailTooLong, 30);
   return patient;
@@ -113,8 +125,16 @@ void BindFields(Statement& statement, const Patient& patient) {
   bindText(4, patient.middle);
   statement.Bind(5, patient.last);
   statement.Bind(6, patient.FullName());
-  statement.Bind(7, patient.birthDate + " 00:00:00.000");
-  statement.Bind(8, *StoredGender(patient.gender));
+  if (patient.birthDate.empty()) {
+    statement.BindNull(7);
+  } else {
+    statement.Bind(7, patient.birthDate + " 00:00:00.000");
+  }
+  if (const auto gender = StoredGender(patient.gender)) {
+    statement.Bind(8, *gender);
+  } else {
+    statement.BindNull(8);
+  }
   bindText(9, patient.phone);
   bindText(10, patient.email);
 }
@@ -130,22 +150,15 @@ void WritePatient(Statement& statement, const Patient& patient) {
   }
 }
 
-// The text with %1 replaced by argument.
-std::string ReplacedArgument(std::string text, const std::string& argument) {
-  if (const std::size_t at = text.find("%1"); at != std::string::npos)
-    text.replace(at, 2, argument);
-  return text;
-}
-
 }  // namespace
 
 PatientError::PatientError(Reason reason, std::string argument)
-    : std::runtime_error(ReplacedArgument(English(reason), argument)),
+    : std::runtime_error(WithArguments(English(reason), {argument})),
       reason_(reason),
       argument_(std::move(argument)) {}
 
 std::string PatientError::Said(const UserTexts& texts) const {
-  return ReplacedArgument(texts.LangText(English(reason_)), argument_);
+  return WithArguments(texts.LangText(English(reason_)), {argument_});
 }
 
 const char* PatientError::English(Reason reason) {
@@ -224,10 +237,15 @@ bool AddPatientRegister(Database& db) {
 }
 
 std::string Patient::FullName() const {
+  // Names in the Han, kana and Hangul scripts are written family name first, and two such parts
+  // without a blank between them: "王小明".
+  const bool familyFirst = IsEastAsian(last);
+  const std::string* parts[] = {familyFirst ? &last : &first, familyFirst ? &first : &middle,
+                                familyFirst ? &middle : &last};
   std::string name;
-  for (const std::string* part : {&first, &middle, &last}) {
+  for (const std::string* part : parts) {
     if (part->empty()) continue;
-    if (!name.empty()) name += ' ';
+    if (!name.empty() && !(familyFirst && IsEastAsian(*part) && IsEastAsian(name))) name += ' ';
     name += *part;
   }
   return name;

@@ -29,13 +29,14 @@ struct Patient {
   std::string identifier;  // the clinic's identifier (medical record number)
   std::string system;      // the URI of the identifier's system
   std::string first, middle, last;
-  std::string birthDate;  // YYYY-MM-DD
-  std::string gender;     // FHIR's: "female", "male", "other" or "unknown"
+  std::string birthDate;  // YYYY-MM-DD, "" when not given
+  std::string gender;     // FHIR's: "female", "male", "other" or "unknown"; "" when not given
   std::string phone, email;
   std::string lastMeter;     // the meter whose results were last assigned to the patient, or ""
   std::string lastTransfer;  // when those results were transferred ("YYYY-MM-DD HH:MM:SS"), or ""
 
-  // First, middle and last name, those given, separated by spaces.
+  // The names given, in the order of their script: first, middle and last name separated by
+  // blanks; a family name in the Han, kana or Hangul scripts first ("王小明").
   std::string FullName() const;
   // The full name and, in brackets, the identifier: "Anna Schmidt (MRN-0042)".
   std::string NameAndIdentifier() const { return FullName() + " (" + identifier + ")"; }

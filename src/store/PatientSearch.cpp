@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/AsciiText.h"
-#include "shell/Utf8.h"
+#include "shell/SearchFold.h"
 
 namespace tessel {
 
@@ -24,15 +23,18 @@ PatientSearch::PatientSearch(PatientRegister& patients) : patients_(patients) {
   for (const Patient& p : patients.All()) {
     Entry entry{p.id, {}};
     for (const std::string* field : {&p.last, &p.first, &p.middle, &p.identifier, &p.birthDate}) {
-      if (!field->empty()) entry.words += LowerAscii(*field) + '\n';
+      if (!field->empty()) entry.words += FoldedForSearch(*field) + '\n';
     }
+    // The whole name without blanks, in either order: "王小明" is written so, family name first.
+    entry.words += FoldedForSearch(p.last + p.first + p.middle) + '\n';
+    entry.words += FoldedForSearch(p.first + p.middle + p.last) + '\n';
     entries_.push_back(std::move(entry));
   }
 }
 
 std::vector<Patient> PatientSearch::Find(const std::string& text, int limit) const {
   std::vector<std::string> typed;
-  const std::string folded = LowerAscii(Utf8Text(text));
+  const std::string folded = FoldedForSearch(text);
   for (std::size_t at = 0; (at = folded.find_first_not_of(' ', at)) != std::string::npos;) {
     const std::size_t end = std::min(folded.find(' ', at), folded.size());
     typed.push_back(folded.substr(at, end - at));

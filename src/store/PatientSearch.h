@@ -20,8 +20,9 @@ class PatientSearch {
   // Reads what is searched of every patient. Throws DatabaseError.
   explicit PatientSearch(PatientRegister& patients);
 
-  // The patients each of whose words of text begins a name, the identifier or the birth date (any
-  // letter case of ASCII), in the listed order; up to limit. Every patient for an empty text.
+  // The patients each of whose words of text begins a name, the whole name in either order, the
+  // identifier or the birth date, compared as FoldedForSearch has them ("weiss" finds Weiß), in
+  // the listed order; up to limit. Every patient for an empty text.
   // Throws DatabaseError.
   std::vector<Patient> Find(const std::string& text, int limit = kFoundAtMost) const;
   std::size_t Size() const { return entries_.size(); }

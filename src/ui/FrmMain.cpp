@@ -294,15 +294,6 @@ void TFrmMain::CreateToolBar() {
   btnTestWrite_->setAccessibleName(ToQString(texts_.LangText("Receiving")));
   btnTestWrite_->setCheckable(true);
   btnTestWrite_->setEnabled(false);
-  if (option_.ClinicService.empty()) return;
-  lblClinic_ = new QLabel(bar);
-  lblClinic_->setObjectName(QStringLiteral("lblClinic"));
-  lblClinic_->setWordWrap(true);
-  lblClinic_->setFixedWidth(300);
-  lblClinic_->setContentsMargins(12, 0, 0, 0);
-  lblClinic_->setText(ToQString(texts_.LangText("Clinic store: connecting")));
-  lblClinic_->setAccessibleName(lblClinic_->text());
-  bar->addWidget(lblClinic_);
 }
 
 void TFrmMain::CreatePages() {
@@ -372,7 +363,10 @@ void TFrmMain::CreatePages() {
 }
 
 void TFrmMain::CreateStatusBar() {
-  const int widths[] = {500, 250, 150};
+  // With a clinic store, its state takes a panel of its own, always in view: the first two give
+  // it room.
+  const bool clinic = !option_.ClinicService.empty();
+  const int widths[] = {clinic ? 380 : 500, clinic ? 180 : 250, 150};
   for (int panel = 0; panel < 3; ++panel) {
     panels_[panel] = new QLabel(this);
     panels_[panel]->setObjectName(QStringLiteral("StatBar%1").arg(panel));
@@ -383,6 +377,15 @@ void TFrmMain::CreateStatusBar() {
   statusBar()->setFixedHeight(29);
   statusBar()->setSizeGripEnabled(false);
   panels_[2]->setText(QStringLiteral("Version:  %1-%2").arg(kVersion, kReleaseDate));
+  if (!clinic) return;
+  lblClinic_ = new QLabel(this);
+  lblClinic_->setObjectName(QStringLiteral("lblClinic"));
+  lblClinic_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  lblClinic_->setMinimumWidth(0);
+  lblClinic_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lblClinic_->setText(ToQString(texts_.LangText("Clinic store: connecting")));
+  lblClinic_->setAccessibleName(lblClinic_->text());
+  statusBar()->addWidget(lblClinic_, 1);
 }
 
 void TFrmMain::SetupGridColumns() {
@@ -506,34 +509,42 @@ void TFrmMain::SaveTrends() {
 }
 
 void TFrmMain::ShowClinicState(const ClinicState& state) {
-  QString text;
+  // The panel's words are short enough for its width in every language; the sentence, with the
+  // server's reason for the administrator, is its tooltip and its accessible name.
+  QString shown;
+  QString said;
   switch (state.kind) {
     case ClinicState::Kind::Connected:
-      text = ToQString(texts_.LangText("Clinic store: connected"));
+      shown = said = ToQString(texts_.LangText("Clinic store: connected"));
       break;
     case ClinicState::Kind::Sending:
-      text = ToQString(texts_.LangText("Clinic store: sending %1 results")).arg(state.waiting);
+      shown = said =
+          ToQString(texts_.LangText("Clinic store: sending %1 results")).arg(state.waiting);
       break;
     case ClinicState::Kind::Unreachable:
-      text = ToQString(texts_.LangText("Clinic store: unreachable since %1, %2 results waiting"))
+      shown = ToQString(texts_.LangText("Clinic store: %1 waiting since %2"))
+                  .arg(state.waiting)
+                  .arg(ToQString(state.since));
+      said = ToQString(texts_.LangText("Clinic store: unreachable since %1, %2 results waiting"))
                  .arg(ToQString(state.since))
                  .arg(state.waiting);
       break;
     case ClinicState::Kind::Refused:
-      text = ToQString(texts_.LangText("Clinic store: refused"));
+      shown = said = ToQString(texts_.LangText("Clinic store: refused"));
       break;
   }
   if (state.refused > 0) {
-    text = ToQString(texts_.LangText("%1; %2 results refused by the store, kept here"))
-               .arg(text)
+    shown = ToQString(texts_.LangText("%1; %2 refused")).arg(shown).arg(state.refused);
+    said = ToQString(texts_.LangText("%1; %2 results refused by the store, kept here"))
+               .arg(said)
                .arg(state.refused);
   }
   // Said once: the file or the store was found otherwise than the link kept it.
   if (!state.notice.empty()) SetStatusText(kStatusPanel, state.notice);
-  lblClinic_->setText(text);
-  lblClinic_->setAccessibleName(text);
-  // The reason in the server's words, for the administrator.
-  lblClinic_->setToolTip(ToQString(state.reason));
+  lblClinic_->setText(shown);
+  lblClinic_->setAccessibleName(said);
+  lblClinic_->setToolTip(state.reason.empty() ? said
+                                              : said + QLatin1Char('\n') + ToQString(state.reason));
   lblClinic_->setAccessibleDescription(ToQString(state.reason));
   // A choice made goes to the store at once.
   if (state.conflicts > 0 && patients_.SettleConflicts()) clinic_->Wake();
@@ -620,9 +631,9 @@ void TFrmMain::EnableTransferLockedCommands(bool enabled) {
   if (!enabled && isShowingHistory_) ToggleHistory();
   if (!enabled && isShowingTrends_) ToggleTrends();
   // Once the transfer's last rows are stored, the patient its meter served last is proposed.
+  // After what the transfer told, which says whether it was cut.
   if (enabled && !transferOver_) {
-    QMetaObject::invokeMethod(
-        this, [this] { patients_.Propose(dm_.qryCheckDataEntry); }, Qt::QueuedConnection);
+    boxes_.WhenShown([this] { patients_.Propose(dm_.qryCheckDataEntry, Session().PortWasLost()); });
   }
   transferOver_ = enabled;
   EnableCommands();

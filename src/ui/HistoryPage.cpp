@@ -1,9 +1,9 @@
 #include "ui/HistoryPage.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -15,6 +15,7 @@
 #include "shell/Translation.h"
 #include "store/PagedRows.h"
 #include "ui/ClinicChoice.h"
+#include "ui/DateField.h"
 #include "ui/LocaleDates.h"
 #include "ui/ResultGridModel.h"
 
@@ -28,23 +29,26 @@ HistoryPage::HistoryPage(const UserTexts& texts, ResultGridModel& model, const P
       grid_(new QTableView(this)),
       clinicGrid_(new QTableView(this)),
       grids_(new QStackedWidget(this)),
-      date_(new QDateEdit(this)) {
+      date_(new DateField(texts, FullYearDateFormat(QLocale()), QDate(1900, 1, 1),
+                          QDate(9999, 12, 31), this)),
+      note_(new QLabel(this)) {
   auto* label = new QLabel(ToQString(texts.LangText("&Go to date:")), this);
   label->setBuddy(date_);
-  date_->setObjectName(QStringLiteral("edtGoToDate"));
-  date_->setCalendarPopup(true);
-  date_->setDisplayFormat(FullYearDateFormat(QLocale()));
-  date_->setDate(QDate::currentDate());
+  date_->Edit().setObjectName(QStringLiteral("edtGoToDate"));
+  date_->Edit().setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+  date_->SetDate(QDate::currentDate());
   go_ = new QPushButton(ToQString(texts.LangText("Go")), this);
   go_->setObjectName(QStringLiteral("btnGoToDate"));
-  connect(go_, &QPushButton::clicked, this, [this] { GoToDate(date_->date()); });
-  date_->installEventFilter(this);
+  connect(go_, &QPushButton::clicked, this, [this] { GoToTypedDate(); });
+  date_->Edit().installEventFilter(this);
+  note_->setObjectName(QStringLiteral("lblHistoryNote"));
 
   auto* bar = bar_ = new QHBoxLayout;
   bar->setContentsMargins(6, 4, 6, 4);
   bar->addWidget(label);
   bar->addWidget(date_);
   bar->addWidget(go_);
+  bar->addWidget(note_);
   bar->addStretch();
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
@@ -58,16 +62,19 @@ HistoryPage::HistoryPage(const UserTexts& texts, ResultGridModel& model, const P
   // The keys move from the newest row, as they do in the result grid: without a current row the
   // first key would only make one.
   connect(&model, &QAbstractItemModel::modelReset, this, [this] {
-    if (grid_->model()->rowCount() > 0) grid_->setCurrentIndex(Cell(0));
+    const bool empty = grid_->model()->rowCount() == 0;
+    if (!empty) grid_->setCurrentIndex(Cell(0));
+    note_->setText(empty ? ToQString(texts_.LangText("No results have been put aside yet."))
+                         : QString());
   });
 }
 
 // Enter in the date goes there, as the button does.
 bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == date_ && event->type() == QEvent::KeyPress) {
+  if (watched == &date_->Edit() && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      GoToDate(date_->date());
+      GoToTypedDate();
       return true;
     }
   }
@@ -80,6 +87,7 @@ void HistoryPage::AddClinic(std::function<void(bool clinic)> chosen) {
     // The date is looked for among this workstation's rows only.
     date_->setEnabled(!clinic);
     go_->setEnabled(!clinic);
+    note_->setVisible(!clinic);
     chosen(clinic);
   };
   clinic_ = std::make_unique<ClinicChoice>(texts_, *this, *bar_, QStringLiteral("History"),
@@ -98,11 +106,22 @@ QModelIndex HistoryPage::Cell(int row) const {
   return grid_->model()->index(row, 0);
 }
 
+void HistoryPage::GoToTypedDate() {
+  if (!date_->Check()) return;
+  if (const auto day = date_->Date()) GoToDate(*day);
+}
+
 void HistoryPage::GoToDate(QDate day) {
   const int count = grid_->model()->rowCount();
   const auto next = TryEncodeDate(day.year(), day.month(), day.day());
   if (count == 0 || !next) return;
-  const int row = std::min(rows_.FirstRowBefore(*next + 1), count - 1);
+  const int found = rows_.FirstRowBefore(*next + 1);
+  note_->setText(found < count
+                     ? QString()
+                     : ToQString(texts_.LangText("Nothing was measured on or before %1; the oldest "
+                                                 "result is shown."))
+                           .arg(QLocale().toString(day, FullYearDateFormat(QLocale()))));
+  const int row = std::min(found, count - 1);
   grid_->scrollTo(Cell(row), QAbstractItemView::PositionAtTop);
   grid_->setCurrentIndex(Cell(row));
   grid_->setFocus();

@@ -8,8 +8,8 @@
 
 #include "shell/UserTextMarks.h"
 
-class QDateEdit;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -17,6 +17,7 @@ class QTableView;
 namespace tessel {
 
 class ClinicChoice;
+class DateField;
 class PagedRows;
 class ResultGridModel;
 class UserTexts;
@@ -41,14 +42,16 @@ class HistoryPage : public QWidget {
   QHBoxLayout& Bar() { return *bar_; }
   // Why the clinic's rows cannot be read, in libpq's or the server's words; "" when they can.
   void ShowClinicFailure(const std::string& reason);
-  // Selects the newest row measured on the day or before it, or else the oldest row, and shows it
-  // at the top of the grid.
+  // Selects the newest row measured on the day or before it, or else the oldest row (and says so),
+  // and shows it at the top of the grid.
   void GoToDate(QDate day);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Goes to the date typed, or says why the text is none.
+  void GoToTypedDate();
   // A row's first cell.
   QModelIndex Cell(int row) const;
 
@@ -58,7 +61,8 @@ class HistoryPage : public QWidget {
   QTableView* clinicGrid_;
   QStackedWidget* grids_;
   QHBoxLayout* bar_;
-  QDateEdit* date_;
+  DateField* date_;
+  QLabel* note_;
   QPushButton* go_;
   std::unique_ptr<ClinicChoice> clinic_;
 };

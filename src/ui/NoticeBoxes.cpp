@@ -10,6 +10,15 @@ namespace tessel {
 
 void NoticeBoxes::Tell(Notice notice) {
   told_.push_back(std::move(notice));
+  ScheduleDrain();
+}
+
+void NoticeBoxes::WhenShown(std::function<void()> then) {
+  then_.push_back(std::move(then));
+  ScheduleDrain();
+}
+
+void NoticeBoxes::ScheduleDrain() {
   if (draining_ || scheduled_) return;
   scheduled_ = true;
   QTimer::singleShot(0, &context_, [this] {
@@ -22,7 +31,13 @@ void NoticeBoxes::ShowTold() {
   // A box's own event loop may come here again: the open drain shows what is told meanwhile.
   if (draining_) return;
   draining_ = true;
-  while (!told_.empty()) {
+  while (!told_.empty() || !then_.empty()) {
+    if (told_.empty()) {
+      const std::function<void()> then = std::move(then_.front());
+      then_.pop_front();
+      then();
+      continue;
+    }
     const Notice notice = std::move(told_.front());
     told_.pop_front();
     std::string caption = kApplicationTitle;

@@ -1,6 +1,7 @@
 #include "ui/PatientCommands.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -85,16 +86,22 @@ void PatientCommands::Assign(const GridRows& rows, int row) {
   Change([&] {
     Database& db = dm_.Connection();
     PatientRegister patients(db);
-    PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, result->second,
-                          &window_);
-    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return dialog.Changed();
     PatientAssignments assignments(db, ThisActor());
-    std::vector<std::int64_t> numbers = dialog.WholeMeter()
-                                            ? assignments.RowsWithoutPatient(result->second)
-                                            : std::vector<std::int64_t>{result->first};
-    // The selected result goes to the patient in either case.
-    if (dialog.WholeMeter()) numbers.push_back(result->first);
-    assignments.Assign(numbers, dialog.Chosen()->id);
+    // The meter's results without a patient, and the selected one in either case.
+    std::vector<std::int64_t> waiting = assignments.RowsWithoutPatient(result->second);
+    if (std::find(waiting.begin(), waiting.end(), result->first) == waiting.end())
+      waiting.push_back(result->first);
+    PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem,
+                          AssignScope{result->second, static_cast<int>(waiting.size())}, &window_);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return dialog.Changed();
+    const int given =
+        assignments.Assign(dialog.WholeMeter() ? waiting : std::vector<std::int64_t>{result->first},
+                           dialog.Chosen()->id);
+    const QString who = ToQString(dialog.Chosen()->NameAndIdentifier());
+    boxes_.Tell(Notice::Message(
+        (given == 1 ? ToQString(texts_.LangText("1 result given to %1.")).arg(who)
+                    : ToQString(texts_.LangText("%1 results given to %2.")).arg(given).arg(who))
+            .toStdString()));
     return true;
   });
 }
@@ -116,7 +123,7 @@ void PatientCommands::Unassign(const GridRows& rows, int row) {
   });
 }
 
-void PatientCommands::Propose(const GridRows& results) {
+void PatientCommands::Propose(const GridRows& results, bool cut) {
   // The rows of this transfer without a patient, by meter.
   std::map<std::string, std::vector<std::int64_t>> waiting;
   std::int64_t newest = proposedUpTo_;
@@ -140,13 +147,14 @@ void PatientCommands::Propose(const GridRows& results) {
       if (!patient) continue;
       // One meter may serve several patients: the user says whether it is the same one.
       // In one pass, %2 in both of its places: no name is read for a marker.
-      const QString question =
-          ToQString(texts_.LangText("The last results of meter %1 were given to %2. Give "
-                                    "the %3 new results of this meter to %2 too?"))
-              .arg(ToQString(meter), ToQString(patient->NameAndIdentifier()),
-                   QString::number(numbers.size()));
-      if (boxes_.Confirm(question.toStdString()))
-        given = assignments.Assign(numbers, patient->id) > 0 || given;
+      std::string question = WithArguments(
+          texts_.LangText("The last results of meter %1 were given to %2. Give the %3 new "
+                          "results of this meter to %2 too?"),
+          {meter, patient->NameAndIdentifier(), std::to_string(numbers.size())});
+      if (cut)
+        question = texts_.LangText("The transfer was incomplete: the rest is still on the meter.") +
+                   "\n\n" + question;
+      if (boxes_.Confirm(question)) given = assignments.Assign(numbers, patient->id) > 0 || given;
     }
     return given;
   });

@@ -36,8 +36,9 @@ class PatientCommands {
   // Takes the patient from the result in row of rows, once the user confirmed it.
   void Unassign(const GridRows& rows, int row);
   // After a transfer: for each meter of the result table whose results were given to a patient
-  // before, asks whether its results without a patient go to that patient too.
-  void Propose(const GridRows& results);
+  // before, asks whether its results without a patient go to that patient too. cut: the transfer
+  // was cut short, which the question says.
+  void Propose(const GridRows& results, bool cut);
   // For each patient changed here and meanwhile at another workstation, asks which version stays:
   // this workstation's (sent at the clinic link's next look), the clinic store's, or, cancelled,
   // neither yet (asked again at the next look). True when one was settled.

@@ -1,7 +1,6 @@
 #include "ui/PatientEditor.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "platform/QtText.h"
 #include "shell/Translation.h"
 #include "store/Sqlite.h"
+#include "ui/DateField.h"
 
 namespace tessel {
 
@@ -34,17 +34,16 @@ PatientEditor::PatientEditor(const UserTexts& texts, PatientRegister& patients, 
   first_ = line("edtFirstName", texts_.LangText("&First name:"), patient_.first, 30);
   middle_ = line("edtMiddleName", texts_.LangText("&Middle name:"), patient_.middle, 30);
   last_ = line("edtLastName", texts_.LangText("&Last name:"), patient_.last, 30);
-  birthDate_ = new QDateEdit(this);
-  birthDate_->setObjectName(QStringLiteral("edtBirthDate"));
-  birthDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  birthDate_->setCalendarPopup(true);
-  birthDate_->setMinimumDate(QDate(1900, 1, 1));
-  birthDate_->setMaximumDate(QDate::currentDate());
+  // A new patient starts with no birth date and no gender: what nobody gave is not stored.
+  birthDate_ = new DateField(texts_, QStringLiteral("yyyy-MM-dd"), QDate(1900, 1, 1),
+                             QDate::currentDate(), this);
+  birthDate_->Edit().setObjectName(QStringLiteral("edtBirthDate"));
   const QDate born = QDate::fromString(ToQString(patient_.birthDate), Qt::ISODate);
-  birthDate_->setDate(born.isValid() ? born : QDate(1970, 1, 1));
+  if (born.isValid()) birthDate_->SetDate(born);
   form->addRow(ToQString(texts_.LangText("&Birth date:")), birthDate_);
   gender_ = new QComboBox(this);
   gender_->setObjectName(QStringLiteral("cbGender"));
+  gender_->addItem(ToQString(texts_.LangText("Not given")), QString());
   for (const char* code : {"female", "male", "other", "unknown"})
     gender_->addItem(ToQString(texts_.LangText(GenderName(code))), QString::fromLatin1(code));
   gender_->setCurrentIndex(std::max(0, gender_->findData(ToQString(patient_.gender))));
@@ -56,7 +55,9 @@ PatientEditor::PatientEditor(const UserTexts& texts, PatientRegister& patients, 
     auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
     QWidget* field = form->itemAt(row, QFormLayout::FieldRole)->widget();
     label->setBuddy(field);
-    field->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    const QString name = label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':'));
+    field->setAccessibleName(name);
+    if (field == birthDate_) birthDate_->Edit().setAccessibleName(name);
   }
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("lblPatientError"));
@@ -81,12 +82,17 @@ const char* PatientEditor::GenderName(const std::string& code) {
 }
 
 void PatientEditor::Store() {
+  if (!birthDate_->Check()) {
+    birthDate_->setFocus();
+    return;
+  }
   Patient patient = patient_;
   patient.identifier = identifier_->text().toStdString();
   patient.first = first_->text().toStdString();
   patient.middle = middle_->text().toStdString();
   patient.last = last_->text().toStdString();
-  patient.birthDate = birthDate_->date().toString(Qt::ISODate).toStdString();
+  const auto born = birthDate_->Date();
+  patient.birthDate = born ? born->toString(Qt::ISODate).toStdString() : std::string();
   patient.gender = gender_->currentData().toString().toStdString();
   patient.phone = phone_->text().toStdString();
   patient.email = email_->text().toStdString();

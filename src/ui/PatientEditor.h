@@ -6,12 +6,12 @@
 #include "store/PatientRegister.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 
 namespace tessel {
 
+class DateField;
 class UserTexts;
 
 // The form of one patient, new or to be changed: names, birth date, gender, the clinic's
@@ -41,7 +41,7 @@ class PatientEditor : public QDialog {
   QLineEdit* first_;
   QLineEdit* middle_;
   QLineEdit* last_;
-  QDateEdit* birthDate_;
+  DateField* birthDate_;
   QComboBox* gender_;
   QLineEdit* phone_;
   QLineEdit* email_;

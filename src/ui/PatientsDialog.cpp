@@ -4,12 +4,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/QtText.h"
 #include "shell/Translation.h"
@@ -19,7 +21,7 @@
 namespace tessel {
 
 PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients,
-                               std::string system, std::optional<std::string> meter,
+                               std::string system, std::optional<AssignScope> scope,
                                QWidget* parent)
     : QDialog(parent),
       texts_(texts),
@@ -28,7 +30,7 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
       search_(std::make_unique<PatientSearch>(patients)) {
   setObjectName(QStringLiteral("FrmPatients"));
   setWindowTitle(
-      ToQString(meter ? texts_.LangText("Assign to Patient") : texts_.LangText("Patients")));
+      ToQString(scope ? texts_.LangText("Assign to Patient") : texts_.LangText("Patients")));
   resize(620, 440);
   auto* findLabel = new QLabel(ToQString(texts_.LangText("&Find:")), this);
   find_ = new QLineEdit(this);
@@ -48,6 +50,10 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
   list_->setColumnWidth(0, 220);
+  found_ = new QLabel(this);
+  found_->setObjectName(QStringLiteral("lblNoPatientFound"));
+  found_->setText(ToQString(texts_.LangText("No patient found.")));
+  found_->hide();
   auto* add = new QPushButton(ToQString(texts_.LangText("&Add...")), this);
   add->setObjectName(QStringLiteral("btnAddPatient"));
   edit_ = new QPushButton(ToQString(texts_.LangText("&Edit...")), this);
@@ -62,20 +68,24 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
   findRow->addWidget(find_);
   layout->addLayout(findRow);
   layout->addWidget(list_);
-  if (meter) {
-    auto* scope = new QGroupBox(ToQString(texts_.LangText("Results")), this);
-    auto* one = new QRadioButton(ToQString(texts_.LangText("The selected result only")), scope);
-    one->setObjectName(QStringLiteral("rbSelectedResult"));
-    wholeMeter_ =
-        new QRadioButton(ToQString(texts_.LangText("Every result of meter %1 without a patient"))
-                             .arg(ToQString(*meter)),
-                         scope);
+  layout->addWidget(found_);
+  if (scope) {
+    auto* results = new QGroupBox(ToQString(texts_.LangText("Results")), this);
+    selectedOnly_ =
+        new QRadioButton(ToQString(texts_.LangText("The selected result only")), results);
+    selectedOnly_->setObjectName(QStringLiteral("rbSelectedResult"));
+    wholeMeter_ = new QRadioButton(
+        ToQString(texts_.LangText("Every result of meter %1 without a patient: %2"))
+            .arg(ToQString(scope->meter))
+            .arg(scope->waiting),
+        results);
     wholeMeter_->setObjectName(QStringLiteral("rbWholeMeter"));
-    wholeMeter_->setChecked(true);
-    auto* scopeLayout = new QVBoxLayout(scope);
+    auto* scopeLayout = new QVBoxLayout(results);
     scopeLayout->addWidget(wholeMeter_);
-    scopeLayout->addWidget(one);
-    layout->addWidget(scope);
+    scopeLayout->addWidget(selectedOnly_);
+    layout->addWidget(results);
+    for (QRadioButton* choice : {wholeMeter_, selectedOnly_})
+      connect(choice, &QRadioButton::toggled, this, [this] { EnableAssign(); });
     assign_ =
         buttons->addButton(ToQString(texts_.LangText("A&ssign")), QDialogButtonBox::AcceptRole);
     assign_->setObjectName(QStringLiteral("btnAssignPatient"));
@@ -106,9 +116,31 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
   });
   connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
     edit_->setEnabled(Selected().has_value());
-    if (assign_) assign_->setEnabled(Selected().has_value());
+    EnableAssign();
   });
+  // The arrow keys reach the list from the search, so that a patient is picked by keys.
+  find_->installEventFilter(this);
   Find();
+}
+
+bool PatientsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == find_ && event->type() == QEvent::KeyPress && list_->rowCount() > 0) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+      const int row = list_->currentRow();
+      const int next =
+          !Selected() ? (key == Qt::Key_Down ? 0 : list_->rowCount() - 1)
+                      : std::clamp(row + (key == Qt::Key_Down ? 1 : -1), 0, list_->rowCount() - 1);
+      list_->selectRow(next);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void PatientsDialog::EnableAssign() {
+  if (!assign_) return;
+  assign_->setEnabled(Selected() && (wholeMeter_->isChecked() || selectedOnly_->isChecked()));
 }
 
 PatientsDialog::~PatientsDialog() = default;
@@ -122,15 +154,20 @@ void PatientsDialog::Find() {
   list_->setRowCount(static_cast<int>(shown_.size()));
   for (int row = 0; row < list_->rowCount(); ++row) {
     const Patient& patient = shown_[static_cast<std::size_t>(row)];
-    const QString cells[] = {ToQString(patient.FullName()), ToQString(patient.birthDate),
-                             ToQString(texts_.LangText(PatientEditor::GenderName(patient.gender))),
-                             ToQString(patient.identifier)};
+    const QString cells[] = {
+        ToQString(patient.FullName()), ToQString(patient.birthDate),
+        patient.gender.empty()
+            ? QString()
+            : ToQString(texts_.LangText(PatientEditor::GenderName(patient.gender))),
+        ToQString(patient.identifier)};
     for (int column = 0; column < 4; ++column)
       list_->setItem(row, column, new QTableWidgetItem(cells[column]));
   }
-  if (!shown_.empty()) list_->selectRow(0);
-  edit_->setEnabled(!shown_.empty());
-  if (assign_) assign_->setEnabled(!shown_.empty());
+  // To assign, the patient is the user's pick, never the first found.
+  if (!shown_.empty() && !assign_) list_->selectRow(0);
+  found_->setVisible(shown_.empty());
+  edit_->setEnabled(Selected().has_value());
+  EnableAssign();
 }
 
 std::optional<Patient> PatientsDialog::Selected() const {

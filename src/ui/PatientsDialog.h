@@ -8,6 +8,7 @@
 #include "shell/UserTextMarks.h"
 #include "store/PatientRegister.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -18,18 +19,25 @@ namespace tessel {
 class PatientSearch;
 class UserTexts;
 
+// The results a patient may be given: the selected one, or every result of its meter without a
+// patient, waiting of them.
+struct AssignScope {
+  std::string meter;
+  int waiting = 0;
+};
+
 // The patient register: a search as the user types over names, identifier and birth date, the
 // patients found, and Add and Edit. To assign results it also offers the choice between the
-// selected result and every result of its meter without a patient, and Assign picks the patient
-// found. GUI thread only.
+// selected result and every result of its meter without a patient; neither that nor a patient is
+// chosen for the user, and Assign waits for both. GUI thread only.
 class PatientsDialog : public QDialog {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  // system: the identifier system of new patients. meter: to assign the results of that meter,
-  // or nullopt to keep the register only. Throws DatabaseError when the register cannot be read.
+  // system: the identifier system of new patients. scope: to assign results, or nullopt to keep
+  // the register only. Throws DatabaseError when the register cannot be read.
   PatientsDialog(const UserTexts& texts, PatientRegister& patients, std::string system,
-                 std::optional<std::string> meter, QWidget* parent = nullptr);
+                 std::optional<AssignScope> scope, QWidget* parent = nullptr);
   ~PatientsDialog() override;
 
   // The patient Assign was pressed for.
@@ -39,9 +47,14 @@ class PatientsDialog : public QDialog {
   // Whether a patient was added or changed.
   bool Changed() const { return changed_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Find();
   std::optional<Patient> Selected() const;
+  // Assign waits for a patient and a choice of results.
+  void EnableAssign();
   void Edit(Patient patient);
 
   const UserTexts& texts_;
@@ -56,6 +69,8 @@ class PatientsDialog : public QDialog {
   QPushButton* edit_;
   QPushButton* assign_ = nullptr;
   QRadioButton* wholeMeter_ = nullptr;
+  QRadioButton* selectedOnly_ = nullptr;
+  QLabel* found_;
 };
 
 }  // namespace tessel

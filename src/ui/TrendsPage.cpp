@@ -543,9 +543,11 @@ QString TrendsPage::PictureNote() const {
   what += QStringLiteral("    ") + units_->currentText();
   // A picture of one patient's results says whose they are.
   if (const std::optional<Patient> patient = patients_->ChosenPatient()) {
-    what += QLatin1Char('\n') +
-            ToQString(texts_.LangText("Patient: %1, born %2"))
-                .arg(ToQString(patient->NameAndIdentifier()), ToQString(patient->birthDate));
+    const QString who = ToQString(patient->NameAndIdentifier());
+    what += QLatin1Char('\n') + (patient->birthDate.empty()
+                                     ? ToQString(texts_.LangText("Patient: %1")).arg(who)
+                                     : ToQString(texts_.LangText("Patient: %1, born %2"))
+                                           .arg(who, ToQString(patient->birthDate)));
   }
   const QDateTime now = QDateTime::currentDateTime();
   return what + QLatin1Char('\n') + ToQString(texts_.LangText("Saved:")) + QLatin1Char(' ') +

@@ -337,6 +337,15 @@ TEST_F(DownloadSessionTest, APortHungUpMidTransferKeepsWhatCameAndStartsAgain) {
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] != lost; }));
   EXPECT_EQ(view.panels[0], lost + ". Received 2");
   EXPECT_TRUE(session->PortWasLost());
+  // Said in the user's words too, before anything the transfer's end brings.
+  ASSERT_FALSE(view.told.empty());
+  EXPECT_EQ(view.told[0].kind, Notice::Kind::Warning);
+  EXPECT_EQ(view.told[0].text,
+            "The transfer was cut: the connection to the meter was lost (" +
+                lost.substr(std::string("Port lost: ").size()) +
+                "). The records received before, 2, are stored; the rest is still on the meter. "
+                "Connect the meter again and send its records again.");
+  view.told.clear();
 
   test::PseudoTerminal again;
   fs::remove(port);

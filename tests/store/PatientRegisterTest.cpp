@@ -64,7 +64,11 @@ TEST_F(PatientRegisterTest, PatientsAreAddedOnceAndFoundAsTyped) {
   lena.middle = "Maria";
   patients.Add(lena);
   patients.Add(Person("X_17", "Wei", "Zhang", "1990-01-02", "male"));
+  patients.Add(Person("MRN-003", "Jürgen", "Müller", "1961-01-01", "male"));
+  patients.Add(Person("MRN-004", "Åsa", "Weiß", "1962-01-01"));
+  const std::int64_t wang = patients.Add(Person("CN-1", "小明", "王", "1963-01-01", "male"));
   EXPECT_EQ(patients.ById(anna)->FullName(), "Anna Schmidt");
+  EXPECT_EQ(patients.ById(wang)->FullName(), "王小明") << "family name first, no blank";
 
   try {
     patients.Add(Person("MRN-001", "Other", "Person"));
@@ -72,21 +76,29 @@ TEST_F(PatientRegisterTest, PatientsAreAddedOnceAndFoundAsTyped) {
   } catch (const PatientError& error) {
     EXPECT_STREQ(error.what(), "The identifier MRN-001 belongs to another patient already.");
   }
-  EXPECT_EQ(patients.All().size(), 3u);
+  EXPECT_EQ(patients.All().size(), 6u);
 
   const struct {
     const char* typed;
     std::vector<std::string> found;
   } searches[] = {
-      {"", {"MRN-001", "MRN-002", "X_17"}},
+      {"", {"MRN-003", "MRN-001", "MRN-002", "MRN-004", "X_17", "CN-1"}},
       {"schm", {"MRN-001", "MRN-002"}},
       {"SCHMIDT-", {"MRN-002"}},
       {"maria", {"MRN-002"}},
       {"anna schm", {"MRN-001"}},
       {"  lena   1985 ", {"MRN-002"}},
       {"1970-03", {"MRN-001"}},
-      {"mrn-00", {"MRN-001", "MRN-002"}},
+      {"mrn-00", {"MRN-003", "MRN-001", "MRN-002", "MRN-004"}},
       {"x_", {"X_17"}},
+      {"muller", {"MRN-003"}},
+      {"MÜLLER jurg", {"MRN-003"}},
+      {"weiss asa", {"MRN-004"}},
+      {"王小明", {"CN-1"}},
+      {"小明王", {"CN-1"}},
+      {"小明 王", {"CN-1"}},
+      {"王", {"CN-1"}},
+      {"小王", {}},
       {"%", {}},
       {"_", {}},
       {"chmidt", {}},
@@ -136,6 +148,19 @@ TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {
   // Non-ASCII names count as characters, not bytes.
   EXPECT_NO_THROW(
       patients.Add(Person("MRN-9", "Jürgen", std::string("张") + "伟伟伟伟伟伟伟伟伟")));
+}
+
+TEST_F(PatientRegisterTest, ABirthDateOrGenderNotGivenIsStoredAsNone) {
+  const std::int64_t id = patients.Add(Person("MRN-1", "Anna", "Schmidt", "", ""));
+  EXPECT_EQ(patients.ById(id)->birthDate, "");
+  EXPECT_EQ(patients.ById(id)->gender, "");
+  Statement stored(db, "SELECT fBirthDate IS NULL AND fGender IS NULL FROM Patient_info");
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.Integer(0), 1);
+  Patient known = *patients.ById(id);
+  known.gender = "unknown";
+  patients.Update(known);
+  EXPECT_EQ(patients.ById(id)->gender, "unknown") << "told unknown is kept apart from not given";
 }
 
 TEST(PatientRegisterSchema, AFileMadeBeforeTheRegisterGainsItOnceKeepingItsRows) {

@@ -2,6 +2,7 @@
 // pseudo-terminal: its columns, its controls by download state, and a download that fills it.
 
 #include "ui/FrmMain.h"
+#include "ui/LocaleDates.h"
 
 #include "ui/FrmAbout.h"
 
@@ -16,7 +17,6 @@
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -248,6 +249,7 @@ TEST_F(FrmMainTest, AClinicStoreThatIsAwayIsSaidWithWhatWaitsAndADownloadAddsToI
                                               (dir.Path() / "away").string() + " dbname=clinic\n");
   translator.texts["Clinic store: unreachable since %1, %2 results waiting"] =
       "Praxisdatenbank: seit %1 nicht erreichbar, %2 Ergebnisse warten";
+  translator.texts["Clinic store: %1 waiting since %2"] = "Praxisdatenbank: %1 warten seit %2";
   Open();
   auto* clinic = window->findChild<QLabel*>(QStringLiteral("lblClinic"));
   ASSERT_NE(clinic, nullptr);
@@ -261,6 +263,13 @@ TEST_F(FrmMainTest, AClinicStoreThatIsAwayIsSaidWithWhatWaitsAndADownloadAddsToI
   ASSERT_TRUE(waiting(0)) << clinic->text().toStdString();
   EXPECT_NE(clinic->toolTip().toStdString().find("cannot be reached"), std::string::npos)
       << "the reason, for the administrator";
+  // Always in view: a panel of the status bar, its words whole in the window's fixed width.
+  EXPECT_EQ(clinic->text().toStdString().rfind("Praxisdatenbank: 0 warten seit ", 0), 0u);
+  EXPECT_TRUE(clinic->isVisible());
+  EXPECT_TRUE(window->statusBar()->isAncestorOf(clinic));
+  EXPECT_TRUE(window->rect().contains(clinic->mapTo(window.get(), clinic->rect().bottomRight())));
+  EXPECT_LE(clinic->fontMetrics().horizontalAdvance(clinic->text()),
+            clinic->contentsRect().width());
 
   Button("btnAutoReadHB")->click();
   SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
@@ -1188,12 +1197,22 @@ TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesTo
     EXPECT_EQ(meterAt(row), "LP-" + std::to_string(expected[row].second)) << "row " << row;
   }
 
-  // A date typed and Enter: the newest row of that day, at the top of the grid.
-  auto* date = window->findChild<QDateEdit*>(QStringLiteral("edtGoToDate"));
-  date->setFocus();
-  date->setDate(QDate(2026, 6, 15));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(date, &enter);
+  // A date typed over the one shown, and Enter: the newest row of that day, at the top.
+  auto* date = window->findChild<QLineEdit*>(QStringLiteral("edtGoToDate"));
+  auto* note = window->findChild<QLabel*>(QStringLiteral("lblHistoryNote"));
+  const auto typeDate = [&](const QString& text) {
+    date->setFocus();
+    date->selectAll();
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+      QApplication::sendEvent(date, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(date, &enter);
+  };
+  const QString format = FullYearDateFormat(QLocale());
+  const auto shown = [&](QDate day) { return QLocale().toString(day, format); };
+  typeDate(shown(QDate(2026, 6, 15)));
   const int june15 = QDate(2026, 1, 1).daysTo(QDate(2026, 6, 15));
   const auto first = std::find_if(expected.begin(), expected.end(),
                                   [&](const auto& row) { return row.first <= june15; });
@@ -1201,11 +1220,25 @@ TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesTo
   EXPECT_EQ(first->first, june15) << "the fill has rows on that day";
   EXPECT_EQ(history->currentIndex().row(), row);
   EXPECT_EQ(history->rowAt(0), row) << "shown at the top";
+  EXPECT_EQ(note->text(), "");
 
-  // A day before the first result goes to the oldest row.
-  date->setDate(QDate(2025, 1, 1));
-  QApplication::sendEvent(date, &enter);
+  // A text that is no date goes nowhere and says so; a month name is read whole.
+  typeDate(shown(QDate(2026, 6, 30)).replace(QLatin1String("30"), QLatin1String("31")));
+  EXPECT_EQ(history->currentIndex().row(), row);
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblDateProblem"))->text(),
+            "Not a date: type it as " + shown(QDate(2026, 3, 6)) + ".");
+  typeDate("6 Mar 2026");
+  const int march6 = QDate(2026, 1, 1).daysTo(QDate(2026, 3, 6));
+  EXPECT_EQ(std::find_if(expected.begin(), expected.end(),
+                         [&](const auto& row) { return row.first <= march6; }) -
+                expected.begin(),
+            history->currentIndex().row());
+
+  // A day before the first result goes to the oldest row, and says that it did.
+  typeDate("2025-01-01");
   EXPECT_EQ(history->currentIndex().row(), kRows - 1);
+  EXPECT_EQ(note->text(), "Nothing was measured on or before " + shown(QDate(2025, 1, 1)) +
+                              "; the oldest result is shown.");
 }
 
 // An ID sent in Latin-1 reads as the exports write it, wherever the window shows it; Trends still
@@ -1315,9 +1348,10 @@ namespace tessel {
 namespace {
 
 // A key pressed and released on the widget, as the keyboard sends it.
-void Key(QWidget* widget, int key, const QString& text = {}) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+void Key(QWidget* widget, int key, const QString& text = {},
+         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(widget, &press);
   QApplication::sendEvent(widget, &release);
 }
@@ -1342,6 +1376,43 @@ void OnModal(const char* name, std::function<void(QWidget*)> act) {
   });
 }
 
+// The meter pulled in the middle of its records: a box in the user's language says that the
+// transfer was cut and what became of it, and only then is its patient proposed, as incomplete.
+TEST_F(FrmMainTest, AMeterPulledInTheMiddleOfATransferIsSaidBeforeItsPatientIsProposed) {
+  translator.texts = {
+      {"The transfer was cut: the connection to the meter was lost (%1). The records received "
+       "before, %2, are stored; the rest is still on the meter. Connect the meter again and send "
+       "its records again.",
+       "Die Übertragung wurde unterbrochen (%1). Empfangen: %2."},
+      {"The transfer was incomplete: the rest is still on the meter.", "Unvollständig."}};
+  Open([](Database& db) {
+    AddPatientRegister(db);
+    const std::int64_t anna = PatientRegister(db).Add(test::Person("MRN-0042", "Anna", "Schmidt"));
+    db.Execute(
+        "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fDateTime) VALUES (-1000, "
+        "' LP-000123', '2026-03-01 09:00:00.000', '2026-03-01 09:10:00.000')");
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({db.LastInsertRowId()}, anna);
+  });
+  Button("btnAutoReadHB")->click();
+  const std::string records = test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt");
+  SendFromMeter(records.substr(0, records.find("ID: LP-000123", 20) + 5));
+  ASSERT_TRUE(RunUntil([&] { return window->Session().Counters().ReceivedCount == 1; }));
+  pair.Stop();
+  // The cut, the half record the meter did not finish, then the proposal.
+  ASSERT_TRUE(RunUntil([&] { return Boxes().size() >= 3; }, 15000))
+      << Panel(0).toStdString() << (Boxes().empty() ? "" : Boxes()[0].text);
+  EXPECT_EQ(Boxes()[0].caption, "Warning");
+  EXPECT_EQ(Boxes()[0].text.rfind("Die Übertragung wurde unterbrochen (", 0), 0u)
+      << Boxes()[0].text;
+  EXPECT_NE(Boxes()[0].text.find("). Empfangen: 1."), std::string::npos) << Boxes()[0].text;
+  EXPECT_EQ(Boxes()[2].text.rfind("Unvollständig.\n\nThe last results of meter LP-000123 were "
+                                  "given to Anna Schmidt (MRN-0042). Give the 1 new",
+                                  0),
+            0u)
+      << Boxes()[2].text;
+  EXPECT_TRUE(Panel(0).startsWith("Port lost: ")) << "the status, untranslated, says it too";
+}
+
 TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedAtItsNextTransfer) {
   Open();
   Button("btnAutoReadHB")->click();
@@ -1361,7 +1432,19 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
       }
       Key(QApplication::focusWidget(), Qt::Key_Tab);
       EXPECT_EQ(QApplication::focusWidget()->objectName(), "edtBirthDate");
-      Type("19700305");
+      // A date that is none is said beside the field, and the form stays open.
+      Type("1970-02-30");
+      Key(form, Qt::Key_Return);
+      ASSERT_TRUE(form->isVisible());
+      EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblDateProblem"))->text(),
+                "Not a date: type it as 2026-03-06.");
+      // All of it chosen and typed over: what is stored is what was typed.
+      Key(QApplication::focusWidget(), Qt::Key_A, {}, Qt::ControlModifier);
+      Type("1970-03-05");
+      Key(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget()->objectName(), "cbGender");
+      EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget())->currentText(), "Not given");
+      Type("F");
       Key(form, Qt::Key_Return);
       if (form->isVisible()) {
         ADD_FAILURE()
@@ -1376,20 +1459,59 @@ TEST_F(FrmMainTest, APatientIsAddedGivenAMetersResultsNamedInTheGridAndProposedA
     EXPECT_EQ(list->item(0, 0)->text(), "Anna Schmidt");
     EXPECT_EQ(list->item(0, 1)->text(), "1970-03-05");
     EXPECT_EQ(list->item(0, 2)->text(), "Female");
+    // A patient given no birth date and no gender has none.
+    OnModal("FrmPatient", [&](QWidget* form) {
+      Type("MRN-0043");
+      Key(QApplication::focusWidget(), Qt::Key_Tab);
+      Key(QApplication::focusWidget(), Qt::Key_Tab);
+      Key(QApplication::focusWidget(), Qt::Key_Tab);
+      Type("Nobody");
+      Key(form, Qt::Key_Return);
+      EXPECT_FALSE(form->isVisible());
+    });
+    patients->findChild<QPushButton*>(QStringLiteral("btnAddPatient"))->click();
+    ASSERT_EQ(list->rowCount(), 1) << "the one stored is shown";
+    EXPECT_EQ(list->item(0, 0)->text(), "Nobody");
+    EXPECT_EQ(list->item(0, 1)->text(), "");
+    EXPECT_EQ(list->item(0, 2)->text(), "");
+    // A search that finds nobody says so.
+    auto* find = patients->findChild<QLineEdit*>(QStringLiteral("edtFindPatient"));
+    find->setText("zz");
+    EXPECT_FALSE(patients->findChild<QLabel*>(QStringLiteral("lblNoPatientFound"))->isHidden());
+    find->clear();
     Key(patients, Qt::Key_Escape);
   });
   Button("btnPatients")->click();
+  {
+    Database db(folder.DbPath(), folder.kKey);
+    PatientRegister patients(db);
+    const auto nobody = patients.ByIdentifier("MRN-0043");
+    ASSERT_TRUE(nobody);
+    EXPECT_EQ(nobody->birthDate, "");
+    EXPECT_EQ(nobody->gender, "");
+  }
 
-  // The first result selected, then Assign to Patient: the patient found as typed, and every
-  // result of its meter given to her.
+  // The first result selected, then Assign to Patient: nobody and no results chosen for the
+  // user; the patient found as typed and picked by keys, every result of its meter given to her.
   grid->setCurrentIndex(grid->model()->index(0, 0));
   OnModal("FrmPatients", [&](QWidget* dialog) {
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "edtFindPatient");
+    auto* assign = dialog->findChild<QPushButton*>(QStringLiteral("btnAssignPatient"));
+    auto* whole = dialog->findChild<QRadioButton*>(QStringLiteral("rbWholeMeter"));
+    EXPECT_EQ(whole->text(), "Every result of meter LP-000123 without a patient: 2");
     Type("schm");
-    EXPECT_TRUE(dialog->findChild<QRadioButton*>(QStringLiteral("rbWholeMeter"))->isChecked());
+    EXPECT_TRUE(
+        dialog->findChild<QTableWidget*>(QStringLiteral("lstPatients"))->selectedItems().isEmpty());
+    Key(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_FALSE(assign->isEnabled()) << "which results is not chosen yet";
+    whole->setChecked(true);
+    ASSERT_TRUE(assign->isEnabled());
     Key(dialog, Qt::Key_Return);
   });
   window->findChild<QAction*>(QStringLiteral("mnuAssignPatient"))->trigger();
+  ASSERT_TRUE(RunUntil([&] { return !Boxes().empty(); }));
+  EXPECT_EQ(Boxes().back().text, "2 results given to Anna Schmidt (MRN-0042).");
+  ClearBoxes();
   std::vector<QStringList> rows = Cells(*grid);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].mid(9), (QStringList{"Anna Schmidt", "MRN-0042"}));

@@ -18,10 +18,10 @@ class SocatPair {
 
   const std::string& A() const { return a_; }
   const std::string& B() const { return b_; }
-
- private:
+  // Ends socat and both pseudo-terminals with it, as pulling a meter's cable ends its port.
   void Stop();
 
+ private:
   std::string a_;
   std::string b_;
   pid_t pid_ = -1;
