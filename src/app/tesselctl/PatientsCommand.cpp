@@ -48,11 +48,11 @@ std::variant<Options, int> ParseAdd(const QStringList& arguments) {
                      "words between them are the middle name."),
       QStringLiteral("NAME"));
   const QCommandLineOption birthDate(QStringLiteral("birth-date"),
-                                     QStringLiteral("The birth date (required)."),
+                                     QStringLiteral("The birth date, if known."),
                                      QStringLiteral("YYYY-MM-DD"));
   const QCommandLineOption gender(
       QStringLiteral("gender"),
-      QStringLiteral("female, male, other or unknown (required), as FHIR names them."),
+      QStringLiteral("female, male, other or unknown, as FHIR names them; none if not given."),
       QStringLiteral("GENDER"));
   for (const auto* option : {&identifier, &name, &birthDate, &gender})
     parser.addOption(*option);
@@ -66,7 +66,7 @@ std::variant<Options, int> ParseAdd(const QStringList& arguments) {
               QString::fromLatin1(kExitStatus) + QLatin1Char('.'))) {
     return *exitCode;
   }
-  for (const auto* option : {&identifier, &name, &birthDate, &gender}) {
+  for (const auto* option : {&identifier, &name}) {
     if (!parser.isSet(*option) || parser.value(*option).trimmed().isEmpty())
       return UsageError(QStringLiteral("patients add needs --%1").arg(option->names().first()));
   }
