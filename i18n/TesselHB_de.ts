@@ -861,5 +861,9 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <source>%1; %2 refused</source>
         <translation>%1; %2 abgelehnt</translation>
     </message>
+    <message>
+        <source>An open circle is a result beyond the meter&apos;s range, drawn at the range&apos;s end.</source>
+        <translation>Ein offener Kreis ist ein Ergebnis außerhalb des Messbereichs des Geräts, gezeichnet am Ende des Bereichs.</translation>
+    </message>
 </context>
 </TS>

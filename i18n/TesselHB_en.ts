@@ -856,5 +856,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>%1; %2 refused</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>An open circle is a result beyond the meter&apos;s range, drawn at the range&apos;s end.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -861,5 +861,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>%1; %2 refused</source>
         <translation>%1；%2 条被拒绝</translation>
     </message>
+    <message>
+        <source>An open circle is a result beyond the meter&apos;s range, drawn at the range&apos;s end.</source>
+        <translation>空心圆表示超出仪器测量范围的结果，绘制在范围的端点处。</translation>
+    </message>
 </context>
 </TS>

@@ -93,12 +93,14 @@ void ColumnFitter::Fit() {
   for (int column = 0; column < static_cast<int>(widest_.size()); ++column) {
     if (!view_.isColumnHidden(column)) columns.push_back(column);
   }
+  const int available = view_.viewport()->width();
+  // A text wider than the whole grid is elided (ElidedTextTip shows it whole); every other text
+  // is shown whole, and the grid scrolls sideways when they need more than its width.
   std::vector<int> widths;
   for (const int column : columns)
-    widths.push_back(Needed(column));
-  const int available = view_.viewport()->width();
+    widths.push_back(std::min(Needed(column), std::max(available, 1)));
   const int needed = std::accumulate(widths.begin(), widths.end(), 0);
-  if (needed <= available) {
+  if (needed < available) {
     // The room left goes towards the designed widths, in proportion when it is short.
     std::vector<int> wishes;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -111,19 +113,6 @@ void ColumnFitter::Fit() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       widths[i] += static_cast<int>(wished <= room ? wishes[i] : wishes[i] * room / wished);
     }
-  } else {
-    // Too little room: the widest columns give way, down to one common width.
-    int cap = *std::max_element(widths.begin(), widths.end());
-    const auto total = [&](int limit) {
-      int sum = 0;
-      for (const int width : widths)
-        sum += std::min(width, limit);
-      return sum;
-    };
-    while (cap > 0 && total(cap) > available)
-      --cap;
-    for (int& width : widths)
-      width = std::min(width, cap);
   }
   for (std::size_t i = 0; i < columns.size(); ++i)
     view_.setColumnWidth(columns[i], widths[i]);

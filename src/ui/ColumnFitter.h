@@ -8,11 +8,11 @@ class QWidget;
 
 namespace tessel {
 
-// Sizes the visible columns of a grid to their texts within the grid's width, so that no title and
-// no cell is cut short where the width allows. A column gets at least what its widest text needs;
-// the room left goes to the columns whose designed width is larger, up to that width. When the
-// texts need more than the grid has, the widest columns give way and their longest texts are
-// elided (ElidedTextTip shows them whole).
+// Sizes the visible columns of a grid to their texts, so that no title and no cell is cut short: a
+// meter ID or a date read in part may be another's. A column gets what its widest text needs; the
+// room left goes to the columns whose designed width is larger, up to that width. When the texts
+// need more than the grid has, the grid scrolls sideways; only a text wider than the whole grid
+// is elided (ElidedTextTip shows it whole).
 //
 // Follows the model's rows as they come: inserted rows are measured once, a reset measures every
 // row. Over rows read on demand, only the rows in view are measured, as they come into view, and

@@ -115,9 +115,10 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
   note_->setWordWrap(true);
   for (QWidget* widget : std::initializer_list<QWidget*>{meterLabel, meters_, unitLabel, units_})
     choices->addWidget(widget);
-  choices->addSpacing(12);
-  choices->addWidget(note_, 1);
+  choices->addStretch(1);
   layout->addLayout(choices);
+  // A line of its own, so that the choices keep their room in every language.
+  layout->addWidget(note_);
   patients_ = std::make_unique<PatientChoice>(texts_, *this, *choices, 4, QStringLiteral("Trends"),
                                               [this](std::optional<std::int64_t>) {
                                                 Reported(notices_, [this] {
@@ -282,6 +283,9 @@ void TrendsPage::Draw() {
   units_->setCurrentIndex(unit_ == Unit::MgPerDl ? 0 : 1);
   QString note = ToQString(texts_.LangText(
       "Bands for orientation only, after NCEP ATP III for adults; they are not a diagnosis."));
+  note += QLatin1Char(' ') +
+          ToQString(texts_.LangText(
+              "An open circle is a result beyond the meter's range, drawn at the range's end."));
   if (trend_.bounded)
     note +=
         QLatin1Char(' ') + ToQString(texts_.LangText("Only the newest 50,000 results are drawn."));

@@ -20,14 +20,16 @@ class RecordingNotices : public NoticeSink {
   std::vector<Notice> told;
 };
 
-// Translations from a table; texts not in it have none.
+// Translations from a table; texts not in it have none, or the fallback's.
 class MapTranslator : public Translator {
  public:
   std::string Translate(const std::string& english) const override {
     const auto found = texts.find(english);
-    return found == texts.end() ? std::string() : found->second;
+    if (found != texts.end()) return found->second;
+    return fallback ? fallback->Translate(english) : std::string();
   }
   std::map<std::string, std::string> texts;
+  const Translator* fallback = nullptr;
 };
 
 // The ports the system would list; a scan counts itself.

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QAreaSeries>
@@ -33,9 +34,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -47,6 +49,7 @@
 
 #include "SocatPair.h"
 #include "clinic/ThrowawayStore.h"
+#include "platform/QtTranslator.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/ClinicOutbox.h"
@@ -1061,7 +1064,8 @@ TEST_F(FrmMainTest, TrendsDrawAMetersResultsOfBothTablesAgainstTheBandsAndSaveAs
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput());
   for (const char* said :
-       {"Meter: LPX-2026-00000000432", "mmol/L", "Saved: ", "Bands for orientation only"}) {
+       {"Meter: LPX-2026-00000000432", "mmol/L", "Saved: ", "Bands for orientation only",
+        "An open circle is a result beyond the meter"}) {
     EXPECT_TRUE(words.contains(QLatin1String(said))) << said << " in " << words.toStdString();
   }
   QProcess pdfinfo;
@@ -1267,8 +1271,91 @@ TEST_F(FrmMainTest, BytesThatAreNotUtf8ShowAsTheExportsWriteThem) {
   EXPECT_TRUE(Boxes().size() == 1) << "only Clear Data's question";
 }
 
-TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {
-  const std::string id(60, 'W');
+// Every visible cell of the grid, through the accessibility tree: its text and its extent on
+// screen against the width its text needs.
+std::vector<std::string> CellsCutShort(QTableView& grid) {
+  std::vector<std::string> cut;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+  QAccessibleTableInterface* cells = table->tableInterface();
+  const int margins = ElidedTextTip::TextMargins(grid);
+  for (int row = 0; row < std::min(cells->rowCount(), 20); ++row) {
+    for (int column = 0; column < cells->columnCount(); ++column) {
+      QAccessibleInterface* cell = cells->cellAt(row, column);
+      const QString text = cell->text(QAccessible::Name);
+      const int needed = grid.fontMetrics().horizontalAdvance(text) + margins;
+      if (cell->rect().width() < needed)
+        cut.push_back(text.toStdString() + " in " + std::to_string(cell->rect().width()) +
+                      " px, needs " + std::to_string(needed));
+    }
+  }
+  return cut;
+}
+
+// The longest meter IDs differ in their last digits only: in every language both histories show
+// them whole, with the date's order tag and the patient's name, and scroll sideways for them.
+TEST_F(FrmMainTest, MeterIdsDatesAndNamesAreWholeInBothHistoriesInEveryLanguage) {
+  test::ThrowawayStore store;
+  PgConnection owner(store.Conninfo("postgres"));
+  SetUpClinicSchema(owner);
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  Open([](Database& db) {
+    const std::int64_t clara =
+        PatientRegister(db).Add(test::Person("MRN-20260431", "Clara Maria", "Hoffmann-Schulze"));
+    for (const char* meter : {"LPX-2026-00000000431", "LPX-2026-00000000432"}) {
+      db.Execute(
+          std::string("INSERT INTO Result_Log_His (fID, fPatientID, fMeterID, fDate, "
+                      "fDateTime, fDateTime_String, fCHOL_s, fCHOL_v, fCHOL_Unit) VALUES (") +
+          (meter[19] == '1' ? "1" : "2") + ", -1000, ' " + meter +
+          "', '2026-11-20 09:41:00.000', '2026-11-20 10:00:00.000', 'M-D-Y', "
+          "'CHOL: 5.17 mmol/L', 5.17, ' mmol/L')");
+    }
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({1, 2}, clara);
+  });
+  ASSERT_TRUE(RunUntil(
+      [&] { return owner.Execute("SELECT count(*) FROM clinic_assignments").Text(0, 0) == "2"; },
+      15000));
+  window.reset();
+  dm.reset();
+
+  for (const QLocale& locale :
+       {QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Chinese, QLocale::China)}) {
+    const QtTranslator language(APP_DIR, locale);
+    translator.fallback = &language;
+    Open();
+    Button("btnHis")->click();
+    auto* history = window->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+    ASSERT_EQ(history->model()->rowCount(), 2);
+    EXPECT_EQ(CellsCutShort(*history), std::vector<std::string>{}) << locale.name().toStdString();
+    auto* source = window->findChild<QComboBox*>(QStringLiteral("cbHistorySource"));
+    source->setCurrentIndex(1);
+    auto* clinic = window->findChild<QTableView*>(QStringLiteral("ClinicHistoryGrid"));
+    ASSERT_TRUE(RunUntil([&] { return clinic->model() && clinic->model()->rowCount() == 2; }));
+    QApplication::processEvents();
+    const auto ids = [&](QTableView& grid) {
+      QStringList shown;
+      for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        for (int column = 0; column < grid.model()->columnCount(); ++column) {
+          const QString text = grid.model()->index(row, column).data().toString();
+          if (text.contains("LPX-")) shown << text.trimmed();
+        }
+      }
+      shown.sort();
+      return shown.join(' ');
+    };
+    EXPECT_TRUE(RunUntil([&] {
+      return ids(*clinic) == "LPX-2026-00000000431 LPX-2026-00000000432";
+    })) << ids(*clinic).toStdString();
+    EXPECT_EQ(CellsCutShort(*clinic), std::vector<std::string>{}) << locale.name().toStdString();
+    translator.fallback = nullptr;
+    window.reset();
+    dm.reset();
+  }
+}
+
+TEST_F(FrmMainTest, OnlyATextWiderThanTheWholeGridIsElidedWithATooltip) {
+  const std::string id(300, 'W');
   Open([&](Database& db) {
     db.Execute("INSERT INTO Result_Log (fPatientID, fMeterID) VALUES (-1000, '" + id + "')");
   });
@@ -1276,10 +1363,8 @@ TEST_F(FrmMainTest, ATextTooLongForTheWindowIsElidedWithATooltip) {
   const QModelIndex cell = grid->model()->index(0, 0);
   EXPECT_TRUE(ElidedTextTip::Elided(*grid, cell));
   EXPECT_FALSE(ElidedTextTip::Elided(*grid, grid->model()->index(0, 2)));
-  int total = 0;
-  for (int column = 0; column < grid->model()->columnCount(); ++column)
-    total += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
-  EXPECT_LE(total, grid->viewport()->width()) << "the other columns stay in the window";
+  EXPECT_EQ(grid->columnWidth(0), grid->viewport()->width()) << "as wide as the grid, no wider";
+  EXPECT_TRUE(grid->horizontalScrollBar()->maximum() > 0) << "the other columns beside it";
 
   const QRect rect = grid->visualRect(cell);
   QHelpEvent help(QEvent::ToolTip, rect.center(), grid->viewport()->mapToGlobal(rect.center()));
