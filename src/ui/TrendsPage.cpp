@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QScatterSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -403,7 +404,8 @@ void TrendsPage::DrawChart(std::size_t analyte, double from, double to,
   beyond->setObjectName(QStringLiteral("beyondRange"));
   beyond->setMarkerSize(10);
   beyond->setColor(Qt::white);
-  beyond->setBorderColor(kPointColour);
+  // A border of two pixels: an open circle reads as clearly as a filled point.
+  beyond->setPen(QPen(kPointColour, 2));
   // Given to the series at once: each point appended alone is a change the chart follows.
   QList<QPointF> shown, beyondShown;
   for (const TrendPoint& point : trend_.points[analyte]) {
