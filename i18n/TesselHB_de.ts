@@ -328,14 +328,6 @@
         <translation>Datensätze dieser Übertragung, die nicht gelesen werden konnten und nicht gespeichert wurden:</translation>
     </message>
     <message>
-        <source>Their bytes are kept in the raw log</source>
-        <translation>Ihre Bytes stehen im Rohprotokoll</translation>
-    </message>
-    <message>
-        <source>, the reason in the debug log.</source>
-        <translation>, der Grund im Debug-Protokoll.</translation>
-    </message>
-    <message>
         <source>The export template is missing or damaged.</source>
         <translation>Die Exportvorlage fehlt oder ist beschädigt.</translation>
     </message>
@@ -864,6 +856,18 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
     <message>
         <source>An open circle is a result beyond the meter&apos;s range, drawn at the range&apos;s end.</source>
         <translation>Ein offener Kreis ist ein Ergebnis außerhalb des Messbereichs des Geräts, gezeichnet am Ende des Bereichs.</translation>
+    </message>
+    <message>
+        <source>The port is the setting [COMM] Port in %1. The ports found now: %2.</source>
+        <translation>Der Anschluss ist die Einstellung [COMM] Port in %1. Jetzt gefundene Anschlüsse: %2.</translation>
+    </message>
+    <message>
+        <source>Their dates do not exist: %1.</source>
+        <translation>Ihr Datum existiert nicht: %1.</translation>
+    </message>
+    <message>
+        <source>Their bytes are kept in the raw log %1, the reason in the debug log %2.</source>
+        <translation>Ihre Bytes stehen im Rohprotokoll %1, der Grund im Debug-Protokoll %2.</translation>
     </message>
 </context>
 </TS>

@@ -328,14 +328,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Their bytes are kept in the raw log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>, the reason in the debug log.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The export template is missing or damaged.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -858,6 +850,18 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
     </message>
     <message>
         <source>An open circle is a result beyond the meter&apos;s range, drawn at the range&apos;s end.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is the setting [COMM] Port in %1. The ports found now: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Their dates do not exist: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Their bytes are kept in the raw log %1, the reason in the debug log %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

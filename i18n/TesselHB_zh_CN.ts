@@ -328,14 +328,6 @@
         <translation>本次传输中无法读取、未能保存的记录：</translation>
     </message>
     <message>
-        <source>Their bytes are kept in the raw log</source>
-        <translation>其原始数据保存在原始日志</translation>
-    </message>
-    <message>
-        <source>, the reason in the debug log.</source>
-        <translation>中，原因见调试日志。</translation>
-    </message>
-    <message>
         <source>The export template is missing or damaged.</source>
         <translation>导出模板缺失或已损坏。</translation>
     </message>
@@ -864,6 +856,18 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
     <message>
         <source>An open circle is a result beyond the meter&apos;s range, drawn at the range&apos;s end.</source>
         <translation>空心圆表示超出仪器测量范围的结果，绘制在范围的端点处。</translation>
+    </message>
+    <message>
+        <source>The port is the setting [COMM] Port in %1. The ports found now: %2.</source>
+        <translation>端口由 %1 中的设置 [COMM] Port 指定。当前找到的端口：%2。</translation>
+    </message>
+    <message>
+        <source>Their dates do not exist: %1.</source>
+        <translation>其日期不存在：%1。</translation>
+    </message>
+    <message>
+        <source>Their bytes are kept in the raw log %1, the reason in the debug log %2.</source>
+        <translation>其字节保存在原始日志 %1 中，原因记录在调试日志 %2 中。</translation>
     </message>
 </context>
 </TS>

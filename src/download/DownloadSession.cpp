@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "download/PortDiscovery.h"
 #include "meter/HBMeter.h"
 #include "meter/HexDump.h"
 #include "meter/MeterNotifier.h"
@@ -26,14 +28,17 @@ bool InPortRange(std::int32_t port) {
 
 DownloadSession::DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm,
                                  const UserTexts& texts, TGlobalOption& option,
-                                 std::function<void()> reloadSettings, DownloadView& view)
+                                 std::function<void()> reloadSettings, DownloadView& view,
+                                 ComPortRegistry& ports, std::string settingsFile)
     : meter_(meter),
       owner_(owner),
       dm_(dm),
       texts_(texts),
       option_(option),
       reloadSettings_(std::move(reloadSettings)),
-      view_(view) {
+      view_(view),
+      ports_(ports),
+      settingsFile_(std::move(settingsFile)) {
   if (InPortRange(option_.Comm.Port)) SetMeterPort(option_.Comm.Port);
 }
 
@@ -116,10 +121,20 @@ std::string DownloadSession::PortOpenFailureText(PortFailure cause, const PortFa
           "for itself. Unless a braille display is used, remove it:") +
       " sudo apt remove brltty";
   switch (cause) {
-    case PortFailure::NoSuchDevice:
+    case PortFailure::NoSuchDevice: {
+      std::string found;
+      for (const std::string& name : ports_.ScanComPortNames())
+        found += (found.empty() ? "" : ", ") + name;
+      // Where the port is chosen, and what it may be instead.
       return texts_.LangText(
                  "The device does not exist. Please check that the meter is connected.") +
+             (found.empty()
+                  ? std::string()
+                  : "\r\n" + WithArguments(texts_.LangText("The port is the setting [COMM] Port "
+                                                           "in %1. The ports found now: %2."),
+                                           {settingsFile_, found})) +
              (detail.brailleDriver ? "\r\n" + brltty : "");
+    }
     case PortFailure::PermissionDenied:
       if (!detail.owner.empty()) {
         return texts_.LangText("Permission denied. Only the owner of the device may open it:") +
@@ -187,6 +202,7 @@ bool DownloadSession::OnMeterEvent(const MeterEvent& event) {
           ReportDroppedRecords();
         }
         counters_.DroppedCount = 0;
+        droppedDates_.clear();
         break;
       }
       case MeterEvent::Kind::RecordsReady:
@@ -233,12 +249,20 @@ void DownloadSession::ReportUnfinishedRecord() {
 
 void DownloadSession::ReportDroppedRecords() {
   if (counters_.DroppedCount == 0) return;
-  view_.Tell(
-      Notice::Error(texts_.LangText("Records of this transfer that could not be read and were not "
-                                    "stored:") +
-                    " " + std::to_string(counters_.DroppedCount) + "\r\n" +
-                    texts_.LangText("Their bytes are kept in the raw log") + " " +
-                    meter_.RawLogPath() + texts_.LangText(", the reason in the debug log.")));
+  const std::vector<std::string>& dates = droppedDates_;
+  // The dates say why: a clock the meter was set to wrongly shows in them.
+  std::string said;
+  constexpr std::size_t kDatesSaid = 5;
+  for (std::size_t i = 0; i < std::min(dates.size(), kDatesSaid); ++i)
+    said += (i > 0 ? ", \"" : "\"") + dates[i] + "\"";
+  if (dates.size() > kDatesSaid) said += ", \u2026";
+  view_.Tell(Notice::Error(
+      texts_.LangText("Records of this transfer that could not be read and were not stored:") +
+      " " + std::to_string(counters_.DroppedCount) + "\r\n" +
+      WithArguments(texts_.LangText("Their dates do not exist: %1."), {said}) + "\r\n" +
+      WithArguments(texts_.LangText(
+                        "Their bytes are kept in the raw log %1, the reason in the debug log %2."),
+                    {meter_.RawLogPath(), dm_.Log().Path()})));
 }
 
 void DownloadSession::ImportQueued() {
@@ -263,6 +287,7 @@ void DownloadSession::Report(const ImportReport& report) {
   for (const ImportNote& note : report.notes) {
     if (note.cause == ImportNote::Cause::DroppedForDate) {
       dm_.Log().Write(note.text);
+      droppedDates_.push_back(note.date);
     } else {
       view_.Tell(Notice::Meter(note.text));
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "download/RecordImport.h"
 #include "meter/MeterNotifier.h"
@@ -13,6 +14,7 @@
 namespace tessel {
 
 class CHBMeter;
+class ComPortRegistry;
 class MeterNotifier;
 class TDM;
 class UserTexts;
@@ -58,9 +60,12 @@ class DownloadSession {
 
  public:
   // reloadSettings re-reads the paths and the settings file into option (InitAppPaths). The driver
-  // is given the settings' port at once. Everything passed in must outlive the session.
+  // is given the settings' port at once. A port that does not exist is said with the setting that
+  // names it, in settingsFile, and the ports that ports finds. Everything passed in must outlive
+  // the session.
   DownloadSession(CHBMeter& meter, MeterNotifier& owner, TDM& dm, const UserTexts& texts,
-                  TGlobalOption& option, std::function<void()> reloadSettings, DownloadView& view);
+                  TGlobalOption& option, std::function<void()> reloadSettings, DownloadView& view,
+                  ComPortRegistry& ports, std::string settingsFile);
 
   bool IsReceiving() const { return receiving_; }
   // Whether the port was lost since the last Start: the transfer was cut, the records received
@@ -124,12 +129,15 @@ class DownloadSession {
   TGlobalOption& option_;
   std::function<void()> reloadSettings_;
   DownloadView& view_;
+  ComPortRegistry& ports_;
+  const std::string settingsFile_;
 
   bool receiving_ = false;
   bool hasPort_ = false;
   ImportCounters counters_;
-  bool writeFailed_ = false;  // rows are pending that the database refused
-  std::string lostReason_;    // why the port was lost since the last Start, if it was
+  std::vector<std::string> droppedDates_;  // of this transfer's records dropped for their date
+  bool writeFailed_ = false;               // rows are pending that the database refused
+  std::string lostReason_;                 // why the port was lost since the last Start, if it was
 };
 
 }  // namespace tessel

@@ -14,7 +14,8 @@ DownloadStation::DownloadStation(const AppPaths& paths, std::unique_ptr<SerialPo
                                  ComPortRegistry& registry, TonePlayer& tones, TickSource ticks)
     : notifier_(std::move(notifier)),
       meter_(std::move(port), paths.RawLogFile(), std::move(ticks)),
-      session_(meter_, *notifier_, dm, texts, option, std::move(reloadSettings), view),
+      session_(meter_, *notifier_, dm, texts, option, std::move(reloadSettings), view, registry,
+               paths.UserDir + kSettingsFileName),
       discovery_(
           registry, tones, session_, option,
           [userDir = paths.UserDir, &option] { SaveAppSettings(userDir, option); }, view) {}

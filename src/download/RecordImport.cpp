@@ -180,11 +180,12 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
     if (!date) {
       results.Cancel();
       // The result is lost; the log lets the dropped record be traced.
+      const std::string sent = EscapedControls(record.DateText);
       report.notes.push_back({ImportNote::Cause::DroppedForDate,
-                              "Record dropped for its date: date \"" +
-                                  EscapedControls(record.DateText) + "\", time \"" +
+                              "Record dropped for its date: date \"" + sent + "\", time \"" +
                                   EscapedControls(record.TimeText) + "\", identification \"" +
-                                  EscapedControls(record.IdLine) + "\""});
+                                  EscapedControls(record.IdLine) + "\"",
+                              sent});
       ++context.counters.DroppedCount;
       continue;
     }

@@ -58,6 +58,7 @@ struct ImportNote {
   };
   Cause cause;
   std::string text;
+  std::string date{};  // DroppedForDate: the date as the meter sent it, controls escaped
 };
 
 // What an import did that its caller says to the user, once the write is over.

@@ -239,7 +239,7 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    const char* cause;
+    std::string cause;
   };
   std::unique_ptr<TermiosSerialPort> holder;
   test::PseudoTerminal terminal;
@@ -264,6 +264,14 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
   const Case cases[] = {
       {"no such device", [] {},
        "The device does not exist. Please check that the meter is connected."},
+      {"no such device, other ports found",
+       [&] {
+         ports.names = {"CP2102 USB to UART Bridge Controller (COM3)", "ttyS0 (COM1)"};
+       },
+       "The device does not exist. Please check that the meter is connected.\r\nThe port is the "
+       "setting [COMM] Port in " +
+           (dir.Path() / "APP.INI").string() +
+           ". The ports found now: CP2102 USB to UART Bridge Controller (COM3), ttyS0 (COM1)."},
       {"held by another copy, under another name",
        [&] {
          fs::create_symlink(terminal.Name(), dir.Path() / "VEXADATA" / "ports" / "COM5");
@@ -287,6 +295,7 @@ TEST_F(DownloadSessionTest, APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted)
   Open();
   for (const auto& c : cases) {
     view.told.clear();
+    ports.names.clear();
     c.arrange();
     EXPECT_TRUE(session->StartStop()) << c.name;
     EXPECT_FALSE(session->IsReceiving()) << c.name;
@@ -421,8 +430,9 @@ TEST_F(DownloadSessionTest, StartListensOnThePortTheSettingsNameNow) {
 TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   translator.texts = {{"Records of this transfer that could not be read and were not stored:",
                        "Nicht lesbare Datensätze:"},
-                      {"Their bytes are kept in the raw log", "Ihre Bytes stehen im Rohprotokoll"},
-                      {", the reason in the debug log.", ", der Grund im Debug-Protokoll."}};
+                      {"Their dates do not exist: %1.", "Ihr Datum gibt es nicht: %1."},
+                      {"Their bytes are kept in the raw log %1, the reason in the debug log %2.",
+                       "Ihre Bytes stehen im Rohprotokoll %1, der Grund im Debug-Protokoll %2."}};
   LinkPort();
   Open();
   ASSERT_TRUE(session->StartStop());
@@ -431,8 +441,12 @@ TEST_F(DownloadSessionTest, RecordsDroppedForTheirDateAreSaidOncePerTransfer) {
   ASSERT_TRUE(RunUntil([&] { return view.panels[0] == "Transfer done. Received 2"; }));
   ASSERT_EQ(view.told.size(), 1u) << "once for the transfer";
   EXPECT_EQ(view.told[0].kind, Notice::Kind::Error);
-  EXPECT_EQ(view.told[0].text, "Nicht lesbare Datensätze: 2\r\nIhre Bytes stehen im Rohprotokoll " +
-                                   meter->RawLogPath() + ", der Grund im Debug-Protokoll.");
+  EXPECT_EQ(
+      view.told[0].text,
+      "Nicht lesbare Datensätze: 2\r\nIhr Datum gibt es nicht: \"2026-02-30\", \"2026-02-30\".\r\n"
+      "Ihre Bytes stehen im Rohprotokoll " +
+          meter->RawLogPath() + ", der Grund im Debug-Protokoll " +
+          (dir.Path() / "VEXADATA" / "Data" / "CHOL.dbg").string() + ".");
   EXPECT_EQ(session->Counters().ReceivedCount, 2) << "the dropped records are not counted";
   EXPECT_EQ(ReadFile(meter->RawLogPath()).empty(), false);
 

@@ -1,8 +1,9 @@
 // Builds the user guide: runs the real program offscreen over a scratch program folder, downloads
 // sample transfers through a pseudo-terminal with the meter simulator, takes the pictures of the
 // states the program reaches (the main window during a download, the question before an export
-// replaces a file, the History page, the Trends page, the About window), then lays out the
-// Markdown source with them and writes it as a PDF.
+// replaces a file, the History page, the Trends page, the patient register, Assign to Patient,
+// Trends of one patient, the About window, and the window of a workstation whose clinic store is
+// away), then lays out the Markdown source with them and writes it as a PDF.
 //
 //   tessel-guide SOURCE.md OUTPUT.pdf PROGRAM_FOLDER SAMPLES METER_SIM PICTURE.png
 //
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
@@ -22,6 +24,10 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +50,7 @@
 #include "shell/Translation.h"
 #include "store/DataModule.h"
 #include "store/DatabaseFile.h"
+#include "store/PatientRegister.h"
 #include "ui/Fonts.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmMain.h"
@@ -100,6 +107,9 @@ class PhotographedBoxes : public MessageBox {
 
   BoxAnswer Show(const std::string& text, const std::string& caption, BoxIcon icon,
                  BoxButtons buttons) override {
+    // What Assign to Patient confirms.
+    if (icon == BoxIcon::Information && text.find(" given to ") != std::string::npos)
+      return BoxAnswer::Ok;
     if (buttons != BoxButtons::YesNoCancel) {
       std::fprintf(stderr, "tessel-guide: %s\n", text.c_str());
       failed_ = true;
@@ -125,8 +135,9 @@ class PhotographedBoxes : public MessageBox {
 // The real program in a scratch folder, its meter at COM3 on a pseudo-terminal.
 class Session {
  public:
+  // clinicService: the [CLINIC] Service of the settings, "" for none.
   Session(const fs::path& work, const fs::path& programFolder, std::string samples,
-          std::string meterSim, Pictures& pictures)
+          std::string meterSim, Pictures& pictures, const std::string& clinicService = {})
       : work_(work),
         samples_(std::move(samples)),
         meterSim_(std::move(meterSim)),
@@ -146,6 +157,7 @@ class Session {
     fs::copy_file(program.TemplateFile(), paths_.TemplateFile());
     LoadAppSettings(paths_.UserDir, option_);
     option_.Comm.Port = 3;
+    option_.ClinicService = clinicService;
     CreateDatabaseFile(paths_.DatabaseFile(), option_.DatabasePassword);
     dm_.emplace(paths_, texts_, notices_, option_, op_);
     if (!dm_->DataModuleCreate()) throw std::runtime_error("the database does not open");
@@ -160,6 +172,7 @@ class Session {
   }
 
   TFrmMain& Window() { return *window_; }
+  Database& Connection() { return dm_->Connection(); }
   const UserTexts& Texts() const { return texts_; }
   TGlobalOption& Option() { return option_; }
   bool Failed() const { return boxes_.Failed(); }
@@ -182,6 +195,34 @@ class Session {
     WaitFor([&] { return meter.state() == QProcess::NotRunning; }, "the meter's last record");
     WaitFor([&] { return Panel(0).startsWith(QLatin1String("Transfer done.")); },
             "the transfer's end");
+  }
+
+  // The patient register, from the Patients menu, as found by what is typed.
+  void PhotographPatients(Pictures& pictures, const char* typed) {
+    WhenShown<QDialog>([&pictures, typed](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>(QStringLiteral("edtFindPatient"))
+          ->setText(QString::fromUtf8(typed));
+      QApplication::processEvents();
+      pictures.emplace_back(QStringLiteral("patients.png"), dialog.grab().toImage());
+      dialog.reject();
+    });
+    window_->findChild<QAction*>(QStringLiteral("mnuPatients"))->trigger();
+  }
+
+  // The first result given, with every result of its meter, to the patient found by typed.
+  void AssignFirstResult(Pictures& pictures, const char* typed) {
+    auto* grid = window_->findChild<QTableView*>(QStringLiteral("GridDataList"));
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    WhenShown<QDialog>([&pictures, typed](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>(QStringLiteral("edtFindPatient"))
+          ->setText(QString::fromUtf8(typed));
+      dialog.findChild<QTableWidget*>(QStringLiteral("lstPatients"))->selectRow(0);
+      dialog.findChild<QRadioButton*>(QStringLiteral("rbWholeMeter"))->setChecked(true);
+      QApplication::processEvents();
+      pictures.emplace_back(QStringLiteral("assign.png"), dialog.grab().toImage());
+      dialog.findChild<QPushButton*>(QStringLiteral("btnAssignPatient"))->click();
+    });
+    window_->findChild<QAction*>(QStringLiteral("mnuAssignPatient"))->trigger();
   }
 
   // Stopped, Export Excel onto an existing file: the question comes and is cancelled.
@@ -212,6 +253,18 @@ class Session {
   std::optional<TFrmMain> window_;
 };
 
+Patient Person(std::string identifier, std::string first, std::string last, std::string born,
+               std::string gender) {
+  Patient patient;
+  patient.identifier = std::move(identifier);
+  patient.system = "urn:example:mrn";
+  patient.first = std::move(first);
+  patient.last = std::move(last);
+  patient.birthDate = std::move(born);
+  patient.gender = std::move(gender);
+  return patient;
+}
+
 Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
                       const std::string& meterSim) {
   const fs::path work = fs::temp_directory_path() / ("tessel-guide-" + std::to_string(::getpid()));
@@ -234,13 +287,42 @@ Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
     QApplication::processEvents();
     pictures.emplace_back(QStringLiteral("trends.png"), session.Window().grab().toImage());
     session.Press("btnTrends");
+    {
+      PatientRegister patients(session.Connection());
+      patients.Add(Person("MRN-0042", "Anna", "Schmidt", "1958-04-12", "female"));
+      patients.Add(Person("MRN-0043", "Lena", "Schmidt-Weber", "1985-11-30", "female"));
+      patients.Add(Person("MRN-0077", "小明", "王", "1990-01-02", "male"));
+    }
+    session.PhotographPatients(pictures, "");
+    session.AssignFirstResult(pictures, "anna");
+    session.Press("btnTrends");
+    auto* whose = session.Window().findChild<QComboBox*>(QStringLiteral("cbTrendsPatient"));
+    whose->setCurrentIndex(1);
+    emit whose->activated(1);
+    QApplication::processEvents();
+    pictures.emplace_back(QStringLiteral("trends-patient.png"), session.Window().grab().toImage());
+    session.Press("btnTrends");
     TFrmAbout about(session.Option(), session.Texts(), &session.Window());
     about.show();
     QApplication::processEvents();
     pictures.emplace_back(QStringLiteral("about.png"), about.grab().toImage());
-    if (session.Failed() || pictures.size() != 5) throw std::runtime_error("a picture is missing");
+    if (session.Failed()) throw std::runtime_error("a picture is missing");
   }
   fs::remove_all(work);
+  {
+    // A clinic store that does not answer: the results wait, and the window says so.
+    Session session(work, programFolder, samples, meterSim, pictures,
+                    "host=" + (work / "no-server").string() + " dbname=clinic");
+    session.Download("transfer-3.txt");
+    session.Press("btnAutoReadHB");
+    auto* clinic = session.Window().findChild<QLabel*>(QStringLiteral("lblClinic"));
+    WaitFor([&] { return clinic->text().contains(QLatin1String("waiting since")); },
+            "the clinic store's waiting results");
+    pictures.emplace_back(QStringLiteral("clinic-waiting.png"), session.Window().grab().toImage());
+    if (session.Failed()) throw std::runtime_error("a picture is missing");
+  }
+  fs::remove_all(work);
+  if (pictures.size() != 9) throw std::runtime_error("a picture is missing");
   return pictures;
 }
 
