@@ -2,25 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "shell/Translation.h"
+#include "support/Keys.h"
 #include "support/Scripted.h"
 #include "ui/LocaleDates.h"
 
 namespace tessel {
 namespace {
 
-void Key(QWidget* widget, int key, const QString& text = {},
-         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  QApplication::sendEvent(widget, &release);
-}
+using test::Key;
 
 // In each language's own date format, a date typed over the one shown (Ctrl+A, then the keys) is
 // taken whole or refused, never read as a date near it.
@@ -65,8 +58,7 @@ TEST(DateField, ATypedDateIsTakenWholeOrRefusedInEachLanguagesFormat) {
     edit.setFocus();
     Key(&edit, Qt::Key_Home);
     Key(&edit, Qt::Key_A, {}, Qt::ControlModifier);
-    for (const QChar ch : QString::fromUtf8(c.typed))
-      Key(&edit, 0, QString(ch));
+    test::Type(&edit, QString::fromUtf8(c.typed));
     EXPECT_EQ(edit.text(), QString::fromUtf8(c.typed)) << "the keys reach the text";
     const auto taken = field.Date();
     EXPECT_EQ(taken.value_or(QDate()), c.taken)

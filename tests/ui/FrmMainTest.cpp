@@ -60,6 +60,7 @@
 #include "store/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
+#include "support/Keys.h"
 #include "support/Person.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingBox.h"
@@ -81,6 +82,11 @@ class FrmMainTest : public ::testing::Test {
     fs::copy(fs::path(APP_DIR) / "Image", dir.Path() / "Image");
     fs::create_symlink(pair.A(), dir.Path() / "VEXADATA" / "ports" / "COM5");
     test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n");
+  }
+
+  // The settings name the clinic store of service.
+  void UseClinicStore(const std::string& service) {
+    test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[CLINIC]\nService=" + service + "\n");
   }
 
   void Open(const std::function<void(Database&)>& fill = {}) {
@@ -248,8 +254,7 @@ TEST_F(FrmMainTest, AClinicStoreThatIsAwayIsSaidWithWhatWaitsAndADownloadAddsToI
   window.reset();
   dm.reset();
 
-  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[CLINIC]\nService=host=" +
-                                              (dir.Path() / "away").string() + " dbname=clinic\n");
+  UseClinicStore("host=" + (dir.Path() / "away").string() + " dbname=clinic");
   translator.texts["Clinic store: unreachable since %1, %2 results waiting"] =
       "Praxisdatenbank: seit %1 nicht erreichbar, %2 Ergebnisse warten";
   translator.texts["Clinic store: %1 waiting since %2"] = "Praxisdatenbank: %1 warten seit %2";
@@ -292,8 +297,7 @@ TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {
   };
   add("desk_a", 1, "2026-03-05 09:41:00.000");
   add("desk_b", 1, "2026-03-06 10:00:00.000");
-  test::WriteFile(dir.Path() / "APP.INI",
-                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  UseClinicStore(store.Conninfo("postgres"));
   Open();
   Button("btnHis")->click();
   auto* source = window->findChild<QComboBox*>(QStringLiteral("cbHistorySource"));
@@ -367,8 +371,7 @@ TEST_F(FrmMainTest, APatientRenamedAtAnotherWorkstationIsShownByTheNewName) {
   test::ThrowawayStore store;
   PgConnection owner(store.Conninfo("postgres"));
   SetUpClinicSchema(owner);
-  test::WriteFile(dir.Path() / "APP.INI",
-                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  UseClinicStore(store.Conninfo("postgres"));
   Open([](Database& db) {
     db.Execute(
         "INSERT INTO Result_Log (fPatientID, fMeterID, fDateTime) VALUES (-1000, "
@@ -396,7 +399,7 @@ TEST_F(FrmMainTest, APatientChangedHereAndAtAnotherWorkstationIsTheUsersChoice) 
   PgConnection owner(store.Conninfo("postgres"));
   SetUpClinicSchema(owner);
   const std::string setting = store.Conninfo("postgres");
-  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[CLINIC]\nService=" + setting + "\n");
+  UseClinicStore(setting);
   Open([&](Database& db) {
     AddPatientRegister(db);
     PatientRegister(db).Add(test::Person("MRN-0042", "Anna", "Schmidt"));
@@ -439,9 +442,8 @@ TEST_F(FrmMainTest, AStoreLostInTheMiddleOfATransferHasEveryRowOnceItIsBack) {
   const fs::path socket = dir.Path() / ".s.PGSQL.5432";
   const fs::path server = fs::path(store.SocketDir()) / ".s.PGSQL.5432";
   fs::create_symlink(server, socket);
-  test::WriteFile(dir.Path() / "APP.INI",
-                  "[COMM]\nPort=5\n[CLINIC]\nService=host=" + dir.Path().string() +
-                      " dbname=" + store.Name() + " user=" + store.Role("desk") + "\n");
+  UseClinicStore("host=" + dir.Path().string() + " dbname=" + store.Name() +
+                 " user=" + store.Role("desk"));
   Open();
   auto* clinic = window->findChild<QLabel*>(QStringLiteral("lblClinic"));
   const auto says = [&](const char* start) {
@@ -481,8 +483,7 @@ TEST_F(FrmMainTest, AFrozenClinicStoreLeavesTheWindowAnswering) {
   owner.Execute(
       "INSERT INTO clinic_results (workstation, local_file, local_id, fdate, fmeterid) SELECT "
       "'desk', 'f', i, '2026-03-05 09:41:00.000', ' LP-1' FROM generate_series(1, 2000) i");
-  test::WriteFile(dir.Path() / "APP.INI",
-                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  UseClinicStore(store.Conninfo("postgres"));
   Open();
   Button("btnHis")->click();
   window->findChild<QComboBox*>(QStringLiteral("cbHistorySource"))->setCurrentIndex(1);
@@ -1143,8 +1144,7 @@ TEST_F(FrmMainTest, TrendsDrawAMeterAcrossTheClinic) {
   add("desk_a", 1, " LP-7", "2026-03-05 09:41:00.000", "5.2");
   add("desk_b", 1, " LP-7", "2026-03-06 10:00:00.000", "6.1");
   add("desk_a", 2, " LP-8", "2026-03-04 08:00:00.000", "4.4");
-  test::WriteFile(dir.Path() / "APP.INI",
-                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  UseClinicStore(store.Conninfo("postgres"));
   Open();
   Button("btnTrends")->click();
   auto* meters = window->findChild<QComboBox*>(QStringLiteral("cbMeter"));
@@ -1206,13 +1206,9 @@ TEST_F(FrmMainTest, TheHistoryHoldsEveryRowAtOnceNewestMeasurementFirstAndGoesTo
   auto* note = window->findChild<QLabel*>(QStringLiteral("lblHistoryNote"));
   const auto typeDate = [&](const QString& text) {
     date->setFocus();
-    date->selectAll();
-    for (const QChar c : text) {
-      QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
-      QApplication::sendEvent(date, &press);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(date, &enter);
+    test::Key(date, Qt::Key_A, {}, Qt::ControlModifier);
+    test::Type(date, text);
+    test::Key(date, Qt::Key_Return);
   };
   const QString format = FullYearDateFormat(QLocale());
   const auto shown = [&](QDate day) { return QLocale().toString(day, format); };
@@ -1297,8 +1293,7 @@ TEST_F(FrmMainTest, MeterIdsDatesAndNamesAreWholeInBothHistoriesInEveryLanguage)
   test::ThrowawayStore store;
   PgConnection owner(store.Conninfo("postgres"));
   SetUpClinicSchema(owner);
-  test::WriteFile(dir.Path() / "APP.INI",
-                  "[COMM]\nPort=5\n[CLINIC]\nService=" + store.Conninfo("postgres") + "\n");
+  UseClinicStore(store.Conninfo("postgres"));
   Open([](Database& db) {
     const std::int64_t clara =
         PatientRegister(db).Add(test::Person("MRN-20260431", "Clara Maria", "Hoffmann-Schulze"));
@@ -1432,19 +1427,11 @@ TEST_F(FrmMainTest, AHintShowsWhileTheMouseIsThereAndTheStatusComesBack) {
 namespace tessel {
 namespace {
 
-// A key pressed and released on the widget, as the keyboard sends it.
-void Key(QWidget* widget, int key, const QString& text = {},
-         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  QApplication::sendEvent(widget, &release);
-}
+using test::Key;
 
 // Text typed into the widget that has the keyboard focus, a key a character.
 void Type(const QString& text) {
-  for (const QChar c : text)
-    Key(QApplication::focusWidget(), c.toUpper().unicode(), QString(c));
+  test::Type(QApplication::focusWidget(), text);
 }
 
 // Runs act on the modal dialog of that name once it is shown, from within its own event loop.

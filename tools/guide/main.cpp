@@ -253,18 +253,6 @@ class Session {
   std::optional<TFrmMain> window_;
 };
 
-Patient Person(std::string identifier, std::string first, std::string last, std::string born,
-               std::string gender) {
-  Patient patient;
-  patient.identifier = std::move(identifier);
-  patient.system = "urn:example:mrn";
-  patient.first = std::move(first);
-  patient.last = std::move(last);
-  patient.birthDate = std::move(born);
-  patient.gender = std::move(gender);
-  return patient;
-}
-
 Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
                       const std::string& meterSim) {
   const fs::path work = fs::temp_directory_path() / ("tessel-guide-" + std::to_string(::getpid()));
@@ -289,9 +277,21 @@ Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
     session.Press("btnTrends");
     {
       PatientRegister patients(session.Connection());
-      patients.Add(Person("MRN-0042", "Anna", "Schmidt", "1958-04-12", "female"));
-      patients.Add(Person("MRN-0043", "Lena", "Schmidt-Weber", "1985-11-30", "female"));
-      patients.Add(Person("MRN-0077", "小明", "王", "1990-01-02", "male"));
+      const struct {
+        const char *identifier, *first, *last, *born, *gender;
+      } people[] = {{"MRN-0042", "Anna", "Schmidt", "1958-04-12", "female"},
+                    {"MRN-0043", "Lena", "Schmidt-Weber", "1985-11-30", "female"},
+                    {"MRN-0077", "小明", "王", "1990-01-02", "male"}};
+      for (const auto& person : people) {
+        Patient patient;
+        patient.identifier = person.identifier;
+        patient.system = "urn:example:mrn";
+        patient.first = person.first;
+        patient.last = person.last;
+        patient.birthDate = person.born;
+        patient.gender = person.gender;
+        patients.Add(patient);
+      }
     }
     session.PhotographPatients(pictures, "");
     session.AssignFirstResult(pictures, "anna");
