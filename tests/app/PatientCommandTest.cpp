@@ -154,11 +154,10 @@ TEST_F(PatientCommandTest, ThePatientsNameIsNotInTheProcessList) {
 TEST_F(PatientCommandTest, ANameInLatin1BytesIsTakenAsTheMetersTextIs) {
   // A terminal that sends Latin-1: each byte that is no UTF-8 is its Latin-1 character.
   QProcess add;
-  add.start("/bin/sh",
-            {"-c",
-             "exec \"$0\" patients add --identifier MRN-7 --name \"$(printf 'Jos\\351 "
-             "M\\374ller')\" --birth-date 1970-03-05 --gender male",
-             Program()});
+  add.start("/bin/sh", {"-c",
+                        "exec \"$0\" patients add --identifier MRN-7 --name \"$(printf 'Jos\\351 "
+                        "M\\374ller')\" --birth-date 1970-03-05 --gender male",
+                        Program()});
   ASSERT_TRUE(add.waitForFinished(20000));
   ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
   const Finished listed = Run({"patients", "list"});
