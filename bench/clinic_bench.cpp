@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "store/ClinicOutbox.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicOutbox.h"
+#include "clinic/ClinicSchema.h"
 #include "store/DatabaseFile.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "Seconds.h"
-#include "store/ClinicRows.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicRows.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 
 using tessel::bench::Seconds;
 

@@ -19,12 +19,12 @@
 
 #include "PatientFill.h"
 #include "Seconds.h"
-#include "store/ClinicOutbox.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicOutbox.h"
+#include "clinic/ClinicSchema.h"
 #include "store/DatabaseFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace {

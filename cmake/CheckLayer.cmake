@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a source of layer LAYER includes a header of a layer it may not use, or includes Qt
-# while it is part of the core. Run at build time, so a new include is checked when its file
-# changes.
+# Fails when a source of layer LAYER includes a header of a layer it may not use, includes Qt
+# while it is part of the core, or includes libpq outside the clinic layer. Run at build time, so
+# a new include is checked when its file changes.
 #   cmake -DLAYER=meter -DALLOWED=meter,shell -DCORE=ON -DDIR=<src> -DSTAMP=<file> -P CheckLayer.cmake
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 file(GLOB_RECURSE sources "${DIR}/${LAYER}/*.h" "${DIR}/${LAYER}/*.cpp")
@@ -15,6 +15,8 @@ foreach(source IN LISTS sources)
       endif()
     elseif(CORE AND line MATCHES "#[ \t]*include[ \t]*<Q")
       string(APPEND errors "${source}: the core includes no Qt: ${line}\n")
+    elseif(NOT LAYER STREQUAL "clinic" AND line MATCHES "#[ \t]*include[ \t]*<(libpq|postgres)")
+      string(APPEND errors "${source}: only the clinic layer speaks to PostgreSQL: ${line}\n")
     endif()
   endforeach()
 endforeach()

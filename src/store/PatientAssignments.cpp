@@ -1,26 +1,15 @@
 #include "store/PatientAssignments.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <map>
 
 #include "shell/AsciiText.h"
 #include "shell/DateTime.h"
-#include "shell/UserName.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
-
-Actor ThisActor() {
-  Actor actor{EffectiveUserName(), "unknown"};
-  char host[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(host, sizeof host - 1) == 0 && host[0]) actor.workstation = host;
-  return actor;
-}
 
 int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
                                std::optional<std::int64_t> patient) {

@@ -5,19 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/Actor.h"
+
 namespace tessel {
 
 class Database;
-
-// Who changes a row's patient, as the audit keeps it.
-struct Actor {
-  std::string user;         // the operating system's user name
-  std::string workstation;  // the computer's host name
-};
-
-// The user this process runs as and the computer it runs on. Never throws: a user without a name
-// reads as its number, a computer without one as "unknown".
-Actor ThisActor();
 
 // Which patient each result row is of. A row of the result table or the history is known by its
 // number fID, which it keeps when it moves to the history; its stored fields never change, and

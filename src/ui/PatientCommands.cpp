@@ -10,7 +10,7 @@
 #include "shell/Notice.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
-#include "store/ClinicRegister.h"
+#include "clinic/ClinicRegister.h"
 #include "store/DataModule.h"
 #include "store/GridRows.h"
 #include "store/PatientAssignments.h"

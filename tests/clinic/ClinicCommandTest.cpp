@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "clinic/ThrowawayStore.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicSchema.h"
 #include "store/PatientRegister.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/FhirBundleCheck.h"
 #include "support/Tesselctl.h"

@@ -1,4 +1,4 @@
-#include "store/ClinicLink.h"
+#include "clinic/ClinicLink.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "clinic/ThrowawayStore.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
 

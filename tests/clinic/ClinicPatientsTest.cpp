@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "clinic/ClinicStoreFixture.h"
-#include "store/ClinicAssignments.h"
-#include "store/ClinicOutbox.h"
-#include "store/ClinicRegister.h"
-#include "store/ClinicRows.h"
+#include "clinic/ClinicAssignments.h"
+#include "clinic/ClinicOutbox.h"
+#include "clinic/ClinicRegister.h"
+#include "clinic/ClinicRows.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"

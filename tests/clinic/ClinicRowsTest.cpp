@@ -1,4 +1,4 @@
-#include "store/ClinicRows.h"
+#include "clinic/ClinicRows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "clinic/ThrowawayStore.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clinic/ThrowawayStore.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 
 namespace tessel::test {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "shell/Utf8.h"
-#include "store/ClinicRowText.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicRowText.h"
+#include "clinic/ClinicSchema.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "shell/CaseInsensitivePath.h"
 #include "shell/Settings.h"
 #include "shell/Version.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicSchema.h"
 #include "store/DatabaseFile.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "platform/QtText.h"
 #include "shell/ControlEscape.h"
-#include "store/ClinicOutbox.h"
-#include "store/ClinicRegister.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicOutbox.h"
+#include "clinic/ClinicRegister.h"
+#include "clinic/Postgres.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "shell/Analytes.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 
 namespace tessel::ctl {
 

@@ -1,4 +1,4 @@
-#include "store/ClinicRegister.h"
+#include "clinic/ClinicRegister.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "shell/DateTime.h"
-#include "store/ClinicAssignments.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicAssignments.h"
+#include "clinic/ClinicSchema.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace tessel {

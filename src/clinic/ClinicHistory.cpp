@@ -1,11 +1,11 @@
-#include "store/ClinicHistory.h"
+#include "clinic/ClinicHistory.h"
 
 #include <poll.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 

@@ -1,6 +1,6 @@
-#include "store/ClinicAssignments.h"
+#include "clinic/ClinicAssignments.h"
 
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 

@@ -1,10 +1,10 @@
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicSchema.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "shell/AsciiText.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Schema.h"
 
 namespace tessel {

@@ -1,11 +1,11 @@
-#include "store/ClinicRows.h"
+#include "clinic/ClinicRows.h"
 
 #include <charconv>
 
 #include "shell/DateTimeText.h"
-#include "store/ClinicSchema.h"
+#include "clinic/ClinicSchema.h"
 #include "store/PatientFields.h"
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 #include "store/Schema.h"
 
 namespace tessel {

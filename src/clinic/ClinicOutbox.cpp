@@ -1,4 +1,4 @@
-#include "store/ClinicOutbox.h"
+#include "clinic/ClinicOutbox.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +7,9 @@
 
 #include "shell/DateTime.h"
 #include "shell/RandomBytes.h"
-#include "store/ClinicRowText.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicRowText.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 

@@ -1,10 +1,10 @@
-#include "store/ClinicRowText.h"
+#include "clinic/ClinicRowText.h"
 
 #include <charconv>
 
 #include "shell/Utf8.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 

@@ -1,4 +1,4 @@
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 
 #include <libpq-fe.h>
 #include <linux/sockios.h>

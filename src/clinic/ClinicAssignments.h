@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/PatientAssignments.h"
+#include "shell/Actor.h"
 
 namespace tessel {
 

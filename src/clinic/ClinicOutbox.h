@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/ClinicRegister.h"
+#include "clinic/ClinicRegister.h"
 
 namespace tessel {
 

@@ -1,4 +1,4 @@
-#include "store/ClinicLink.h"
+#include "clinic/ClinicLink.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "shell/DateTime.h"
-#include "store/ClinicOutbox.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicOutbox.h"
+#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace tessel {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/EventFd.h"
-#include "store/ClinicRows.h"
+#include "clinic/ClinicRows.h"
 #include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
 

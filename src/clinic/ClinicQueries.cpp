@@ -1,8 +1,8 @@
-#include "store/ClinicQueries.h"
+#include "clinic/ClinicQueries.h"
 
 #include <optional>
 
-#include "store/Postgres.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 

@@ -1,10 +1,10 @@
-#include "store/ClinicTrends.h"
+#include "clinic/ClinicTrends.h"
 
 #include <algorithm>
 
-#include "store/ClinicRows.h"
-#include "store/ClinicSchema.h"
-#include "store/Postgres.h"
+#include "clinic/ClinicRows.h"
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 
 namespace tessel {
 
