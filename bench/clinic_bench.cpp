@@ -24,8 +24,8 @@
 
 #include "clinic/ClinicOutbox.h"
 #include "clinic/ClinicSchema.h"
-#include "store/DatabaseFile.h"
 #include "clinic/Postgres.h"
+#include "store/DatabaseFile.h"
 #include "store/Sqlite.h"
 
 namespace {

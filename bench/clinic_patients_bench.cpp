@@ -21,10 +21,10 @@
 #include "Seconds.h"
 #include "clinic/ClinicOutbox.h"
 #include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 #include "store/DatabaseFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
-#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/DateTime.h"
 #include "clinic/ClinicOutbox.h"
 #include "clinic/Postgres.h"
+#include "shell/DateTime.h"
 #include "store/Sqlite.h"
 
 namespace tessel {

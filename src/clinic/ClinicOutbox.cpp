@@ -5,11 +5,11 @@
 #include <limits>
 #include <utility>
 
-#include "shell/DateTime.h"
-#include "shell/RandomBytes.h"
 #include "clinic/ClinicRowText.h"
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
+#include "shell/DateTime.h"
+#include "shell/RandomBytes.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 

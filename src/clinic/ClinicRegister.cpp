@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "shell/DateTime.h"
 #include "clinic/ClinicAssignments.h"
 #include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
+#include "shell/DateTime.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
-#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace tessel {

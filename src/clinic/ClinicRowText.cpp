@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "shell/Utf8.h"
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
+#include "shell/Utf8.h"
 
 namespace tessel {
 

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "shell/DateTimeText.h"
 #include "clinic/ClinicSchema.h"
-#include "store/PatientFields.h"
 #include "clinic/Postgres.h"
+#include "shell/DateTimeText.h"
+#include "store/PatientFields.h"
 #include "store/Schema.h"
 
 namespace tessel {

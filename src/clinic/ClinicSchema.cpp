@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/AsciiText.h"
 #include "clinic/Postgres.h"
+#include "shell/AsciiText.h"
 #include "store/Schema.h"
 
 namespace tessel {

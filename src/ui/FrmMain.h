@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "clinic/ClinicHistory.h"
+#include "clinic/ClinicLink.h"
 #include "download/DownloadStation.h"
 #include "export/Exporter.h"
 #include "meter/HBMeter.h"
@@ -11,8 +13,6 @@
 #include "shell/AppPaths.h"
 #include "shell/Settings.h"
 #include "shell/UserTextMarks.h"
-#include "clinic/ClinicHistory.h"
-#include "clinic/ClinicLink.h"
 #include "store/PatientRegister.h"
 #include "ui/PatientCommands.h"
 #include "ui/QtSaveDialog.h"

@@ -5,12 +5,12 @@
 #include <map>
 #include <set>
 
+#include "clinic/ClinicRegister.h"
 #include "platform/QtText.h"
 #include "shell/AsciiText.h"
 #include "shell/Notice.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
-#include "clinic/ClinicRegister.h"
 #include "store/DataModule.h"
 #include "store/GridRows.h"
 #include "store/PatientAssignments.h"

@@ -24,15 +24,15 @@
 #include <cmath>
 #include <limits>
 
+#include "clinic/ClinicQueries.h"
+#include "clinic/ClinicTrends.h"
+#include "clinic/Postgres.h"
 #include "platform/QtText.h"
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
 #include "shell/Notice.h"
 #include "shell/Translation.h"
-#include "clinic/ClinicQueries.h"
-#include "clinic/ClinicTrends.h"
-#include "clinic/Postgres.h"
 #include "ui/ClinicChoice.h"
 #include "ui/LocaleDates.h"
 #include "ui/PatientChoice.h"

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "clinic/ThrowawayStore.h"
 #include "clinic/ClinicSchema.h"
-#include "store/PatientRegister.h"
 #include "clinic/Postgres.h"
+#include "clinic/ThrowawayStore.h"
+#include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 #include "support/FhirBundleCheck.h"
 #include "support/Tesselctl.h"

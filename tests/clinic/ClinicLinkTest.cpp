@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "clinic/ThrowawayStore.h"
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
+#include "clinic/ThrowawayStore.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
 

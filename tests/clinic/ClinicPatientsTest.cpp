@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "clinic/ClinicStoreFixture.h"
 #include "clinic/ClinicAssignments.h"
 #include "clinic/ClinicOutbox.h"
 #include "clinic/ClinicRegister.h"
 #include "clinic/ClinicRows.h"
+#include "clinic/ClinicStoreFixture.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "clinic/ThrowawayStore.h"
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
+#include "clinic/ThrowawayStore.h"
 
 namespace tessel {
 namespace {

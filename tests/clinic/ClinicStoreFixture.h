@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "clinic/ThrowawayStore.h"
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
+#include "clinic/ThrowawayStore.h"
 
 namespace tessel {
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "clinic/ClinicStoreFixture.h"
-#include "clinic/SlowLink.h"
 #include "clinic/ClinicOutbox.h"
 #include "clinic/ClinicRowText.h"
 #include "clinic/ClinicSchema.h"
+#include "clinic/ClinicStoreFixture.h"
 #include "clinic/Postgres.h"
+#include "clinic/SlowLink.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"

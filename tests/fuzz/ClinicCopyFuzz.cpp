@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/Utf8.h"
 #include "clinic/ClinicRowText.h"
 #include "clinic/ClinicSchema.h"
+#include "shell/Utf8.h"
 
 namespace {
 

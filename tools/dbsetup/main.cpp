@@ -21,15 +21,15 @@
 #include <string>
 #include <variant>
 
+#include "clinic/ClinicSchema.h"
+#include "clinic/Postgres.h"
 #include "shell/AppPaths.h"
 #include "shell/CaseInsensitivePath.h"
 #include "shell/Settings.h"
 #include "shell/Version.h"
-#include "clinic/ClinicSchema.h"
 #include "store/DatabaseFile.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
-#include "clinic/Postgres.h"
 #include "store/Sqlite.h"
 
 namespace {

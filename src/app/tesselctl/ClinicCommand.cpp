@@ -6,11 +6,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/QtText.h"
-#include "shell/ControlEscape.h"
 #include "clinic/ClinicOutbox.h"
 #include "clinic/ClinicRegister.h"
 #include "clinic/Postgres.h"
+#include "platform/QtText.h"
+#include "shell/ControlEscape.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "shell/Analytes.h"
 #include "clinic/Postgres.h"
+#include "shell/Analytes.h"
 
 namespace tessel::ctl {
 

@@ -3,11 +3,11 @@
 #include <optional>
 #include <variant>
 
+#include "clinic/ClinicRows.h"
+#include "clinic/Postgres.h"
 #include "export/ExportWriter.h"
 #include "export/WorkbookRows.h"
 #include "platform/QtText.h"
-#include "clinic/ClinicRows.h"
-#include "clinic/Postgres.h"
 #include "store/ResultColumns.h"
 #include "tesselctl/Commands.h"
 #include "tesselctl/Workspace.h"
