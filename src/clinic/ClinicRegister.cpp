@@ -10,6 +10,7 @@
 
 #include "clinic/ClinicAssignments.h"
 #include "clinic/ClinicSchema.h"
+#include "clinic/PgTransaction.h"
 #include "clinic/Postgres.h"
 #include "shell/DateTime.h"
 #include "store/PatientAssignments.h"
@@ -93,14 +94,6 @@ std::string Upsert() {
   return "INSERT INTO clinic_patients (" + ColumnList() + ") SELECT * FROM unnest(" + arrays +
          ") ON CONFLICT (identifier) DO UPDATE SET " + set + " WHERE (" + stored +
          ") IS DISTINCT FROM (" + sent + ")";
-}
-
-void RollBack(PgConnection& clinic) {
-  try {
-    clinic.Execute("ROLLBACK");
-  } catch (const ClinicError&) {
-    // A lost connection ended the transaction by itself.
-  }
 }
 
 std::vector<std::int64_t> Numbers(const std::string& list) {
@@ -234,60 +227,55 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
   const std::string upsert = Upsert() + " RETURNING identifier, version";
   std::map<std::string, std::int64_t> versions;  // the store's, as the commit leaves them
   std::vector<ClinicPatientConflict> conflicts;
-  clinic.Execute("BEGIN");
-  try {
-    for (std::size_t first = 0; first < sent.size(); first += kBatch) {
-      const std::vector<Patient> batch(
-          sent.begin() + static_cast<std::ptrdiff_t>(first),
-          sent.begin() + static_cast<std::ptrdiff_t>(std::min(sent.size(), first + kBatch)));
-      std::vector<std::string> identifiers;
-      for (const Patient& patient : batch)
-        identifiers.push_back(patient.identifier);
-      // The store's patients are held until the commit: nobody changes them between the look
-      // and the write.
-      const PgResult stored = clinic.Execute(
-          "SELECT version, " + ColumnList() +
-              " FROM clinic_patients WHERE identifier = ANY($1::text[]) ORDER BY identifier FOR "
-              "UPDATE",
-          {PgArray(identifiers)});
-      std::map<std::string, std::pair<std::int64_t, Patient>> held;
-      for (int row = 0; row < stored.Rows(); ++row) {
-        Patient patient = PatientOf(stored, row, 1);
-        const std::string identifier = patient.identifier;
-        held[identifier] = {std::stoll(stored.Text(row, 0)), std::move(patient)};
-      }
-      std::vector<std::vector<std::string>> columns(kClinicPatientColumns.size());
-      for (const Patient& patient : batch) {
-        if (const auto at = held.find(patient.identifier); at != held.end()) {
-          const auto& [version, theirs] = at->second;
-          const std::optional<std::int64_t> base = VersionOf(patient.identifier);
-          // A change made on an older version than the store's, of a patient the store holds
-          // otherwise, would overwrite a newer change: the user chooses.
-          if (base && *base != version && !SameFields(patient, theirs)) {
-            conflicts.push_back({patient, theirs, version});
-            continue;
-          }
-        }
-        const auto fields = SentFields(patient);
-        for (std::size_t c = 0; c < columns.size(); ++c)
-          columns[c].push_back(*fields[c]);
-      }
-      // A patient the store holds as sent is not written: its version stays the store's.
-      for (const auto& [identifier, kept] : held)
-        versions[identifier] = kept.first;
-      if (columns.front().empty()) continue;
-      std::vector<std::optional<std::string>> parameters;
-      for (const std::vector<std::string>& column : columns)
-        parameters.push_back(PgArray(column));
-      const PgResult written = clinic.Execute(upsert, parameters);
-      for (int row = 0; row < written.Rows(); ++row)
-        versions[written.Text(row, 0)] = std::stoll(written.Text(row, 1));
+  PgTransaction sending(clinic);
+  for (std::size_t first = 0; first < sent.size(); first += kBatch) {
+    const std::vector<Patient> batch(
+        sent.begin() + static_cast<std::ptrdiff_t>(first),
+        sent.begin() + static_cast<std::ptrdiff_t>(std::min(sent.size(), first + kBatch)));
+    std::vector<std::string> identifiers;
+    for (const Patient& patient : batch)
+      identifiers.push_back(patient.identifier);
+    // The store's patients are held until the commit: nobody changes them between the look
+    // and the write.
+    const PgResult stored = clinic.Execute(
+        "SELECT version, " + ColumnList() +
+            " FROM clinic_patients WHERE identifier = ANY($1::text[]) ORDER BY identifier FOR "
+            "UPDATE",
+        {PgArray(identifiers)});
+    std::map<std::string, std::pair<std::int64_t, Patient>> held;
+    for (int row = 0; row < stored.Rows(); ++row) {
+      Patient patient = PatientOf(stored, row, 1);
+      const std::string identifier = patient.identifier;
+      held[identifier] = {std::stoll(stored.Text(row, 0)), std::move(patient)};
     }
-    clinic.Execute("COMMIT");
-  } catch (const ClinicError&) {
-    RollBack(clinic);
-    throw;
+    std::vector<std::vector<std::string>> columns(kClinicPatientColumns.size());
+    for (const Patient& patient : batch) {
+      if (const auto at = held.find(patient.identifier); at != held.end()) {
+        const auto& [version, theirs] = at->second;
+        const std::optional<std::int64_t> base = VersionOf(patient.identifier);
+        // A change made on an older version than the store's, of a patient the store holds
+        // otherwise, would overwrite a newer change: the user chooses.
+        if (base && *base != version && !SameFields(patient, theirs)) {
+          conflicts.push_back({patient, theirs, version});
+          continue;
+        }
+      }
+      const auto fields = SentFields(patient);
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        columns[c].push_back(*fields[c]);
+    }
+    // A patient the store holds as sent is not written: its version stays the store's.
+    for (const auto& [identifier, kept] : held)
+      versions[identifier] = kept.first;
+    if (columns.front().empty()) continue;
+    std::vector<std::optional<std::string>> parameters;
+    for (const std::vector<std::string>& column : columns)
+      parameters.push_back(PgArray(column));
+    const PgResult written = clinic.Execute(upsert, parameters);
+    for (int row = 0; row < written.Rows(); ++row)
+      versions[written.Text(row, 0)] = std::stoll(written.Text(row, 1));
   }
+  sending.Commit();
   Transaction transaction(local_);
   // A conflicted patient keeps the version its change was made on, until the user chooses.
   for (const ClinicPatientConflict& conflict : conflicts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "clinic/PgTransaction.h"
 #include "clinic/Postgres.h"
 #include "shell/AsciiText.h"
 #include "store/Schema.h"
@@ -320,30 +321,21 @@ SchemaChange SetUpClinicSchema(PgConnection& connection) {
   SchemaChange change{0, 0};
   bool first = true;
   while (true) {
-    connection.Execute("BEGIN");
-    try {
-      connection.Execute("SELECT pg_advisory_xact_lock(hashtext('tessel clinic schema'))");
-      const int version = StoredVersion(connection);
-      if (first) change.before = version;
-      first = false;
-      change.after = version;
-      if (version >= static_cast<int>(Steps().size())) {
-        connection.Execute("COMMIT");
-        return change;
-      }
-      if (version == 0) connection.Execute("CREATE TABLE clinic_schema (version integer NOT NULL)");
-      connection.Execute(Steps()[static_cast<std::size_t>(version)]);
-      connection.Execute(version == 0 ? "INSERT INTO clinic_schema VALUES (1)"
-                                      : "UPDATE clinic_schema SET version = version + 1");
-      connection.Execute("COMMIT");
-    } catch (const ClinicError&) {
-      // A lost connection ends the transaction by itself; an error leaves it to be ended.
-      try {
-        connection.Execute("ROLLBACK");
-      } catch (const ClinicError&) {
-      }
-      throw;
+    PgTransaction step(connection);
+    connection.Execute("SELECT pg_advisory_xact_lock(hashtext('tessel clinic schema'))");
+    const int version = StoredVersion(connection);
+    if (first) change.before = version;
+    first = false;
+    change.after = version;
+    if (version >= static_cast<int>(Steps().size())) {
+      step.Commit();
+      return change;
     }
+    if (version == 0) connection.Execute("CREATE TABLE clinic_schema (version integer NOT NULL)");
+    connection.Execute(Steps()[static_cast<std::size_t>(version)]);
+    connection.Execute(version == 0 ? "INSERT INTO clinic_schema VALUES (1)"
+                                    : "UPDATE clinic_schema SET version = version + 1");
+    step.Commit();
   }
 }
 
