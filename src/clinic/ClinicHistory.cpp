@@ -30,7 +30,7 @@ bool ClinicHistory::Pause(std::stop_token& stop, std::chrono::milliseconds pause
 void ClinicHistory::Run(std::stop_token stop) {
   std::optional<PgConnection> reader;
   std::optional<PgConnection> listener;
-  std::chrono::milliseconds pause = timing_.firstPause;
+  Backoff backoff(timing_);
   bool reread = true;
   int generation = 0;
   while (!stop.stop_requested()) {
@@ -78,7 +78,7 @@ void ClinicHistory::Run(std::stop_token stop) {
           continue;
         }
       }
-      pause = timing_.firstPause;
+      backoff.Succeeded();
       arrived_();
     } catch (const ClinicError& error) {
       reader_.Drop();
@@ -90,8 +90,7 @@ void ClinicHistory::Run(std::stop_token stop) {
         shared_.failure = error.what();
       }
       arrived_();
-      if (Pause(stop, pause)) break;
-      pause = std::min(pause * 2, timing_.longestPause);
+      if (Pause(stop, backoff.Failed())) break;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "clinic/Backoff.h"
 #include "clinic/ClinicRows.h"
 #include "shell/EventFd.h"
 #include "store/PackedGridRows.h"
@@ -27,11 +28,7 @@ namespace tessel {
 // has come, the observer is told the rows changed.
 class ClinicHistory : public PackedGridRows {
  public:
-  struct Timing {
-    std::chrono::milliseconds answer{10000};        // the longest wait for the store
-    std::chrono::milliseconds firstPause{1000};     // after the first failure
-    std::chrono::milliseconds longestPause{60000};  // the pauses double up to this
-  };
+  using Timing = RetryTiming;
 
   // setting: [CLINIC] Service. arrived is called on the history's thread whenever rows or a
   // failure wait for Take, and must not call back into the history; it is not called after the

@@ -60,7 +60,7 @@ void ClinicLink::Run(std::stop_token stop) {
   std::optional<Database> local;
   std::optional<ClinicOutbox> outbox;
   std::optional<PgConnection> clinic;
-  std::chrono::milliseconds pause = timing_.firstPause;
+  Backoff backoff(timing_.retry);
   std::string lostSince;
   while (!stop.stop_requested()) {
     std::chrono::milliseconds next = timing_.look;
@@ -78,7 +78,7 @@ void ClinicLink::Run(std::stop_token stop) {
                                                refused.front().reason);
       };
       try {
-        if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.answer, cancel_.Fd());
+        if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.retry.answer, cancel_.Fd());
         if (waiting > 0) {
           const auto [refused, why] = refusals();
           Tell({ClinicState::Kind::Sending, waiting, {}, why, refused, {}, told_.conflicts});
@@ -96,7 +96,7 @@ void ClinicLink::Run(std::stop_token stop) {
               sent.notice,
               outbox->PatientConflicts()});
         lostSince.clear();
-        pause = timing_.firstPause;
+        backoff.Succeeded();
       } catch (const ClinicError& error) {
         clinic.reset();
         if (stop.stop_requested()) break;
@@ -121,8 +121,7 @@ void ClinicLink::Run(std::stop_token stop) {
                 {},
                 told_.conflicts});
         }
-        next = pause;
-        pause = std::min(pause * 2, timing_.longestPause);
+        next = backoff.Failed();
       }
     } catch (const DatabaseError& error) {
       // The local file is busy or away for a moment: it is opened afresh at the next try.
@@ -135,8 +134,7 @@ void ClinicLink::Run(std::stop_token stop) {
             told_.refused,
             {},
             told_.conflicts});
-      next = pause;
-      pause = std::min(pause * 2, timing_.longestPause);
+      next = backoff.Failed();
     }
     if (Pause(stop, next)) break;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "clinic/Backoff.h"
 #include "shell/EventFd.h"
 
 namespace tessel {
@@ -42,11 +43,9 @@ struct ClinicState {
 class ClinicLink {
  public:
   struct Timing {
-    std::chrono::milliseconds answer{10000};        // the longest wait for the store
-    std::chrono::milliseconds firstPause{1000};     // after the first failure
-    std::chrono::milliseconds longestPause{60000};  // the pauses double up to this
-    std::chrono::milliseconds look{5000};           // between looks for rows, without Wake
-    std::chrono::milliseconds gather{250};          // after a Wake, for the rows stored next
+    RetryTiming retry;
+    std::chrono::milliseconds look{5000};   // between looks for rows, without Wake
+    std::chrono::milliseconds gather{250};  // after a Wake, for the rows stored next
   };
 
   // localPath and key: the workstation's database file; setting: [CLINIC] Service. tell is

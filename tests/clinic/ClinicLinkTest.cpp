@@ -84,7 +84,7 @@ class ClinicLinkTest : public ::testing::Test {
     return "host=" + socketDir.string() + " dbname=" + store.Name() + " user=" + store.Role("desk");
   }
 
-  static constexpr ClinicLink::Timing kQuick{2000ms, 50ms, 200ms, 60s};
+  static constexpr ClinicLink::Timing kQuick{{2000ms, 50ms, 200ms}, 60s};
   test::ThrowawayStore store;
   test::ProgramFolder folder;
   ToldStates told;
@@ -148,8 +148,9 @@ TEST_F(ClinicLinkTest, TheLinkStopsAtOnceWhileTheStoreIsSilent) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener, 4), 0);
   StoreLocally(1);
-  auto link = std::make_unique<ClinicLink>(folder.DbPath(), folder.kKey, DeskIn(silent.Path()),
-                                           told.Sink(), ClinicLink::Timing{30s, 50ms, 200ms, 60s});
+  auto link =
+      std::make_unique<ClinicLink>(folder.DbPath(), folder.kKey, DeskIn(silent.Path()), told.Sink(),
+                                   ClinicLink::Timing{{30s, 50ms, 200ms}, 60s});
   std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
   link.reset();
