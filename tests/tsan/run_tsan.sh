@@ -1,12 +1,14 @@
 #!/bin/bash
-# The meter's and the download's tests under ThreadSanitizer: the driver, its queues and its
-# processing thread, and the download session over a real pseudo-terminal.
+# The meter's, the download's and the clinic store's tests under ThreadSanitizer: the driver, its
+# queues and its processing thread, the download session over a real pseudo-terminal, and the
+# clinic store's workers against the tests' cluster (CLINIC_CLUSTER_FILE).
 #   run_tsan.sh BUILD_DIR
 # Exits 77 (skipped) when the build was not made: ./tessel test makes it with clang.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-if [ ! -x "$build/tests/core_tests" ] || [ ! -x "$build/tests/qt_tests" ]; then
+if [ ! -x "$build/tests/core_tests" ] || [ ! -x "$build/tests/qt_tests" ] ||
+  [ ! -x "$build/tests/clinic_tests" ]; then
   echo "no ThreadSanitizer build at $build"
   exit 77
 fi
@@ -18,3 +20,5 @@ export QT_QPA_PLATFORM=offscreen
 # ThreadSanitizer stops at the fork of a process with threads (Qt's QProcess).
 "$build/tests/qt_tests" --gtest_brief=1 \
   --gtest_filter='DownloadSession*-*APortThatCannotBeOpenedIsSaidWhyAndNothingIsDeleted'
+# Left out: tesselctl's clinic commands, which start other programs, for the same reason.
+"$build/tests/clinic_tests" --gtest_brief=1 --gtest_filter='-ClinicCommand*'
