@@ -138,31 +138,42 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
   // Last, so that a settings file that cannot be written leaves a complete window.
   boxes_.Reported([this] { station_.Discovery().QueryUSBComm(); });
   if (!option_.ClinicService.empty()) {
-    // Told on the link's thread, shown on this one; nothing comes once the window is gone.
-    clinic_ = std::make_unique<ClinicLink>(
-        paths_.DatabaseFile(), option_.DatabasePassword, option_.ClinicService,
-        [this](const ClinicState& state) {
-          QMetaObject::invokeMethod(
-              this, [this, state] { ShowClinicState(state); }, Qt::QueuedConnection);
-        },
-        ClinicLink::Timing(),
-        // A patient changed at another workstation is shown by its new name here too, and one
-        // added there can be chosen in the clinic's history.
-        [this](bool shown) {
-          QMetaObject::invokeMethod(
-              this,
-              [this, shown] {
-                if (shown) boxes_.Reported([this] { dm_.PatientsChanged(); });
-                if (isShowingHistory_ && historyPage_->ShowsClinic()) ReadHistoryOfChosen();
-              },
-              Qt::QueuedConnection);
-        });
+    clinic_ =
+        std::make_unique<ClinicStation>(paths_.DatabaseFile(), option_.DatabasePassword,
+                                        option_.ClinicService, static_cast<ClinicWatcher&>(*this));
   }
+}
+
+void TFrmMain::StateChanged(const ClinicState& state) {
+  QMetaObject::invokeMethod(
+      this, [this, state] { ShowClinicState(state); }, Qt::QueuedConnection);
+}
+
+// A patient changed at another workstation is shown by its new name here too, and one added there
+// can be chosen in the clinic's history.
+void TFrmMain::PatientsTaken(bool shown) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, shown] {
+        if (shown) boxes_.Reported([this] { dm_.PatientsChanged(); });
+        if (isShowingHistory_ && historyPage_->ShowsClinic()) ReadHistoryOfChosen();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFrmMain::HistoryArrived() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        ClinicHistory& history = clinic_->History();
+        if (history.Take() && historyPage_->ShowsClinic()) ReadHistoryOfChosen();
+        historyPage_->ShowClinicFailure(history.Failure());
+      },
+      Qt::QueuedConnection);
 }
 
 TFrmMain::~TFrmMain() {
   clinicModel_.reset();
-  clinicHistory_.reset();
   clinic_.reset();
   station_.Session().Close();
 }
@@ -329,7 +340,7 @@ void TFrmMain::CreatePages() {
       texts_, *historyPage_, historyPage_->Bar(), 3, QStringLiteral("History"),
       [this](std::optional<std::int64_t> patient) {
         if (historyPage_->ShowsClinic()) {
-          clinicHistory_->SetPatient(IdentifierOf(patient));
+          clinic_->History().SetPatient(IdentifierOf(patient));
           return;
         }
         dm_.SetPatientFilter(patient);
@@ -417,25 +428,14 @@ ColumnFitter* TFrmMain::FitColumns(QTableView& grid, bool readWhereLookedAt) {
 }
 
 void TFrmMain::ChooseClinicHistory(bool clinic) {
-  if (clinic && !clinicHistory_) {
-    // Told on the history's thread, taken on this one; nothing comes once the window is gone.
-    clinicHistory_ = std::make_unique<ClinicHistory>(option_.ClinicService, [this] {
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (!clinicHistory_) return;
-            if (clinicHistory_->Take() && historyPage_->ShowsClinic()) ReadHistoryOfChosen();
-            historyPage_->ShowClinicFailure(clinicHistory_->Failure());
-          },
-          Qt::QueuedConnection);
-    });
+  if (clinic && !clinicModel_) {
     // The clinic's rows have patients wherever any workstation gave them one. Beside the
     // workstation the window's width holds the patient's name, not the identifier too, without
     // cutting the dates short.
     auto columns = ResultColumns::WithPatients(ResultColumns::MakeClinic(texts_), texts_);
     std::erase_if(columns,
                   [](const GridColumn& column) { return column.field == "PatientIdentifier"; });
-    clinicModel_ = std::make_unique<ResultGridModel>(*clinicHistory_, std::move(columns), false);
+    clinicModel_ = std::make_unique<ResultGridModel>(clinic_->History(), std::move(columns), false);
     QTableView& grid = historyPage_->ClinicGrid();
     grid.setModel(clinicModel_.get());
     const int date = clinicModel_->ColumnOf("fDate_cal");
@@ -452,7 +452,7 @@ void TFrmMain::ReadHistoryOfChosen() {
   if (historyPage_->ShowsClinic()) {
     historyPatients_->SetPatients(ClinicPatients());
     // A patient no longer among them: every row again.
-    clinicHistory_->SetPatient(IdentifierOf(historyPatients_->Chosen()));
+    clinic_->History().SetPatient(IdentifierOf(historyPatients_->Chosen()));
     return;
   }
   boxes_.Reported([this] {
@@ -648,7 +648,7 @@ std::vector<Patient> TFrmMain::ClinicPatients() {
   std::vector<Patient> patients;
   boxes_.Reported([&] {
     PatientRegister registry(dm_.Connection());
-    for (const std::string& identifier : clinicHistory_->Patients()) {
+    for (const std::string& identifier : clinic_->History().Patients()) {
       if (auto patient = registry.ByIdentifier(identifier)) patients.push_back(std::move(*patient));
     }
   });

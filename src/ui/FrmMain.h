@@ -4,8 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "clinic/ClinicHistory.h"
-#include "clinic/ClinicLink.h"
+#include "clinic/ClinicStation.h"
 #include "download/DownloadStation.h"
 #include "export/Exporter.h"
 #include "meter/HBMeter.h"
@@ -39,7 +38,7 @@ class UserTexts;
 
 // The main window: toolbar, menus, the result grid, the history grid and the status bar, a view
 // over the download session that it owns with the meter driver. GUI thread only.
-class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
+class TFrmMain : public QMainWindow, public DownloadView, public ExportView, private ClinicWatcher {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
@@ -113,6 +112,11 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   void OpenUserGuide();
   // The state of the link to the clinic store, in the user's language. GUI thread.
   void ShowClinicState(const ClinicState& state);
+  // What the clinic store's workers tell, taken to the GUI thread; nothing comes once the window
+  // is gone.
+  void StateChanged(const ClinicState& state) override;
+  void PatientsTaken(bool shown) override;
+  void HistoryArrived() override;
   void ShowAbout();
   // The grid of the page shown: the result list's or the history's.
   QTableView& ShownGrid();
@@ -173,11 +177,10 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView {
   ColumnFitter* historyFitter_ = nullptr;
   TrendsPage* trendsPage_ = nullptr;
   QLabel* panels_[3] = {};
-  // Its thread stops before what it tells goes; the model of its rows goes first.
-  std::unique_ptr<ClinicHistory> clinicHistory_;
+  // The model of the clinic's history goes before the history.
   std::unique_ptr<ResultGridModel> clinicModel_;
-  // Last: its thread stops before what it tells goes.
-  std::unique_ptr<ClinicLink> clinic_;
+  // Last: its workers stop before what they tell goes.
+  std::unique_ptr<ClinicStation> clinic_;
 };
 
 }  // namespace tessel
