@@ -128,7 +128,7 @@ int main(int argc, char* argv[]) {
 
   // Patient 0 rows are not in view (the result query selects the imported patient); -1000 rows
   // are.
-  for (const std::int64_t patient : {std::int64_t{0}, kImportedPatientId}) {
+  for (const std::int64_t patient : {std::int64_t{0}, kSystemProvider}) {
     const auto root = std::filesystem::temp_directory_path() / "store_bench";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "VEXADATA" / "Data");

@@ -15,6 +15,7 @@
 #include "shell/DateTime.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
+#include "store/Schema.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -118,20 +119,21 @@ ClinicRegister::ClinicRegister(Database& local, std::string store)
   local_.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_Patient_Log (fSeq INTEGER PRIMARY KEY AUTOINCREMENT, "
       "fPatientID INTEGER NOT NULL)");
-  constexpr char kLog[] =
-      " ON Patient_info WHEN NEW.fProviderID = -1000 BEGIN INSERT INTO Clinic_Patient_Log "
-      "(fPatientID) VALUES (NEW.fID); END";
+  const std::string toLog =
+      " ON Patient_info WHEN NEW.fProviderID = " + std::to_string(kSystemProvider) +
+      " BEGIN INSERT INTO Clinic_Patient_Log (fPatientID) VALUES (NEW.fID); END";
   local_.Execute(std::string("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Added AFTER INSERT") +
-                 kLog);
+                 toLog);
   local_.Execute(std::string("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Changed AFTER UPDATE OF "
                              "fIdentifier, fIdentifierSystem, fFirstName, fMiddleName, fLastName, "
                              "fBirthDate, fGender, fPhone, fEmail") +
-                 kLog);
+                 toLog);
   // The patients added before the log are logged once, so that every patient reaches the store.
   if (fresh) {
     local_.Execute(
         "INSERT INTO Clinic_Patient_Log (fPatientID) SELECT fID FROM Patient_info WHERE "
-        "fProviderID = -1000 ORDER BY fID");
+        "fProviderID = " +
+        std::to_string(kSystemProvider) + " ORDER BY fID");
   }
   local_.Execute(
       "CREATE TABLE IF NOT EXISTS Clinic_Patient_Sent (fStore VARCHAR(255) PRIMARY KEY, "

@@ -9,6 +9,7 @@
 #include "shell/DateTimeText.h"
 #include "store/DataModule.h"
 #include "store/ResultSet.h"
+#include "store/Schema.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -174,7 +175,7 @@ ImportReport ImportRecords(TMeterRecordQuery& queue, const ImportContext& contex
     }
     results.SetValue(columns.meterId,
                      record.IdLine.empty() ? "NONE" : TextAfterLabel(record.IdLine, "ID:"));
-    results.SetValue(columns.patientId, kImportedPatientId);
+    results.SetValue(columns.patientId, kSystemProvider);
 
     const auto date = RecordDate(record.DateText);
     if (!date) {

@@ -38,7 +38,7 @@ std::string ResultFilter() {
 template <typename Query>
 void SetResultParameters(Query& query) {
   // The patient the import writes, so that a restart shows the last download again.
-  query.SetParameter("PatientID", FieldType::Integer, kImportedPatientId);
+  query.SetParameter("PatientID", FieldType::Integer, kSystemProvider);
   query.SetParameter("StartDate", FieldType::DateTime, *TryEncodeDate(1900, 1, 1));
   query.SetParameter("EndDate", FieldType::DateTime, *TryEncodeDate(2100, 1, 1));
   // Declared as the text "0"; bound as a number because this engine does not convert a bound text
@@ -182,7 +182,7 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
       }
     }
     patients_.Attach(db_.get());
-    qryCheckData.SetParameter("ProviderID", FieldType::Integer, std::int64_t{-1000});
+    qryCheckData.SetParameter("ProviderID", FieldType::Integer, kSystemProvider);
     qryCheckData.Open(*db_);
     step = 2;
     if (access == Access::Exclusive) {

@@ -17,9 +17,6 @@
 
 namespace tessel {
 
-// The patient id the import writes into every row, and the one the result query selects.
-inline constexpr std::int64_t kImportedPatientId = -1000;
-
 class Database;
 class DatabaseLock;
 class NoticeSink;
@@ -88,7 +85,7 @@ class TDM {
 
   DebugLog& Log() { return debugLog_; }
 
-  ResultSet qryCheckData;            // patients of provider -1000
+  ResultSet qryCheckData;            // patients of the system's provider (kSystemProvider)
   ResultSet qryCheckDataEntry;       // results: appended rows are written as one batch
   PagedRows qryCheckDataEntryHis;    // history, newest first, read where looked at, with the
                                      // result query's display texts; closed until ReadHistory

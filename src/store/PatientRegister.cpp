@@ -9,14 +9,12 @@
 #include "shell/Translation.h"
 #include "shell/Utf8.h"
 #include "store/PatientAuditChain.h"
+#include "store/Schema.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
 
 namespace {
-
-// The system's own patients are those of its provider, as the patient query selects them.
-constexpr std::int64_t kProvider = -1000;
 
 constexpr std::array<const char*, 4> kGenders = {"unknown", "male", "female", "other"};
 
@@ -278,7 +276,7 @@ PatientRegister::Merged PatientRegister::Merge(const std::vector<Patient>& patie
       continue;
     }
     lookUp.Reset();
-    lookUp.Bind(1, kProvider);
+    lookUp.Bind(1, kSystemProvider);
     lookUp.Bind(2, checked.identifier);
     const std::optional<Patient> known =
         lookUp.Step() ? std::optional(ReadPatient(lookUp)) : std::nullopt;
@@ -312,7 +310,7 @@ std::int64_t PatientRegister::Insert(Patient patient) {
                    "?9, ?10, ?11, ?12, ?13, ?13)");
   BindFields(insert, patient);
   insert.Bind(11, patient.id);
-  insert.Bind(12, kProvider);
+  insert.Bind(12, kSystemProvider);
   insert.Bind(13, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
   WritePatient(insert, patient);
   return patient.id;
@@ -336,7 +334,7 @@ std::vector<Patient> PatientRegister::Select(const std::string& where,
   Statement select(db_, std::string("SELECT ") + kColumns +
                             " FROM Patient_info WHERE fProviderID = ?1" + where +
                             " ORDER BY fLastName, fFirstName, fID LIMIT ?2");
-  select.Bind(1, kProvider);
+  select.Bind(1, kSystemProvider);
   select.Bind(2, static_cast<std::int64_t>(limit));
   for (std::size_t i = 0; i < values.size(); ++i)
     select.Bind(static_cast<int>(i) + 3, values[i]);
@@ -351,7 +349,7 @@ std::vector<Patient> PatientRegister::All() {
   // page of its own to decrypt, over a long register many times over.
   Statement select(db_,
                    std::string("SELECT ") + kColumns + " FROM Patient_info WHERE fProviderID = ?1");
-  select.Bind(1, kProvider);
+  select.Bind(1, kSystemProvider);
   std::vector<Patient> patients;
   while (select.Step())
     patients.push_back(ReadPatient(select));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 namespace tessel {
 
 class Database;
+
+// The system's own provider: the patient query selects its patients (fProviderID), and the import
+// writes it into every result row (fPatientID), where the result query selects it.
+inline constexpr std::int64_t kSystemProvider = -1000;
 
 struct TableDef {
   std::string name;
