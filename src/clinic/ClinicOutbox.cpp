@@ -10,6 +10,7 @@
 #include "clinic/Postgres.h"
 #include "shell/DateTime.h"
 #include "shell/RandomBytes.h"
+#include "store/LocalFile.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 
@@ -21,17 +22,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kAnalyzedAfter = 10000;
 
-// The local file's identity in the store, drawn once for the file and kept in it: two files of
-// one workstation number their rows alike, and the store tells their rows apart by it.
+// The local file's identity in the store, drawn once for the file (UpgradeLocalFile) and kept in
+// it: two files of one workstation number their rows alike, and the store tells their rows apart
+// by it. The file must be of the current shape: a file of an older one is said so.
 std::string FileIdentity(Database& local) {
-  local.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_File (fOne INTEGER PRIMARY KEY CHECK (fOne = 1), "
-      "fFileID VARCHAR(32) NOT NULL)");
-  const std::string drawn = RandomHex(16);
-  // Another sender of this file may have drawn it first: the first one drawn stays.
-  Statement keep(local, "INSERT OR IGNORE INTO Clinic_File (fOne, fFileID) VALUES (1, ?)");
-  keep.Bind(1, drawn);
-  keep.Step();
+  if (LocalFileShape(local) < kLocalFileShape) {
+    throw DatabaseError(
+        "The database file is of an older shape than this program's: open it once with TesselHB "
+        "or tessel-dbsetup.");
+  }
   Statement kept(local, "SELECT fFileID FROM Clinic_File");
   kept.Step();
   return kept.Text(0);
@@ -84,16 +83,7 @@ ClinicOutbox::ClinicOutbox(Database& local, std::string store)
     : local_(local),
       store_(std::move(store)),
       file_(FileIdentity(local)),
-      register_(local_, store_) {
-  local_.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, "
-      "fLastID INTEGER NOT NULL, fSentAt VARCHAR(20))");
-  local_.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_Refused (fStore VARCHAR(255) NOT NULL, "
-      "fID INTEGER NOT NULL, fReason TEXT NOT NULL, PRIMARY KEY (fStore, fID))");
-  // The history is read from the mark on: without an index every batch would read it whole.
-  local_.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
-}
+      register_(local_, store_) {}
 
 std::int64_t ClinicOutbox::Mark() {
   Statement mark(local_, "SELECT fLastID FROM Clinic_Sent WHERE fStore = ?");

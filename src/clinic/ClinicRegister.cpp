@@ -108,59 +108,14 @@ std::vector<std::int64_t> Numbers(const std::string& list) {
 }  // namespace
 
 ClinicRegister::ClinicRegister(Database& local, std::string store)
-    : local_(local), store_(std::move(store)) {
-  if (!HasPatientRegister(local_)) return;
-  active_ = true;
-  Transaction transaction(local_);
-  Statement logged(local_,
-                   "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                   "'Clinic_Patient_Log'");
-  const bool fresh = !logged.Step();
-  local_.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Log (fSeq INTEGER PRIMARY KEY AUTOINCREMENT, "
-      "fPatientID INTEGER NOT NULL)");
-  const std::string toLog =
-      " ON Patient_info WHEN NEW.fProviderID = " + std::to_string(kSystemProvider) +
-      " BEGIN INSERT INTO Clinic_Patient_Log (fPatientID) VALUES (NEW.fID); END";
-  local_.Execute(std::string("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Added AFTER INSERT") +
-                 toLog);
-  local_.Execute(std::string("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Changed AFTER UPDATE OF "
-                             "fIdentifier, fIdentifierSystem, fFirstName, fMiddleName, fLastName, "
-                             "fBirthDate, fGender, fPhone, fEmail") +
-                 toLog);
-  // The patients added before the log are logged once, so that every patient reaches the store.
-  if (fresh) {
-    local_.Execute(
-        "INSERT INTO Clinic_Patient_Log (fPatientID) SELECT fID FROM Patient_info WHERE "
-        "fProviderID = " +
-        std::to_string(kSystemProvider) + " ORDER BY fID");
-  }
-  local_.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Sent (fStore VARCHAR(255) PRIMARY KEY, "
-      "fPatientMark INTEGER NOT NULL DEFAULT 0, fAuditMark INTEGER NOT NULL DEFAULT 0, "
-      "fTakeFrom VARCHAR(20) NOT NULL DEFAULT '0')");
-  // The store's version of each patient as this workstation last had it, and the changes made
-  // here on an older version than the store's, which wait for the user's choice.
-  local_.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Version (fStore VARCHAR(255) NOT NULL, "
-      "fIdentifier VARCHAR(64) NOT NULL, fVersion INTEGER NOT NULL, PRIMARY KEY (fStore, "
-      "fIdentifier))");
-  local_.Execute(
-      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Conflict (fStore VARCHAR(255) NOT NULL, "
-      "fIdentifier VARCHAR(64) NOT NULL, fVersion INTEGER NOT NULL, fTheirs TEXT NOT NULL, "
-      "PRIMARY KEY (fStore, fIdentifier))");
-  Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Patient_Sent (fStore) VALUES (?)");
-  begin.Bind(1, store_);
-  begin.Step();
-  transaction.Commit();
-}
+    : local_(local), store_(std::move(store)), active_(HasPatientRegister(local_)) {}
 
 std::int64_t ClinicRegister::Mark(const char* column) {
   Statement mark(local_,
                  std::string("SELECT ") + column + " FROM Clinic_Patient_Sent WHERE fStore = ?");
   mark.Bind(1, store_);
-  mark.Step();
-  return mark.Integer(0);
+  // A store not sent to yet has no marks: everything waits.
+  return mark.Step() ? mark.Integer(0) : 0;
 }
 
 std::int64_t ClinicRegister::LastLogged() {
@@ -170,6 +125,10 @@ std::int64_t ClinicRegister::LastLogged() {
 }
 
 void ClinicRegister::SetMark(const char* column, const std::string& value) {
+  // The store's row is made at its first mark.
+  Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Patient_Sent (fStore) VALUES (?)");
+  begin.Bind(1, store_);
+  begin.Step();
   Statement mark(
       local_, std::string("UPDATE Clinic_Patient_Sent SET ") + column + " = ?2 WHERE fStore = ?1");
   mark.Bind(1, store_);
@@ -348,8 +307,7 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
   {
     Statement from(local_, "SELECT fTakeFrom FROM Clinic_Patient_Sent WHERE fStore = ?");
     from.Bind(1, store_);
-    from.Step();
-    takeFrom = from.Text(0);
+    takeFrom = from.Step() ? from.Text(0) : std::string("0");
   }
   // One statement, one snapshot: every transaction below its oldest running one is seen in it,
   // and the next take looks again from there. The first column is the snapshot's; a row without

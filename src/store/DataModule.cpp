@@ -12,6 +12,7 @@
 #include "shell/Notice.h"
 #include "shell/Translation.h"
 #include "store/ConnectionString.h"
+#include "store/LocalFile.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
@@ -173,9 +174,11 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
     }
     db_ = std::make_unique<Database>(target->path, target->password);
     step = 1;
-    // Files made before the patient register gain it; a reader beside the program only reads.
+    // A file of an earlier shape is brought to this one, and the audit's rules are kept; a reader
+    // beside the program only reads.
     if (access == Access::Exclusive) {
-      AddPatientRegister(*db_);
+      UpgradeLocalFile(*db_);
+      KeepPatientAudit(*db_);
       if (const auto broken = CheckPatientAudit(*db_)) {
         notices_.Tell(Notice::Error(texts_.LangText(broken->English()) + " " +
                                     std::to_string(broken->entry) + "\r\n" + target->path));

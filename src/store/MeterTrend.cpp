@@ -35,9 +35,7 @@ void AddTrendPoint(MeterTrend& trend, std::size_t analyte, TDateTime when, std::
       {when, *value, std::string(UnitWord(TrimmedAscii(unit))), trimmed, std::string(line)});
 }
 
-MeterTrends::MeterTrends(Database& db) : db_(db) {
-  CreateHistoryMeterIndex(db_);
-}
+MeterTrends::MeterTrends(Database& db) : db_(db) {}
 
 std::vector<std::string> MeterTrends::Meters(std::optional<std::int64_t> patient) const {
   std::vector<std::string> meters;

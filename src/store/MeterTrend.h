@@ -47,7 +47,7 @@ void AddTrendPoint(MeterTrend& trend, std::size_t analyte, TDateTime when, std::
 // thread only; every call throws DatabaseError naming the statement.
 class MeterTrends {
  public:
-  // Makes the meter index when it is missing (the first time, on a long history, in seconds).
+  // The meter index is the file's (UpgradeLocalFile).
   explicit MeterTrends(Database& db);
 
   // Every meter ID of both tables, once each, in order; those of the patient's results only when

@@ -42,13 +42,6 @@ void PagedRows::Open(Database& db) {
   Close();
   try {
     CheckTable(db, Name(), layout_.Table());
-    if (order_ == PageOrder::NewestMeasuredFirst) {
-      try {
-        CreateHistoryOrderIndex(db);
-      } catch (const DatabaseError&) {
-        // Without it the pages are slower to read, not wrong: a full disk must not hide them.
-      }
-    }
     // One pass over the order: the count, and where each page begins.
     const std::string from = " FROM " + layout_.Table().name + " WHERE " + Where();
     int rows = 0;

@@ -55,6 +55,11 @@ void KeepPatientAudit(Database& db) {
   // start.
   if (HasDigests(db) && HasTriggers(db)) return;
   Transaction transaction(db);
+  ChainPatientAudit(db);
+  transaction.Commit();
+}
+
+void ChainPatientAudit(Database& db) {
   if (!HasDigests(db)) {
     // The entries made before the chain are chained as they are, once.
     db.Execute("DROP TRIGGER IF EXISTS Patient_Audit_Kept_UPDATE");
@@ -76,7 +81,6 @@ void KeepPatientAudit(Database& db) {
                " ON Patient_Audit BEGIN SELECT RAISE(ABORT, 'The audit of patients is never "
                "changed or removed.'); END");
   }
-  transaction.Commit();
 }
 
 std::string NextAuditDigest(Database& db, const std::string& when, const std::string& user,

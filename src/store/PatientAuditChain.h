@@ -23,6 +23,8 @@ class Database;
 // change or remove an entry, and gives a file made before the chain its digests, once, in one
 // transaction. Call with the patient register present. Throws DatabaseError.
 void KeepPatientAudit(Database& db);
+// The same within the caller's transaction, whether the rules stand or not.
+void ChainPatientAudit(Database& db);
 
 // The digest the next entry is appended with; in the transaction that appends it. Throws
 // DatabaseError.

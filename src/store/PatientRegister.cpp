@@ -206,34 +206,6 @@ bool HasPatientRegister(Database& db) {
   return table.Step();
 }
 
-bool AddPatientRegister(Database& db) {
-  bool added = false;
-  {
-    Transaction transaction(db);
-    if (!HasPatientRegister(db)) {
-      db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifier VARCHAR(64)");
-      db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifierSystem VARCHAR(255)");
-      db.Execute("CREATE UNIQUE INDEX Patient_info_fID ON Patient_info (fID)");
-      db.Execute("CREATE UNIQUE INDEX Patient_info_Identifier ON Patient_info (fIdentifier)");
-      db.Execute("CREATE INDEX Patient_info_Name ON Patient_info (fLastName, fFirstName)");
-      db.Execute(
-          "CREATE TABLE Result_Patient (fResultID INTEGER PRIMARY KEY, fPatientID INTEGER NOT "
-          "NULL)");
-      db.Execute("CREATE INDEX Result_Patient_fPatientID ON Result_Patient (fPatientID)");
-      // A history row is found by its number when its patient changes.
-      db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
-      db.Execute(
-          "CREATE TABLE Patient_Audit (fID INTEGER PRIMARY KEY AUTOINCREMENT, fWhen VARCHAR(19) "
-          "NOT NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, "
-          "fFromPatient INTEGER, fToPatient INTEGER, fRows TEXT NOT NULL)");
-      added = true;
-      transaction.Commit();
-    }
-  }
-  KeepPatientAudit(db);
-  return added;
-}
-
 std::string Patient::FullName() const {
   // Names in the Han, kana and Hangul scripts are written family name first, and two such parts
   // without a blank between them: "王小明".

@@ -13,14 +13,11 @@ namespace tessel {
 class Database;
 class UserTexts;
 
-// The patient register's place in the local file: the table Patient_info gains the clinic's
-// identifier of each patient (unique) and its system, and the tables Result_Patient (which patient
-// a result row is of, by the row's number) and Patient_Audit (every change of a row's patient,
-// kept for good) are added. Files made before them open as ever; this adds them in one
-// transaction, and keeps the audit's rules (KeepPatientAudit) in any file. For a file opened for
-// writing. Returns false when the file had the register already. Throws DatabaseError.
-bool AddPatientRegister(Database& db);
-// Whether the file has the register; a file opened only for reading may lack it.
+// The patient register's place in the local file (UpgradeLocalFile adds it): the table
+// Patient_info gains the clinic's identifier of each patient (unique) and its system, and the
+// tables Result_Patient (which patient a result row is of, by the row's number) and Patient_Audit
+// (every change of a row's patient, kept for good) are added.
+// Whether the file has the register; a file of an older shape opened only for reading may lack it.
 bool HasPatientRegister(Database& db);
 
 // A patient as the register keeps one. Texts are UTF-8.

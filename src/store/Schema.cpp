@@ -5,6 +5,7 @@
 
 #include "shell/Analytes.h"
 #include "shell/AsciiText.h"
+#include "store/LocalFile.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
@@ -251,14 +252,12 @@ void CreateSchema(Database& db) {
   }
   // The result query selects by patient: with this index a start-up reads only the rows in view.
   db.Execute("CREATE INDEX Result_Log_fPatientID ON Result_Log (fPatientID)");
-  CreateHistoryOrderIndex(db);
-  CreateHistoryMeterIndex(db);
   db.Execute(
       "INSERT INTO System_Info (fUnit, fUnitScale, fCom, fDefaultMeterType, fDefaultDll, "
       "fDefaultUnit, fDefaultHighValue, fDefaultLowValue, fDefaultHypoValue, fLastUser) "
       "VALUES ('mmol/L', 1, 'COM1', 1, '', 'mmol/L', 0, 0, 0, 0)");
   transaction.Commit();
-  AddPatientRegister(db);
+  UpgradeLocalFile(db);
 }
 
 }  // namespace tessel

@@ -43,14 +43,13 @@ std::string CreateTableSql(const TableDef& table);
 // database.
 void CreateSchema(Database& db);
 
-// The index that serves the history newest first for a patient, made when missing (databases made
-// before it have none). The first time, on a long history, this takes seconds. Throws
-// DatabaseError.
+// The index that serves the history newest first for a patient, made when missing
+// (UpgradeLocalFile: on a long history, this takes seconds). Throws DatabaseError.
 void CreateHistoryOrderIndex(Database& db);
 
-// The index that serves one meter's results in time order in the history, made when missing. The
-// result table holds one download's rows and is read whole; an index there would slow every
-// import. Throws DatabaseError.
+// The index that serves one meter's results in time order in the history, made when missing
+// (UpgradeLocalFile). The result table holds one download's rows and is read whole; an index there
+// would slow every import. Throws DatabaseError.
 void CreateHistoryMeterIndex(Database& db);
 
 }  // namespace tessel

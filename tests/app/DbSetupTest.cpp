@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "shell/AppPaths.h"
+#include "store/LocalFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
@@ -62,7 +63,7 @@ TEST_F(DbSetupTest, MakesAnOwnerOnlyDatabaseTheProgramCanOpen) {
   EXPECT_EQ(Run().first, 0) << "an existing database is left alone";
 }
 
-TEST_F(DbSetupTest, ADatabaseMadeBeforeThePatientRegisterGainsItAndKeepsItsRows) {
+TEST_F(DbSetupTest, ADatabaseOfAnEarlierShapeIsBroughtToTheCurrentOneAndKeepsItsRows) {
   fs::create_directories(Data());
   {
     Database old(DbFile().string(), "Rk4Tq8Wz2Pm", true);
@@ -76,9 +77,11 @@ TEST_F(DbSetupTest, ADatabaseMadeBeforeThePatientRegisterGainsItAndKeepsItsRows)
   ASSERT_TRUE(tool.waitForFinished(20000));
   EXPECT_EQ(tool.exitCode(), 0);
   EXPECT_EQ(tool.readAllStandardOutput().toStdString(),
-            "The database " + DbFile().string() + " gained the patient register.\n");
+            "The database " + DbFile().string() + " was brought from shape 0 to " +
+                std::to_string(kLocalFileShape) + ".\n");
   Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
   EXPECT_TRUE(HasPatientRegister(db));
+  EXPECT_EQ(LocalFileShape(db), kLocalFileShape);
   Statement rows(db, "SELECT count(*) FROM Result_Log");
   rows.Step();
   EXPECT_EQ(rows.Integer(0), 1);

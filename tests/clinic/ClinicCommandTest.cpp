@@ -67,7 +67,9 @@ TEST_F(ClinicCommandTest, AWorkstationsDownloadReachesTheStoreOnce) {
   NameClinicStore(store.Conninfo(store.Role("desk")));
   ASSERT_EQ(Download({QString(SAMPLES_DIR) + "/transfer-3.txt"}).first, 0)
       << stderrText.toStdString();
+  const std::string before = test::ReadFile(DbPath());
   Finished status = Run({"clinic", "status"});
+  EXPECT_EQ(test::ReadFile(DbPath()), before) << "status only reads the local file";
   EXPECT_EQ(status.exitCode, 8) << status.err;
   EXPECT_NE(status.out.find("Waiting: 3 rows\nLast sent: never\n"), std::string::npos)
       << status.out;

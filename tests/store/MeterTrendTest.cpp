@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/LocalFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
@@ -114,9 +115,10 @@ TEST_F(MeterTrendTest, OneMetersResultsInTimeOrderWithUnitsAndFlagsAsReceived) {
   EXPECT_TRUE(trends.Meters().empty());
 }
 
-TEST_F(MeterTrendTest, AnOldDatabaseGetsTheMeterIndex) {
+TEST_F(MeterTrendTest, AnOldDatabaseGetsTheMeterIndexWhenItIsUpgraded) {
+  db.Execute("PRAGMA user_version = 0");
   db.Execute("DROP INDEX Result_Log_His_Meter_Time");
-  MeterTrends trends(db);
+  UpgradeLocalFile(db);
   Statement plan(db,
                  "EXPLAIN QUERY PLAN SELECT fDate FROM Result_Log_His WHERE fMeterID = 'x' "
                  "ORDER BY fDate");

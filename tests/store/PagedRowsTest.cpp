@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "store/LocalFile.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/TempDir.h"
@@ -170,11 +171,14 @@ TEST_F(PagedRowsTest, AnEmptyHistoryAndAPageExactlyFull) {
   EXPECT_TRUE(IsNull(history.Value(PagedRows::kPageRows, 0)));
 }
 
-TEST_F(PagedRowsTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneAtOpening) {
+TEST_F(PagedRowsTest, ADatabaseWithTheFormerOrderIndexGetsTheNewOneWhenItIsUpgraded) {
+  // As a file made before the shapes were numbered holds it.
+  db.Execute("PRAGMA user_version = 0");
   db.Execute("DROP INDEX Result_Log_His_Measured");
   db.Execute(
       "CREATE INDEX Result_Log_His_Newest ON Result_Log_His (fPatientID, fDateTime, fMeterType)");
   Fill(10);
+  UpgradeLocalFile(db);
   history.Open(db);
   Statement index(db,
                   "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE name "

@@ -163,27 +163,6 @@ TEST_F(PatientRegisterTest, ABirthDateOrGenderNotGivenIsStoredAsNone) {
   EXPECT_EQ(patients.ById(id)->gender, "unknown") << "told unknown is kept apart from not given";
 }
 
-TEST(PatientRegisterSchema, AFileMadeBeforeTheRegisterGainsItOnceKeepingItsRows) {
-  test::ProgramFolder folder;
-  const std::string path = folder.dir.Path() / "old.dat";
-  {
-    Database old(path, folder.kKey, true);
-    for (const TableDef* table :
-         {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(), &SystemInfoTable()})
-      old.Execute(CreateTableSql(*table));
-    old.Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-1')");
-  }
-  Database db(path, folder.kKey);
-  EXPECT_FALSE(HasPatientRegister(db));
-  EXPECT_TRUE(AddPatientRegister(db));
-  EXPECT_FALSE(AddPatientRegister(db)) << "a second time changes nothing";
-  PatientRegister patients(db);
-  const std::int64_t id = patients.Add(Person("MRN-1", "Anna", "Schmidt"));
-  PatientAssignments assignments(db, {"nurse", "desk-1"});
-  EXPECT_EQ(assignments.Assign({1}, id), 1);
-  CheckTable(db, "qryCheckData", PatientInfoTable());
-}
-
 TEST_F(PatientRegisterTest, AssigningChangesOnlyTheRowsPatientAndAuditsEveryChange) {
   for (int i = 1; i <= 4; ++i) {
     db.Execute(
@@ -307,7 +286,7 @@ TEST(PatientAudit, AnAuditMadeBeforeTheChainIsChainedOnce) {
       "fToPatient, fRows FROM Chained");
   db.Execute("DROP TABLE Chained");
   EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << "no chain yet, nothing to find";
-  AddPatientRegister(db);
+  KeepPatientAudit(db);
   EXPECT_EQ(CheckPatientAudit(db), std::nullopt);
   PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, std::nullopt);
   EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << "the chain goes on";

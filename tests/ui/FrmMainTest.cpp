@@ -401,7 +401,6 @@ TEST_F(FrmMainTest, APatientChangedHereAndAtAnotherWorkstationIsTheUsersChoice) 
   const std::string setting = store.Conninfo("postgres");
   UseClinicStore(setting);
   Open([&](Database& db) {
-    AddPatientRegister(db);
     PatientRegister(db).Add(test::Person("MRN-0042", "Anna", "Schmidt"));
     PgConnection clinic(setting);
     ClinicOutbox(db, setting).Send(clinic);
@@ -1458,7 +1457,6 @@ TEST_F(FrmMainTest, AMeterPulledInTheMiddleOfATransferIsSaidBeforeItsPatientIsPr
        "Die Übertragung wurde unterbrochen (%1). Empfangen: %2."},
       {"The transfer was incomplete: the rest is still on the meter.", "Unvollständig."}};
   Open([](Database& db) {
-    AddPatientRegister(db);
     const std::int64_t anna = PatientRegister(db).Add(test::Person("MRN-0042", "Anna", "Schmidt"));
     db.Execute(
         "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fDateTime) VALUES (-1000, "

@@ -115,7 +115,8 @@ TEST_F(ResultGridViewTest, RowsAppendedFasterThanPaintedWhileFollowingShowTheMod
 
 TEST_F(ResultGridViewTest, OtherChangesRepaintTheWholeView) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"a row inserted above", [&] { model_.insertRow(0, {new QStandardItem("new")}); }},
+      {"a row inserted above",
+       [&] { model_.insertRow(0, QList<QStandardItem*>{new QStandardItem("new")}); }},
       {"a row removed", [&] { model_.removeRow(3); }},
       {"the model reset", [&] { model_.setRowCount(20); }},
       {"the font changed", [&] { view_.setFont(QFont("DejaVu Sans", 15)); }},

@@ -28,6 +28,7 @@
 #include "shell/Settings.h"
 #include "shell/Version.h"
 #include "store/DatabaseFile.h"
+#include "store/LocalFile.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
@@ -211,10 +212,14 @@ int main(int argc, char* argv[]) {
     if (std::get<Command>(parsed).check) return CheckAudit(file.string(), option.DatabasePassword);
     if (!MakeFolder(paths.DataRoot) || !MakeFolder(folder)) return 1;
     if (!CreateDatabaseFile(file.string(), option.DatabasePassword)) {
-      // A file made before the patient register gains it; nothing else of it is touched.
+      // A file of an earlier shape is brought to this one; nothing else of it is touched.
       Database db(file.string(), option.DatabasePassword);
-      std::cout << (AddPatientRegister(db)
-                        ? "The database " + file.string() + " gained the patient register.\n"
+      const int shape = LocalFileShape(db);
+      UpgradeLocalFile(db);
+      std::cout << (shape < kLocalFileShape
+                        ? "The database " + file.string() + " was brought from shape " +
+                              std::to_string(shape) + " to " + std::to_string(kLocalFileShape) +
+                              ".\n"
                         : "The database " + file.string() +
                               " already exists; nothing was changed.\n");
       return 0;

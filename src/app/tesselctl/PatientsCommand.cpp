@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "platform/QtText.h"
+#include "store/LocalFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
@@ -116,7 +117,7 @@ int Run(Options options) {
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
   Database& db = workspace.dm.Connection();
   if (options.action == Action::Add) {
-    AddPatientRegister(db);
+    UpgradeLocalFile(db);
     options.patient.system = workspace.option.PatientIdentifierSystem;
     try {
       PatientRegister(db).Add(options.patient);

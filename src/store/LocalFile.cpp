@@ -1,0 +1,125 @@
+#include "store/LocalFile.h"
+
+#include <string>
+
+#include "shell/RandomBytes.h"
+#include "store/PatientAuditChain.h"
+#include "store/PatientRegister.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+namespace tessel {
+
+namespace {
+
+void IndexTheHistory(Database& db) {
+  CreateHistoryOrderIndex(db);
+  CreateHistoryMeterIndex(db);
+  // A history row is found by its number when its patient changes, and read from the clinic
+  // store's mark on.
+  db.Execute("CREATE INDEX IF NOT EXISTS Result_Log_His_fID ON Result_Log_His (fID)");
+}
+
+void AddPatientRegister(Database& db) {
+  if (HasPatientRegister(db)) return;
+  db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifier VARCHAR(64)");
+  db.Execute("ALTER TABLE Patient_info ADD COLUMN fIdentifierSystem VARCHAR(255)");
+  db.Execute("CREATE UNIQUE INDEX Patient_info_fID ON Patient_info (fID)");
+  db.Execute("CREATE UNIQUE INDEX Patient_info_Identifier ON Patient_info (fIdentifier)");
+  db.Execute("CREATE INDEX Patient_info_Name ON Patient_info (fLastName, fFirstName)");
+  db.Execute(
+      "CREATE TABLE Result_Patient (fResultID INTEGER PRIMARY KEY, fPatientID INTEGER NOT NULL)");
+  db.Execute("CREATE INDEX Result_Patient_fPatientID ON Result_Patient (fPatientID)");
+  db.Execute(
+      "CREATE TABLE Patient_Audit (fID INTEGER PRIMARY KEY AUTOINCREMENT, fWhen VARCHAR(19) NOT "
+      "NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, fFromPatient "
+      "INTEGER, fToPatient INTEGER, fRows TEXT NOT NULL)");
+}
+
+void AddRowMarks(Database& db) {
+  // The file's identity in the clinic store, drawn once: two files of one workstation number
+  // their rows alike, and the store tells their rows apart by it.
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_File (fOne INTEGER PRIMARY KEY CHECK (fOne = 1), "
+      "fFileID VARCHAR(32) NOT NULL)");
+  Statement identity(db, "INSERT OR IGNORE INTO Clinic_File (fOne, fFileID) VALUES (1, ?)");
+  identity.Bind(1, RandomHex(16));
+  identity.Step();
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Sent (fStore VARCHAR(255) PRIMARY KEY, fLastID INTEGER "
+      "NOT NULL, fSentAt VARCHAR(20))");
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Refused (fStore VARCHAR(255) NOT NULL, fID INTEGER NOT "
+      "NULL, fReason TEXT NOT NULL, PRIMARY KEY (fStore, fID))");
+}
+
+void AddPatientMarks(Database& db) {
+  Statement logged(db,
+                   "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                   "'Clinic_Patient_Log'");
+  const bool fresh = !logged.Step();
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Log (fSeq INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "fPatientID INTEGER NOT NULL)");
+  const std::string toLog =
+      " ON Patient_info WHEN NEW.fProviderID = " + std::to_string(kSystemProvider) +
+      " BEGIN INSERT INTO Clinic_Patient_Log (fPatientID) VALUES (NEW.fID); END";
+  db.Execute("CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Added AFTER INSERT" + toLog);
+  db.Execute(
+      "CREATE TRIGGER IF NOT EXISTS Clinic_Patient_Changed AFTER UPDATE OF fIdentifier, "
+      "fIdentifierSystem, fFirstName, fMiddleName, fLastName, fBirthDate, fGender, fPhone, "
+      "fEmail" +
+      toLog);
+  // The patients added before the log are logged once, so that every patient reaches the store.
+  if (fresh) {
+    db.Execute(
+        "INSERT INTO Clinic_Patient_Log (fPatientID) SELECT fID FROM Patient_info WHERE "
+        "fProviderID = " +
+        std::to_string(kSystemProvider) + " ORDER BY fID");
+  }
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Sent (fStore VARCHAR(255) PRIMARY KEY, "
+      "fPatientMark INTEGER NOT NULL DEFAULT 0, fAuditMark INTEGER NOT NULL DEFAULT 0, "
+      "fTakeFrom VARCHAR(20) NOT NULL DEFAULT '0')");
+  // The store's version of each patient as this workstation last had it, and the changes made
+  // here on an older version than the store's, which wait for the user's choice.
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Version (fStore VARCHAR(255) NOT NULL, "
+      "fIdentifier VARCHAR(64) NOT NULL, fVersion INTEGER NOT NULL, PRIMARY KEY (fStore, "
+      "fIdentifier))");
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Clinic_Patient_Conflict (fStore VARCHAR(255) NOT NULL, "
+      "fIdentifier VARCHAR(64) NOT NULL, fVersion INTEGER NOT NULL, fTheirs TEXT NOT NULL, "
+      "PRIMARY KEY (fStore, fIdentifier))");
+}
+
+// Step n makes shape n from shape n - 1.
+constexpr void (*kSteps[kLocalFileShape])(Database&) = {
+    IndexTheHistory, AddPatientRegister, ChainPatientAudit, AddRowMarks, AddPatientMarks};
+
+}  // namespace
+
+int LocalFileShape(Database& db) {
+  Statement shape(db, "PRAGMA user_version");
+  shape.Step();
+  return static_cast<int>(shape.Integer(0));
+}
+
+void UpgradeLocalFile(Database& db) {
+  const int shape = LocalFileShape(db);
+  if (shape == kLocalFileShape) return;
+  if (shape > kLocalFileShape) {
+    throw DatabaseError("The database file was made by a newer version of TesselHB (shape " +
+                        std::to_string(shape) + "); this version reads files up to shape " +
+                        std::to_string(kLocalFileShape) +
+                        ". Install the newer version; the file was not changed.");
+  }
+  Transaction transaction(db);
+  // Another copy may have upgraded it meanwhile.
+  for (int step = LocalFileShape(db); step < kLocalFileShape; ++step)
+    kSteps[step](db);
+  db.Execute("PRAGMA user_version = " + std::to_string(kLocalFileShape));
+  transaction.Commit();
+}
+
+}  // namespace tessel
