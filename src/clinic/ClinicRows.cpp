@@ -235,14 +235,7 @@ void ClinicRows::EnsureRead(int row) const {
 }
 
 const PackedRow* ClinicRows::Row(int row) const {
-  const std::vector<PackedRow>* page;
-  try {
-    page = Page(row);
-  } catch (const ClinicError&) {
-    return nullptr;  // shown empty; the next showing of the page reads it again
-  }
-  const auto at = static_cast<std::size_t>(row % kPageRows);
-  return page && at < page->size() ? &(*page)[at] : nullptr;
+  return RowOfPage<ClinicError>(row, kPageRows, [this](int at) { return Page(at); });
 }
 
 }  // namespace tessel

@@ -30,4 +30,19 @@ class PageCache {
   std::list<Page> pages_;  // most recently used first
 };
 
+// The row of a grid whose rows are read a page of pageRows at a time by page(row); null for a row
+// past the last or a page that could not be read (Error), which shows empty, and the next showing
+// of the page reads it again.
+template <typename Error, typename PageOf>
+const PackedRow* RowOfPage(int row, int pageRows, PageOf page) {
+  const std::vector<PackedRow>* rows;
+  try {
+    rows = page(row);
+  } catch (const Error&) {
+    return nullptr;
+  }
+  const auto at = static_cast<std::size_t>(row % pageRows);
+  return rows && at < rows->size() ? &(*rows)[at] : nullptr;
+}
+
 }  // namespace tessel

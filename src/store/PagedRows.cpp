@@ -170,14 +170,7 @@ void PagedRows::EnsureRead(int row) const {
 }
 
 const PackedRow* PagedRows::Row(int row) const {
-  const std::vector<PackedRow>* page;
-  try {
-    page = Page(row);
-  } catch (const DatabaseError&) {
-    return nullptr;  // shown empty; the next showing of the page reads it again
-  }
-  const auto at = static_cast<std::size_t>(row % kPageRows);
-  return page && at < page->size() ? &(*page)[at] : nullptr;
+  return RowOfPage<DatabaseError>(row, kPageRows, [this](int at) { return Page(at); });
 }
 
 }  // namespace tessel
