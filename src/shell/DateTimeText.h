@@ -24,6 +24,9 @@ struct FormatSettings {
   std::array<std::string, 7> shortDayNames = {"SUN", "MON", "TWE", "WED", "THU", "FRI", "SAT"};
 };
 
+// The program's conventions. Written once at start-up, before any other thread starts
+// (TDM::DataModuleCreate); read-only afterwards, from any thread (the clinic's history reads the
+// decimal separator on its own).
 FormatSettings& DateTimeConventions();
 
 // Formats with a pattern: yyyy yy (year), mm m (month), dd d (day), hh h (hour), nn n (minute),

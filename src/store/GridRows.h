@@ -20,8 +20,10 @@ class ResultSetObserver {
   virtual void Reset() = 0;
 };
 
-// The rows a grid shows, held in memory or read on demand. GUI thread only. Reading a row the
-// observer was told of never throws: one that cannot be read again reads as empty.
+// The rows a grid shows, held in memory or read on demand. One thread: the GUI thread for the
+// local file's rows; for the clinic store's (ClinicRows), the connection's owner, which hands
+// the GUI thread what it read (ClinicHistory). Reading a row the observer was told of never
+// throws: one that cannot be read again reads as empty.
 class GridRows {
  public:
   virtual ~GridRows() = default;
@@ -34,7 +36,8 @@ class GridRows {
   virtual FieldValue Value(int row, int field) const = 0;
   virtual std::string DisplayText(int row, int field) const = 0;
   // Reads a row now if it is read on demand, so that an export learns of a failure instead of
-  // writing the row empty. Throws DatabaseError naming the query.
+  // writing the row empty. Throws the reader's error: DatabaseError naming the query for the
+  // local file, ClinicError for the clinic store.
   virtual void EnsureRead(int /*row*/) const {}
   virtual void SetObserver(ResultSetObserver* observer) = 0;
 };
