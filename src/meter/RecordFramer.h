@@ -17,6 +17,8 @@ namespace tessel {
 // 150): a longer part is damaged, no record, and is put aside for TakeDamaged up to and with its
 // end marker. What the framer holds stays bounded whatever the stream, and which parts are damaged
 // does not depend on how the stream was split either.
+//
+// One thread, the meter driver's receiving one; throws only std::bad_alloc.
 class RecordFramer {
  public:
   static constexpr std::size_t kLongestRecord = 4096;

@@ -9,6 +9,8 @@
 
 namespace tessel {
 
+// Pure functions of their text: any thread; none throws but for std::bad_alloc.
+
 // Splits at each Sep; a text ending in Sep gives no empty last item, and each Sep that directly
 // follows another gives an empty item.
 std::vector<std::string> SplitText(std::string_view text, std::string_view sep);

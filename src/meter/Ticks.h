@@ -5,7 +5,8 @@
 
 namespace tessel {
 
-// A millisecond counter that wraps at 2^32; differences are taken modulo 2^32.
+// A millisecond counter that wraps at 2^32; differences are taken modulo 2^32. Called from any
+// thread; never throws.
 using TickSource = std::function<std::uint32_t()>;
 
 std::uint32_t SystemTicks();

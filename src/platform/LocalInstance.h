@@ -13,7 +13,8 @@ namespace tessel {
 // data folder (what the database lock protects): the first copy listens; a second copy of the same
 // user on the same data folder connects and asks it to bring its window forward. Both ends check
 // that the other runs as the same user: a process of another user that took the name is never
-// taken for a running copy.
+// taken for a running copy. GUI thread only; nothing throws: a socket that cannot be used counts
+// as no running copy.
 class LocalInstance : public RunningCopy {
  public:
   LocalInstance(const QString& applicationTitle, const std::string& dataRoot);

@@ -6,6 +6,8 @@
 
 namespace tessel {
 
+// Pure conversions: any thread, nothing throws.
+
 // The program's texts (a meter's bytes, the database's, the settings', the translations') shown
 // by Qt under the rule every export follows: valid UTF-8 as it is, any other byte as its Latin-1
 // character, so the grid, History, Trends and a workbook show one ID alike.

@@ -10,7 +10,8 @@ namespace tessel {
 
 // Translations from the Qt Linguist files in the language folders beside the program: "2052"
 // (Simplified Chinese), "1031" (German) and "1033" (English). The language follows the user's
-// locale among the folders present; English otherwise.
+// locale among the folders present; English otherwise. A missing or damaged file means English;
+// nothing throws. GUI thread only.
 class QtTranslator : public Translator {
  public:
   static constexpr char kContext[] = "TesselHB";

@@ -16,7 +16,8 @@ struct TtyDevice {
 // order: "<model> (COM<n>)", the model being udev's ID_MODEL with "_" as blanks, else the USB
 // device's product string from sysfs, else the device's name; the number is the one the port
 // mapping under dataRoot reaches it by. A port no number reaches is named "<model> (<device>)".
-// Virtual terminals and 8250 UART slots with no UART behind them are left out. Reads sysfs only.
+// Virtual terminals and 8250 UART slots with no UART behind them are left out. Reads sysfs only;
+// any thread; a device it cannot read is named by its device file, and nothing throws.
 std::vector<std::string> SerialPortNames(const std::vector<TtyDevice>& devices,
                                          const std::string& dataRoot);
 
