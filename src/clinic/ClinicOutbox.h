@@ -54,13 +54,13 @@ struct ClinicRefusal {
 // The patient register's share (ClinicRegister) travels with the rows: after them, so that a
 // change of a row's patient finds the row in the store.
 //
-// The local file gains the tables Clinic_Sent, Clinic_File and Clinic_Refused only when a clinic
-// store is named. One thread at a time; the local connection may be shared with the program's own
-// writes only on that thread.
+// The marks are the local file's tables Clinic_Sent, Clinic_File and Clinic_Refused, which the
+// file's shape holds (UpgradeLocalFile); making an outbox writes nothing. One thread at a time;
+// the local connection may be shared with the program's own writes only on that thread.
 class ClinicOutbox {
  public:
   // store: the setting that names the clinic store; another store starts from the first row.
-  // Throws DatabaseError, or std::system_error when the file's identity cannot be drawn.
+  // Throws DatabaseError, saying so for a file of an older shape.
   ClinicOutbox(Database& local, std::string store);
 
   // Rows that wait. Throws DatabaseError.
