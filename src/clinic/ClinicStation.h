@@ -37,7 +37,6 @@ class ClinicStation {
   void Wake() { link_.Wake(); }
   // The clinic's history, its worker started at the first call.
   ClinicHistory& History();
-  bool HasHistory() const { return history_ != nullptr; }
 
  private:
   const std::string service_;

@@ -249,13 +249,12 @@ void DownloadSession::ReportUnfinishedRecord() {
 
 void DownloadSession::ReportDroppedRecords() {
   if (counters_.DroppedCount == 0) return;
-  const std::vector<std::string>& dates = droppedDates_;
   // The dates say why: a clock the meter was set to wrongly shows in them.
   std::string said;
   constexpr std::size_t kDatesSaid = 5;
-  for (std::size_t i = 0; i < std::min(dates.size(), kDatesSaid); ++i)
-    said += (i > 0 ? ", \"" : "\"") + dates[i] + "\"";
-  if (dates.size() > kDatesSaid) said += ", \u2026";
+  for (std::size_t i = 0; i < std::min(droppedDates_.size(), kDatesSaid); ++i)
+    said += (i > 0 ? ", \"" : "\"") + droppedDates_[i] + "\"";
+  if (droppedDates_.size() > kDatesSaid) said += ", \u2026";
   view_.Tell(Notice::Error(
       texts_.LangText("Records of this transfer that could not be read and were not stored:") +
       " " + std::to_string(counters_.DroppedCount) + "\r\n" +

@@ -121,14 +121,12 @@ void DateField::ShowCalendar() {
   auto* action = new QWidgetAction(&menu);
   action->setDefaultWidget(calendar);
   menu.addAction(action);
-  connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu](QDate date) {
+  const auto take = [this, &menu](QDate date) {
     SetDate(date);
     menu.close();
-  });
-  connect(calendar, &QCalendarWidget::activated, &menu, [this, &menu](QDate date) {
-    SetDate(date);
-    menu.close();
-  });
+  };
+  connect(calendar, &QCalendarWidget::clicked, &menu, take);
+  connect(calendar, &QCalendarWidget::activated, &menu, take);
   calendar->setFocus();
   menu.exec(mapToGlobal(edit_->geometry().bottomLeft()));
   edit_->setFocus();

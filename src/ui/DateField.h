@@ -26,8 +26,8 @@ class DateField : public QWidget {
   DateField(const UserTexts& texts, QString format, QDate earliest, QDate latest,
             QWidget* parent = nullptr);
 
-  // The date read from the text, none for an empty text; nullopt too, with the reason shown
-  // beside the field, for a text that is no date in the range. Check() says which.
+  // The date read from the text; nullopt for an empty text and for one that is no date in the
+  // range, which Check() tells apart and says.
   std::optional<QDate> Date() const;
   // Whether the text is empty or a date in the range; shows the reason beside the field if not.
   bool Check();
