@@ -26,6 +26,7 @@
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
 #include "store/DatabaseFile.h"
+#include "store/Outbox.h"
 #include "store/Sqlite.h"
 
 namespace {
@@ -132,7 +133,7 @@ void Fill(tessel::Database& local, int rows) {
 double SendAll(const std::string& localPath, const std::string& conninfo, int rows) {
   tessel::Database local(localPath, kKey);
   tessel::ClinicOutbox outbox(local, conninfo);
-  local.Execute("DELETE FROM Clinic_Sent");
+  tessel::Outbox::Restart(local, tessel::OutboxKind::ClinicRows);
   tessel::PgConnection clinic(conninfo);
   const auto start = Clock::now();
   const std::int64_t sent = outbox.Send(clinic).rows;

@@ -71,10 +71,10 @@ void ClinicLink::Run(std::stop_token stop) {
       }
       std::int64_t waiting = outbox->Waiting();
       const auto refusals = [&] {
-        const std::vector<ClinicRefusal> refused = outbox->Refusals();
+        const std::vector<OutboxRefusal> refused = outbox->Refusals();
         return std::pair(static_cast<std::int64_t>(refused.size()),
                          refused.empty() ? std::string()
-                                         : "Row " + std::to_string(refused.front().row) + ": " +
+                                         : "Row " + std::to_string(refused.front().id) + ": " +
                                                refused.front().reason);
       };
       try {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "clinic/ClinicRowText.h"
 #include "clinic/ClinicSchema.h"
 #include "clinic/Postgres.h"
 #include "shell/DateTime.h"
-#include "shell/RandomBytes.h"
-#include "store/LocalFile.h"
+#include "store/Outbox.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 
@@ -21,20 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kAnalyzedAfter = 10000;
-
-// The local file's identity in the store, drawn once for the file (UpgradeLocalFile) and kept in
-// it: two files of one workstation number their rows alike, and the store tells their rows apart
-// by it. The file must be of the current shape: a file of an older one is said so.
-std::string FileIdentity(Database& local) {
-  if (LocalFileShape(local) < kLocalFileShape) {
-    throw DatabaseError(
-        "The database file is of an older shape than this program's: open it once with TesselHB "
-        "or tessel-dbsetup.");
-  }
-  Statement kept(local, "SELECT fFileID FROM Clinic_File");
-  kept.Step();
-  return kept.Text(0);
-}
+constexpr OutboxKind kRows = OutboxKind::ClinicRows;
 
 // The store's row of the local row the statement stands on, its number in column 0.
 ClinicRow StoreRow(const Statement& rows) {
@@ -82,17 +69,12 @@ std::size_t NextBatchBytes(std::size_t sent, Clock::duration took) {
 ClinicOutbox::ClinicOutbox(Database& local, std::string store)
     : local_(local),
       store_(std::move(store)),
-      file_(FileIdentity(local)),
+      file_(LocalFileIdentity(local)),
+      marks_(local_, store_),
       register_(local_, store_) {}
 
-std::int64_t ClinicOutbox::Mark() {
-  Statement mark(local_, "SELECT fLastID FROM Clinic_Sent WHERE fStore = ?");
-  mark.Bind(1, store_);
-  return mark.Step() ? mark.Integer(0) : 0;
-}
-
 std::int64_t ClinicOutbox::Waiting() {
-  return Count(Mark(), std::numeric_limits<std::int64_t>::max());
+  return Count(marks_.Mark(kRows), std::numeric_limits<std::int64_t>::max());
 }
 
 std::int64_t ClinicOutbox::Count(std::int64_t above, std::int64_t upTo) {
@@ -105,20 +87,12 @@ std::int64_t ClinicOutbox::Count(std::int64_t above, std::int64_t upTo) {
   return count.Integer(0);
 }
 
-std::vector<ClinicRefusal> ClinicOutbox::Refusals() {
-  Statement refused(local_,
-                    "SELECT fID, fReason FROM Clinic_Refused WHERE fStore = ? ORDER BY fID");
-  refused.Bind(1, store_);
-  std::vector<ClinicRefusal> refusals;
-  while (refused.Step())
-    refusals.push_back({refused.Integer(0), refused.Text(1)});
-  return refusals;
+std::vector<OutboxRefusal> ClinicOutbox::Refusals() {
+  return marks_.Refusals(kRows);
 }
 
 std::string ClinicOutbox::LastSent() {
-  Statement sent(local_, "SELECT fSentAt FROM Clinic_Sent WHERE fStore = ?");
-  sent.Bind(1, store_);
-  return sent.Step() && !sent.IsNull(0) ? sent.Text(0) : std::string();
+  return marks_.ConfirmedAt(kRows);
 }
 
 std::int64_t ClinicOutbox::Held(PgConnection& clinic) {
@@ -132,13 +106,18 @@ std::int64_t ClinicOutbox::Held(PgConnection& clinic) {
 }
 
 std::int64_t ClinicOutbox::LastKept(std::int64_t mark) {
+  // Refused rows are few: the highest rows are read down past them.
+  std::set<std::int64_t> refused;
+  for (const OutboxRefusal& refusal : marks_.Refusals(kRows))
+    refused.insert(refusal.id);
   const auto last = [&](const char* table) {
-    Statement kept(local_, std::string("SELECT fID FROM ") + table +
-                               " WHERE fID <= ?1 AND fID NOT IN (SELECT fID FROM Clinic_Refused "
-                               "WHERE fStore = ?2) ORDER BY fID DESC LIMIT 1");
+    Statement kept(local_,
+                   std::string("SELECT fID FROM ") + table + " WHERE fID <= ? ORDER BY fID DESC");
     kept.Bind(1, mark);
-    kept.Bind(2, store_);
-    return kept.Step() ? kept.Integer(0) : 0;
+    while (kept.Step()) {
+      if (!refused.contains(kept.Integer(0))) return kept.Integer(0);
+    }
+    return std::int64_t{0};
   };
   return std::max(last("Result_Log_His"), last("Result_Log"));
 }
@@ -173,41 +152,24 @@ bool ClinicOutbox::SameRow(PgConnection& clinic, std::int64_t id) {
 
 void ClinicOutbox::NewIdentity() {
   Transaction transaction(local_);
-  Statement change(local_, "UPDATE Clinic_File SET fFileID = ?2 WHERE fFileID = ?1");
-  change.Bind(1, file_);
-  change.Bind(2, RandomHex(16));
-  change.Step();
   // Another sender of this file may have drawn the new one first: every store starts afresh once.
-  if (local_.Changes() == 1) {
-    local_.Execute("DELETE FROM Clinic_Sent");
-    local_.Execute("DELETE FROM Clinic_Refused");
-    register_.SendAssignmentsAgain();
+  if (RedrawLocalFileIdentity(local_, file_)) {
+    Outbox::Restart(local_, kRows);
+    Outbox::Restart(local_, OutboxKind::ClinicAssignments);
   }
   transaction.Commit();
-  Statement kept(local_, "SELECT fFileID FROM Clinic_File");
-  kept.Step();
-  file_ = kept.Text(0);
+  file_ = LocalFileIdentity(local_);
 }
 
 void ClinicOutbox::Confirm(std::int64_t last, std::int64_t rows, ClinicSent& sent) {
-  Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Sent (fStore, fLastID) VALUES (?, 0)");
-  begin.Bind(1, store_);
-  begin.Step();
-  // Another sender of this workstation may have moved the mark further meanwhile.
-  Statement confirm(local_,
-                    "UPDATE Clinic_Sent SET fLastID = max(fLastID, ?2), fSentAt = ?3 "
-                    "WHERE fStore = ?1");
-  confirm.Bind(1, store_);
-  confirm.Bind(2, last);
-  confirm.Bind(3, LocalNowText("%Y-%m-%d %H:%M:%S"));
-  confirm.Step();
+  marks_.Confirm(kRows, last);
   sent.rows += rows;
 }
 
 std::int64_t ClinicOutbox::Settle(PgConnection& clinic, ClinicSent& sent) {
   // The mark first: it moves only after the store committed, so a mark read before the store is
   // never above what the store holds, whatever another sender does meanwhile.
-  const std::int64_t mark = Mark();
+  const std::int64_t mark = marks_.Mark(kRows);
   const std::int64_t held = Held(clinic);
   if (held > 0 && !SameRow(clinic, held)) {
     NewIdentity();
@@ -220,14 +182,7 @@ std::int64_t ClinicOutbox::Settle(PgConnection& clinic, ClinicSent& sent) {
   }
   if (const std::int64_t kept = LastKept(mark); held < kept) {
     Transaction transaction(local_);
-    Statement back(local_, "UPDATE Clinic_Sent SET fLastID = ?2 WHERE fStore = ?1");
-    back.Bind(1, store_);
-    back.Bind(2, held);
-    back.Step();
-    Statement retry(local_, "DELETE FROM Clinic_Refused WHERE fStore = ? AND fID > ?");
-    retry.Bind(1, store_);
-    retry.Bind(2, held);
-    retry.Step();
+    marks_.Rewind(kRows, held);
     register_.SendEverythingAgain();
     transaction.Commit();
     sent.notice = "The clinic store holds only " + std::to_string(held) + " of the " +
@@ -269,15 +224,6 @@ ClinicOutbox::Batch ClinicOutbox::Read(std::int64_t from, int rows, std::size_t 
   return batch;
 }
 
-void ClinicOutbox::SetAside(std::int64_t id, const std::string& reason) {
-  Statement aside(local_,
-                  "INSERT OR REPLACE INTO Clinic_Refused (fStore, fID, fReason) VALUES (?, ?, ?)");
-  aside.Bind(1, store_);
-  aside.Bind(2, id);
-  aside.Bind(3, reason);
-  aside.Step();
-}
-
 void ClinicOutbox::Deliver(PgConnection& clinic, const Batch& batch, std::size_t first,
                            std::size_t last, ClinicSent& sent) {
   const std::size_t begin = first == 0 ? 0 : batch.ends[first - 1];
@@ -290,7 +236,7 @@ void ClinicOutbox::Deliver(PgConnection& clinic, const Batch& batch, std::size_t
     if (first == last) {
       {
         Transaction transaction(local_);
-        SetAside(batch.ids[first], error.what());
+        marks_.SetAside(kRows, batch.ids[first], error.what());
         Confirm(batch.ids[first], 0, sent);
         transaction.Commit();
       }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clinic/ClinicRegister.h"
+#include "store/Outbox.h"
 
 namespace tessel {
 
@@ -18,12 +19,6 @@ struct ClinicSent {
   std::string notice;           // what the user is told once: the file or the store was not as kept
   ClinicRegisterSent patients;  // the register's share sent
   ClinicTaken taken;            // the store's patients taken into the local register
-};
-
-// A row the store refused for its content: kept in the local file, set aside from the outbox.
-struct ClinicRefusal {
-  std::int64_t row = 0;
-  std::string reason;  // in the server's words
 };
 
 // What this workstation has still to send to a clinic store: every row of its result table and
@@ -54,9 +49,9 @@ struct ClinicRefusal {
 // The patient register's share (ClinicRegister) travels with the rows: after them, so that a
 // change of a row's patient finds the row in the store.
 //
-// The marks are the local file's tables Clinic_Sent, Clinic_File and Clinic_Refused, which the
-// file's shape holds (UpgradeLocalFile); making an outbox writes nothing. One thread at a time;
-// the local connection may be shared with the program's own writes only on that thread.
+// The mark and the refusals are the local file's Outbox of the store (kind ClinicRows), the
+// identity LocalFileIdentity; making a ClinicOutbox writes nothing. One thread at a time; the
+// local connection may be shared with the program's own writes only on that thread.
 class ClinicOutbox {
  public:
   // store: the setting that names the clinic store; another store starts from the first row.
@@ -73,7 +68,7 @@ class ClinicOutbox {
     return static_cast<std::int64_t>(register_.Conflicts().size());
   }
   // The rows the store refused, in their order. Throws DatabaseError.
-  std::vector<ClinicRefusal> Refusals();
+  std::vector<OutboxRefusal> Refusals();
   // The local time of the last confirmed send, "" when there was none. Throws DatabaseError.
   std::string LastSent();
   // Sends what waits, at most batch rows at a time, each batch one transaction in the store, then
@@ -89,7 +84,6 @@ class ClinicOutbox {
     std::vector<std::size_t> ends;
   };
 
-  std::int64_t Mark();
   // Rows numbered above above and up to upTo.
   std::int64_t Count(std::int64_t above, std::int64_t upTo);
   // The highest number of this file's rows the store holds in this workstation's name.
@@ -108,11 +102,11 @@ class ClinicOutbox {
   // Sends rows first to last of the batch in one COPY, halving it around a refused row.
   void Deliver(PgConnection& clinic, const Batch& batch, std::size_t first, std::size_t last,
                ClinicSent& sent);
-  void SetAside(std::int64_t id, const std::string& reason);
 
   Database& local_;
   std::string store_;
   std::string file_;
+  Outbox marks_;
   ClinicRegister register_;
 };
 

@@ -13,6 +13,7 @@
 #include "clinic/PgTransaction.h"
 #include "clinic/Postgres.h"
 #include "shell/DateTime.h"
+#include "store/LocalFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
@@ -22,31 +23,14 @@ namespace tessel {
 
 namespace {
 
-// The fields a patient is sent with, in kClinicPatientColumns' order.
-template <typename P>
-auto SentFields(P& patient) {
-  return std::array{&patient.identifier, &patient.system, &patient.first,
-                    &patient.middle,     &patient.last,   &patient.birthDate,
-                    &patient.gender,     &patient.phone,  &patient.email};
-}
-
-bool SameFields(const Patient& a, const Patient& b) {
-  const auto one = SentFields(a);
-  const auto other = SentFields(b);
-  for (std::size_t c = 0; c < one.size(); ++c) {
-    if (*one[c] != *other[c]) return false;
-  }
-  return true;
-}
-
 // A patient's fields as one text, kept until the user chooses; no field holds the separator.
 constexpr char kApart = '\x1f';
 
 std::string Joined(const Patient& patient) {
   std::string text;
-  for (const std::string* field : SentFields(patient)) {
-    if (field != &patient.identifier) text += kApart;
-    text += *field;
+  for (const PatientField& field : kPatientFields) {
+    if (&field != &kPatientFields.front()) text += kApart;
+    text += patient.*field.member;
   }
   return text;
 }
@@ -54,28 +38,29 @@ std::string Joined(const Patient& patient) {
 Patient Split(const std::string& text) {
   Patient patient;
   std::size_t at = 0;
-  for (std::string* field : SentFields(patient)) {
+  for (const PatientField& field : kPatientFields) {
     const std::size_t end = std::min(text.find(kApart, at), text.size());
-    *field = text.substr(at, end - at);
+    patient.*field.member = text.substr(at, end - at);
     at = end + 1;
   }
   return patient;
 }
 
 // The patient of a row of the store's answer, its fields from column first on in
-// kClinicPatientColumns' order.
+// kPatientFields' order.
 Patient PatientOf(const PgResult& result, int row, int first) {
   Patient patient;
-  const auto fields = SentFields(patient);
-  for (std::size_t c = 0; c < fields.size(); ++c)
-    *fields[c] = result.Text(row, static_cast<int>(c) + first);
+  int column = first;
+  for (const PatientField& field : kPatientFields)
+    patient.*field.member = result.Text(row, column++);
   return patient;
 }
 
+// The store's patient columns, in kPatientFields' order: the identifier first.
 std::string ColumnList() {
   std::string list;
-  for (const char* column : kClinicPatientColumns)
-    list += std::string(list.empty() ? "" : ", ") + column;
+  for (const PatientField& field : kPatientFields)
+    list += (list.empty() ? "" : ", ") + std::string(field.clinicColumn);
   return list;
 }
 
@@ -83,8 +68,8 @@ std::string ColumnList() {
 // it is sent is not written again: a patient taken from the store and sent back ends the round.
 std::string Upsert() {
   std::string arrays, set, stored, sent;
-  for (std::size_t i = 0; i < kClinicPatientColumns.size(); ++i) {
-    const std::string column = kClinicPatientColumns[i];
+  for (std::size_t i = 0; i < kPatientFields.size(); ++i) {
+    const std::string column(kPatientFields[i].clinicColumn);
     arrays += (i ? ", $" : "$") + std::to_string(i + 1) + "::text[]";
     if (i == 0) continue;
     const std::string comma = i > 1 ? ", " : "";
@@ -108,15 +93,10 @@ std::vector<std::int64_t> Numbers(const std::string& list) {
 }  // namespace
 
 ClinicRegister::ClinicRegister(Database& local, std::string store)
-    : local_(local), store_(std::move(store)), active_(HasPatientRegister(local_)) {}
-
-std::int64_t ClinicRegister::Mark(const char* column) {
-  Statement mark(local_,
-                 std::string("SELECT ") + column + " FROM Clinic_Patient_Sent WHERE fStore = ?");
-  mark.Bind(1, store_);
-  // A store not sent to yet has no marks: everything waits.
-  return mark.Step() ? mark.Integer(0) : 0;
-}
+    : local_(local),
+      store_(std::move(store)),
+      marks_(local_, store_),
+      active_(LocalFileShape(local_) >= kLocalFileShape) {}
 
 std::int64_t ClinicRegister::LastLogged() {
   Statement last(local_, "SELECT coalesce(max(fSeq), 0) FROM Clinic_Patient_Log");
@@ -124,38 +104,26 @@ std::int64_t ClinicRegister::LastLogged() {
   return last.Integer(0);
 }
 
-void ClinicRegister::SetMark(const char* column, const std::string& value) {
-  // The store's row is made at its first mark.
-  Statement begin(local_, "INSERT OR IGNORE INTO Clinic_Patient_Sent (fStore) VALUES (?)");
-  begin.Bind(1, store_);
-  begin.Step();
-  Statement mark(
-      local_, std::string("UPDATE Clinic_Patient_Sent SET ") + column + " = ?2 WHERE fStore = ?1");
-  mark.Bind(1, store_);
-  mark.Bind(2, value);
-  mark.Step();
-}
-
 std::int64_t ClinicRegister::Waiting() {
   if (!active_) return 0;
   Statement waiting(local_,
                     "SELECT (SELECT count(DISTINCT fPatientID) FROM Clinic_Patient_Log WHERE "
                     "fSeq > ?1) + (SELECT count(*) FROM Patient_Audit WHERE fID > ?2)");
-  waiting.Bind(1, Mark("fPatientMark"));
-  waiting.Bind(2, Mark("fAuditMark"));
+  waiting.Bind(1, marks_.Mark(OutboxKind::ClinicPatients));
+  waiting.Bind(2, marks_.Mark(OutboxKind::ClinicAssignments));
   waiting.Step();
   return waiting.Integer(0);
 }
 
 ClinicRegisterSent ClinicRegister::Send(PgConnection& clinic, const std::string& file) {
   if (!active_) return {};
-  const std::int64_t from = Mark("fPatientMark");
+  const std::int64_t from = marks_.Mark(OutboxKind::ClinicPatients);
   const std::int64_t upTo = LastLogged();
   const std::vector<Patient> changed = upTo > from ? Changed(from, upTo) : std::vector<Patient>();
   const std::int64_t conflicts = SendPatients(clinic, changed);
   const std::int64_t changes = SendAssignments(clinic, file);
   KeepTheirResults(clinic, file, changed);
-  if (upTo > from) SetMark("fPatientMark", std::to_string(upTo));
+  if (upTo > from) marks_.Confirm(OutboxKind::ClinicPatients, upTo);
   return {static_cast<std::int64_t>(changed.size()) - conflicts, changes, conflicts};
 }
 
@@ -209,7 +177,7 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
       const std::string identifier = patient.identifier;
       held[identifier] = {std::stoll(stored.Text(row, 0)), std::move(patient)};
     }
-    std::vector<std::vector<std::string>> columns(kClinicPatientColumns.size());
+    std::vector<std::vector<std::string>> columns(kPatientFields.size());
     for (const Patient& patient : batch) {
       if (const auto at = held.find(patient.identifier); at != held.end()) {
         const auto& [version, theirs] = at->second;
@@ -221,9 +189,8 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
           continue;
         }
       }
-      const auto fields = SentFields(patient);
       for (std::size_t c = 0; c < columns.size(); ++c)
-        columns[c].push_back(*fields[c]);
+        columns[c].push_back(patient.*kPatientFields[c].member);
     }
     // A patient the store holds as sent is not written: its version stays the store's.
     for (const auto& [identifier, kept] : held)
@@ -265,7 +232,7 @@ std::int64_t ClinicRegister::SendAssignments(PgConnection& clinic, const std::st
                     "SELECT a.fID, a.fWhen, a.fUser, a.fWorkstation, p.fIdentifier, a.fRows, "
                     "a.fToPatient IS NULL FROM Patient_Audit a LEFT JOIN Patient_info p ON "
                     "p.fID = a.fToPatient WHERE a.fID > ? ORDER BY a.fID");
-    audit.Bind(1, Mark("fAuditMark"));
+    audit.Bind(1, marks_.Mark(OutboxKind::ClinicAssignments));
     while (audit.Step()) {
       changes.push_back({audit.Integer(0),
                          audit.Text(1),
@@ -281,7 +248,7 @@ std::int64_t ClinicRegister::SendAssignments(PgConnection& clinic, const std::st
     for (const std::int64_t number : change.rows)
       rows.push_back({workstation, file, number});
     assignments.Assign(rows, change.patient, change.actor, change.madeAt);
-    SetMark("fAuditMark", std::to_string(change.number));
+    marks_.Confirm(OutboxKind::ClinicAssignments, change.number);
   }
   return static_cast<std::int64_t>(changes.size());
 }
@@ -303,12 +270,7 @@ void ClinicRegister::KeepTheirResults(PgConnection& clinic, const std::string& f
 
 ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
   if (!active_) return {};
-  std::string takeFrom;
-  {
-    Statement from(local_, "SELECT fTakeFrom FROM Clinic_Patient_Sent WHERE fStore = ?");
-    from.Bind(1, store_);
-    takeFrom = from.Step() ? from.Text(0) : std::string("0");
-  }
+  const std::string takeFrom = std::to_string(marks_.Mark(OutboxKind::ClinicTakeFrom));
   // One statement, one snapshot: every transaction below its oldest running one is seen in it,
   // and the next take looks again from there. The first column is the snapshot's; a row without
   // a patient says that none changed.
@@ -317,14 +279,14 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
                          ", version FROM (SELECT 1) one LEFT JOIN clinic_patients ON changed_in "
                          ">= $1::xid8",
                      {takeFrom});
-  const std::string next = rows.Text(0, 0);
+  const std::int64_t next = std::stoll(rows.Text(0, 0));
   std::vector<Patient> taken;
   std::map<std::string, std::int64_t> versions;
   for (int row = 0; row < rows.Rows(); ++row) {
     if (rows.IsNull(row, 1)) continue;
     Patient patient = PatientOf(rows, row, 1);
     versions[patient.identifier] =
-        std::stoll(rows.Text(row, static_cast<int>(kClinicPatientColumns.size()) + 1));
+        std::stoll(rows.Text(row, static_cast<int>(kPatientFields.size()) + 1));
     taken.push_back(std::move(patient));
   }
   // A few hundred at a time, so that the program's own writes, a download's, never wait long for
@@ -350,7 +312,7 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
       assigned.Bind(1, id);
       done.shown += assigned.Step();
     }
-    if (first + kPart >= taken.size()) SetMark("fTakeFrom", next);
+    if (first + kPart >= taken.size()) marks_.Confirm(OutboxKind::ClinicTakeFrom, next);
     transaction.Commit();
   }
   return done;
@@ -368,15 +330,9 @@ PatientRegister::Merged ClinicRegister::MergeTheStores(const std::vector<Patient
 
 void ClinicRegister::SendEverythingAgain() {
   if (!active_) return;
-  Statement again(local_,
-                  "UPDATE Clinic_Patient_Sent SET fPatientMark = 0, fAuditMark = 0, "
-                  "fTakeFrom = '0' WHERE fStore = ?");
-  again.Bind(1, store_);
-  again.Step();
-}
-
-void ClinicRegister::SendAssignmentsAgain() {
-  if (active_) local_.Execute("UPDATE Clinic_Patient_Sent SET fAuditMark = 0");
+  for (const OutboxKind kind :
+       {OutboxKind::ClinicPatients, OutboxKind::ClinicAssignments, OutboxKind::ClinicTakeFrom})
+    marks_.Rewind(kind, 0);
 }
 
 std::optional<std::int64_t> ClinicRegister::VersionOf(const std::string& identifier) {
@@ -464,7 +420,7 @@ std::set<std::string> ClinicRegister::Unsent() {
   Statement pending(local_,
                     "SELECT DISTINCT p.fIdentifier FROM Clinic_Patient_Log l JOIN Patient_info p "
                     "ON p.fID = l.fPatientID WHERE l.fSeq > ?");
-  pending.Bind(1, Mark("fPatientMark"));
+  pending.Bind(1, marks_.Mark(OutboxKind::ClinicPatients));
   std::set<std::string> unsent;
   while (pending.Step())
     unsent.insert(pending.Text(0));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/Outbox.h"
 #include "store/PatientRegister.h"
 
 namespace tessel {
@@ -42,10 +43,10 @@ struct ClinicPatientConflict {
 // same number (ClinicAssignments).
 //
 // The local file keeps what is still to be sent: Clinic_Patient_Log, filled by triggers of the
-// register, whatever program changes it; and for each store, how far the log and the audit of
-// rows' patients were sent and from which transaction the store's patients are still to be read
-// (Clinic_Patient_Sent). A file without the register has nothing to send or take. One thread;
-// other connections to the file may write meanwhile.
+// register, whatever program changes it; and in the store's Outbox, how far the log and the audit
+// of rows' patients were sent and from which transaction the store's patients are still to be
+// read. A file of an older shape has nothing to send or take. One thread; other connections to
+// the file may write meanwhile.
 class ClinicRegister {
  public:
   // store: the setting that names the clinic store; another store is sent everything. Throws
@@ -72,13 +73,8 @@ class ClinicRegister {
   // The store lost what it confirmed: every patient, every change of rows' patients and every
   // patient of the store go again, from the next send on. Throws DatabaseError.
   void SendEverythingAgain();
-  // The local file's rows go under a new identity: every store is sent every change of rows'
-  // patients again. Throws DatabaseError.
-  void SendAssignmentsAgain();
 
  private:
-  std::int64_t Mark(const char* column);
-  void SetMark(const char* column, const std::string& value);
   std::int64_t LastLogged();
   // The identifiers of the patients changed here and not yet sent.
   std::set<std::string> Unsent();
@@ -102,6 +98,7 @@ class ClinicRegister {
 
   Database& local_;
   const std::string store_;
+  Outbox marks_;
   bool active_ = false;
 };
 

@@ -15,16 +15,21 @@ namespace {
 // The order of the rows of one date, as kClinicNewestFirst orders them.
 constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
 
-// The stored fields of a row's patient, as the store's columns, empty for a row without one.
-const std::vector<std::string> kPatientColumns(kClinicPatientColumns.begin(),
-                                               kClinicPatientColumns.begin() + 7);
+// The fields of a row's patient that the rows tell, empty for a row without one.
+std::vector<const PatientField*> RowPatientFields() {
+  std::vector<const PatientField*> fields;
+  for (const PatientField& field : kPatientFields) {
+    if (!field.resultField.empty()) fields.push_back(&field);
+  }
+  return fields;
+}
 
 TableDef ClinicTable() {
   TableDef table = ResultLogHisTable();
   table.name = "clinic_results";
   table.fields.push_back({"Workstation", FieldType::Text, 63});
-  for (const std::string& column : kPatientColumns)
-    table.fields.push_back({"patient_" + column, FieldType::Text, 255});
+  for (const PatientField* field : RowPatientFields())
+    table.fields.push_back({"patient_" + std::string(field->clinicColumn), FieldType::Text, 255});
   return table;
 }
 
@@ -35,8 +40,8 @@ std::string SelectList() {
   for (const std::string& column : ClinicColumns())
     list += ", " + column;
   list += ", workstation";
-  for (const std::string& column : kPatientColumns)
-    list += ", coalesce(p." + column + ", '')";
+  for (const PatientField* field : RowPatientFields())
+    list += ", coalesce(p." + std::string(field->clinicColumn) + ", '')";
   return list + ", local_file";
 }
 
@@ -74,7 +79,8 @@ FieldValue LocalValueOf(std::string_view text, FieldType type) {
 }
 
 ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(layout_) {
-  const int firstStored = layout_.CheckedIndex("patient_identifier");
+  const int firstStored =
+      layout_.CheckedIndex("patient_" + std::string(RowPatientFields().front()->clinicColumn));
   layout_.SetCalculatedFields(
       ResultCalculatedFields(),
       [this, firstStored](const std::vector<FieldValue>& stored, std::vector<FieldValue>& texts) {
@@ -84,14 +90,10 @@ ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(
           return value ? *value : std::string();
         };
         Patient patient;
-        patient.first = text(firstStored + 2);
-        patient.middle = text(firstStored + 3);
-        patient.last = text(firstStored + 4);
-        std::size_t at = DisplayFields().size();
-        texts[at++] = patient.FullName();
-        for (int field = firstStored;
-             field < firstStored + static_cast<int>(kPatientColumns.size()); ++field)
-          texts[at++] = text(field);
+        int at = firstStored;
+        for (const PatientField* field : RowPatientFields())
+          patient.*field->member = text(at++);
+        FillPatientFields(patient, texts, DisplayFields().size());
       });
   layout_.SetBlankDisplayFields(BlankDisplayFields());
 }

@@ -31,12 +31,7 @@ std::string ClinicSentColumns();
 // The columns of ClinicColumns() that the store's indexes hold.
 inline constexpr std::array<const char*, 2> kClinicIndexedColumns = {"fdate", "fmeterid"};
 
-// The columns of clinic_patients that a workstation writes, in this order; the first seven are
-// what an export says of a patient.
-inline constexpr std::array<const char*, 9> kClinicPatientColumns = {
-    "identifier", "identifier_system", "first_name", "middle_name",
-    "last_name",  "birth_date",        "gender",     "phone",
-    "email"};
+// The columns of clinic_patients that a workstation writes are kPatientFields' clinicColumn.
 
 // The order of the clinic's history, newest measured first, as its index clinic_results_measured
 // serves it, read backwards: a total order, so that pages never repeat a row.

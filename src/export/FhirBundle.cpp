@@ -16,6 +16,7 @@
 #include "shell/Utf8.h"
 #include "store/DisplayTexts.h"
 #include "store/GridRows.h"
+#include "store/Patient.h"
 
 namespace tessel {
 
@@ -231,11 +232,7 @@ void AppendDevice(std::string& out, const std::string& meterId) {
 }
 
 // A row's patient, as its patient fields tell it.
-struct PatientFacts {
-  std::string identifier, system, first, middle, last, birthDate, gender;
-};
-
-void AppendPatient(std::string& out, const PatientFacts& patient) {
+void AppendPatient(std::string& out, const Patient& patient) {
   out += "{\"resourceType\":\"Patient\",\"identifier\":[{";
   if (!patient.system.empty()) {
     out += "\"system\":";
@@ -385,12 +382,14 @@ std::string RandomUuidUrn() {
 
 bool WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::string()>& newUrn) {
   const int meterId = rows.CheckedIndex("fMeterID");
-  std::vector<int> patientFields;
-  for (const char* field : {"PatientIdentifier", "PatientSystem", "PatientFirst", "PatientMiddle",
-                            "PatientLast", "PatientBirthDate", "PatientGender"})
-    patientFields.push_back(rows.FieldIndex(field));
-  const bool withPatients =
-      std::none_of(patientFields.begin(), patientFields.end(), [](int field) { return field < 0; });
+  // The patient's fields that a row tells, the identifier first.
+  std::vector<std::pair<std::string Patient::*, int>> patientFields;
+  for (const PatientField& field : kPatientFields) {
+    if (!field.resultField.empty())
+      patientFields.emplace_back(field.member, rows.FieldIndex(std::string(field.resultField)));
+  }
+  const bool withPatients = std::none_of(patientFields.begin(), patientFields.end(),
+                                         [](const auto& field) { return field.second < 0; });
   std::map<std::string, std::string> patients;  // identifier → its Patient's entry
   const int date = rows.CheckedIndex("fDate");
   const int time = rows.CheckedIndex("fTime_String");
@@ -422,16 +421,15 @@ bool WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
     }
     std::string patient;
     const std::string identifier =
-        withPatients ? AsString(rows.Value(row, patientFields[0])) : std::string();
+        withPatients ? AsString(rows.Value(row, patientFields.front().second)) : std::string();
     if (!identifier.empty()) {
       auto [known, added] = patients.try_emplace(identifier);
       if (added) {
         known->second = newUrn();
-        const auto text = [&](std::size_t field) {
-          return AsString(rows.Value(row, patientFields[field]));
-        };
-        AppendPatient(entries.Begin(known->second),
-                      {identifier, text(1), text(2), text(3), text(4), text(5), text(6)});
+        Patient facts;
+        for (const auto& [member, field] : patientFields)
+          facts.*member = AsString(rows.Value(row, field));
+        AppendPatient(entries.Begin(known->second), facts);
         entries.End();
       }
       patient = known->second;

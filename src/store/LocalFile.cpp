@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/RandomBytes.h"
+#include "store/Outbox.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
@@ -93,9 +94,43 @@ void AddPatientMarks(Database& db) {
       "PRIMARY KEY (fStore, fIdentifier))");
 }
 
+// The clinic store's marks and refusals move into the one outbox, where every destination keeps
+// its own.
+void OneOutbox(Database& db) {
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Outbox_Mark (fDestination VARCHAR(255) NOT NULL, fKind "
+      "VARCHAR(32) NOT NULL, "
+      "fMark INTEGER NOT NULL, fAt VARCHAR(20), PRIMARY KEY (fDestination, fKind))");
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Outbox_Refused (fDestination VARCHAR(255) NOT NULL, fKind "
+      "VARCHAR(32) NOT "
+      "NULL, fID INTEGER NOT NULL, fReason TEXT NOT NULL, PRIMARY KEY (fDestination, fKind, fID))");
+  const auto move = [&](OutboxKind kind, const char* sql) {
+    Statement moved(db, sql);
+    moved.Bind(1, OutboxKindName(kind));
+    moved.Step();
+  };
+  move(OutboxKind::ClinicRows,
+       "INSERT OR IGNORE INTO Outbox_Mark SELECT fStore, ?1, fLastID, fSentAt FROM Clinic_Sent");
+  move(OutboxKind::ClinicRows,
+       "INSERT OR IGNORE INTO Outbox_Refused SELECT fStore, ?1, fID, fReason FROM Clinic_Refused");
+  move(OutboxKind::ClinicPatients,
+       "INSERT OR IGNORE INTO Outbox_Mark SELECT fStore, ?1, fPatientMark, NULL FROM "
+       "Clinic_Patient_Sent");
+  move(OutboxKind::ClinicAssignments,
+       "INSERT OR IGNORE INTO Outbox_Mark SELECT fStore, ?1, fAuditMark, NULL FROM "
+       "Clinic_Patient_Sent");
+  move(OutboxKind::ClinicTakeFrom,
+       "INSERT OR IGNORE INTO Outbox_Mark SELECT fStore, ?1, CAST(fTakeFrom AS INTEGER), NULL FROM "
+       "Clinic_Patient_Sent");
+  for (const char* table : {"Clinic_Sent", "Clinic_Refused", "Clinic_Patient_Sent"})
+    db.Execute(std::string("DROP TABLE ") + table);
+}
+
 // Step n makes shape n from shape n - 1.
-constexpr void (*kSteps[kLocalFileShape])(Database&) = {
-    IndexTheHistory, AddPatientRegister, ChainPatientAudit, AddRowMarks, AddPatientMarks};
+constexpr void (*kSteps[kLocalFileShape])(Database&) = {IndexTheHistory,   AddPatientRegister,
+                                                        ChainPatientAudit, AddRowMarks,
+                                                        AddPatientMarks,   OneOutbox};
 
 }  // namespace
 

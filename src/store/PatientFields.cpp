@@ -9,10 +9,11 @@ namespace tessel {
 
 const std::vector<FieldDef>& PatientFields() {
   static const std::vector<FieldDef> fields = [] {
-    std::vector<FieldDef> defs;
-    for (const char* name : {"Patient", "PatientIdentifier", "PatientSystem", "PatientFirst",
-                             "PatientMiddle", "PatientLast", "PatientBirthDate", "PatientGender"})
-      defs.push_back({name, FieldType::Text, 50});
+    std::vector<FieldDef> defs = {{"Patient", FieldType::Text, 50}};
+    for (const PatientField& field : kPatientFields) {
+      if (!field.resultField.empty())
+        defs.push_back({std::string(field.resultField), FieldType::Text, 50});
+    }
     return defs;
   }();
   return fields;
@@ -22,6 +23,13 @@ std::vector<FieldDef> ResultCalculatedFields() {
   std::vector<FieldDef> fields = DisplayFields();
   fields.insert(fields.end(), PatientFields().begin(), PatientFields().end());
   return fields;
+}
+
+void FillPatientFields(const Patient& patient, std::vector<FieldValue>& fields, std::size_t first) {
+  fields[first++] = patient.FullName();
+  for (const PatientField& field : kPatientFields) {
+    if (!field.resultField.empty()) fields[first++] = patient.*field.member;
+  }
 }
 
 void PatientDirectory::Attach(Database* db) {
@@ -53,11 +61,7 @@ void PatientDirectory::Fill(std::int64_t row, std::vector<FieldValue>& fields,
   if (at == rows_.end() || at->first != row) return;
   const auto patient = patients_.find(at->second);
   if (patient == patients_.end()) return;
-  const Patient& p = patient->second;
-  fields[first++] = p.FullName();
-  for (const std::string* text :
-       {&p.identifier, &p.system, &p.first, &p.middle, &p.last, &p.birthDate, &p.gender})
-    fields[first++] = *text;
+  FillPatientFields(patient->second, fields, first);
 }
 
 bool PatientDirectory::AnyRow() const {

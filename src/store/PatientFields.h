@@ -15,8 +15,11 @@ class Database;
 // The calculated fields that tell a result row's patient, empty for a row without one: "Patient"
 // (the name the grids show), then what an export says of the patient: "PatientIdentifier",
 // "PatientSystem", "PatientFirst", "PatientMiddle", "PatientLast", "PatientBirthDate"
-// (YYYY-MM-DD) and "PatientGender" (FHIR's code).
+// (YYYY-MM-DD) and "PatientGender" (FHIR's code): the fields of kPatientFields that have a
+// resultField.
 const std::vector<FieldDef>& PatientFields();
+// Sets the patient fields from fields[first] on to the patient's.
+void FillPatientFields(const Patient& patient, std::vector<FieldValue>& fields, std::size_t first);
 // The calculated fields of a result row: its display texts (DisplayFields), then its patient's.
 std::vector<FieldDef> ResultCalculatedFields();
 

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/UserTextMarks.h"
+#include "store/Patient.h"
 
 namespace tessel {
 
 class Database;
-class UserTexts;
 
 // The patient register's place in the local file (UpgradeLocalFile adds it): the table
 // Patient_info gains the clinic's identifier of each patient (unique) and its system, and the
@@ -19,62 +18,6 @@ class UserTexts;
 // (every change of a row's patient, kept for good) are added.
 // Whether the file has the register; a file of an older shape opened only for reading may lack it.
 bool HasPatientRegister(Database& db);
-
-// A patient as the register keeps one. Texts are UTF-8.
-struct Patient {
-  std::int64_t id = 0;     // Patient_info.fID, given when the patient is added
-  std::string identifier;  // the clinic's identifier (medical record number)
-  std::string system;      // the URI of the identifier's system
-  std::string first, middle, last;
-  std::string birthDate;  // YYYY-MM-DD, "" when not given
-  std::string gender;     // FHIR's: "female", "male", "other" or "unknown"; "" when not given
-  std::string phone, email;
-  std::string lastMeter;     // the meter whose results were last assigned to the patient, or ""
-  std::string lastTransfer;  // when those results were transferred ("YYYY-MM-DD HH:MM:SS"), or ""
-
-  // The names given, in the order of their script: first, middle and last name separated by
-  // blanks; a family name in the Han, kana or Hangul scripts first ("王小明").
-  std::string FullName() const;
-  // The full name and, in brackets, the identifier: "Anna Schmidt (MRN-0042)".
-  std::string NameAndIdentifier() const { return FullName() + " (" + identifier + ")"; }
-};
-
-// A patient, or a row's patient, that cannot be added or changed as asked. what() is English.
-class PatientError : public std::runtime_error {
-  TESSEL_USER_TEXTS(TesselHB)
-
- public:
-  enum class Reason {
-    NoIdentifier,
-    NoLastName,
-    IdentifierTooLong,
-    SystemTooLong,
-    FirstNameTooLong,
-    MiddleNameTooLong,
-    LastNameTooLong,
-    WholeNameTooLong,
-    PhoneTooLong,
-    EmailTooLong,
-    ControlCharacter,
-    BirthDate,
-    FutureBirthDate,
-    Gender,
-    TakenIdentifier,  // argument: the identifier
-    UnknownPatient,   // argument: the patient's number
-    UnknownRow,       // argument: the row's number
-  };
-
-  explicit PatientError(Reason reason, std::string argument = {});
-  Reason GetReason() const { return reason_; }
-  // The words in the user's language.
-  std::string Said(const UserTexts& texts) const;
-
- private:
-  static const char* English(Reason reason);
-
-  Reason reason_;
-  std::string argument_;
-};
 
 // The register's patients. One connection, one thread.
 class PatientRegister {

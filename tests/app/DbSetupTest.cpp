@@ -63,29 +63,33 @@ TEST_F(DbSetupTest, MakesAnOwnerOnlyDatabaseTheProgramCanOpen) {
   EXPECT_EQ(Run().first, 0) << "an existing database is left alone";
 }
 
-TEST_F(DbSetupTest, ADatabaseOfAnEarlierShapeIsBroughtToTheCurrentOneAndKeepsItsRows) {
-  fs::create_directories(Data());
-  {
-    Database old(DbFile().string(), "Rk4Tq8Wz2Pm", true);
-    for (const TableDef* table :
-         {&ResultLogTable(), &ResultLogHisTable(), &PatientInfoTable(), &SystemInfoTable()})
-      old.Execute(CreateTableSql(*table));
-    old.Execute("INSERT INTO Result_Log (fMeterID) VALUES (' LP-1')");
+// Files that earlier versions' own tessel-dbsetup made (tests/store/earlier).
+TEST_F(DbSetupTest, ADatabaseOfAnEarlierVersionIsBroughtToTheCurrentShapeAndKeepsItsRows) {
+  for (const auto& [file, shape] :
+       {std::pair("2026-12-16-2b416d8.dat", 0), std::pair("2027-01-04-4d40c2c.dat", 5)}) {
+    fs::create_directories(Data());
+    fs::copy_file(fs::path(EARLIER_FILES_DIR) / file, DbFile(),
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(DbFile(), fs::perms::owner_read | fs::perms::owner_write);
+    QProcess tool;
+    tool.start(QString::fromStdString((dir.Path() / "tessel-dbsetup").string()), {});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    EXPECT_EQ(tool.exitCode(), 0) << file;
+    EXPECT_EQ(tool.readAllStandardOutput().toStdString(),
+              "The database " + DbFile().string() + " was brought from shape " +
+                  std::to_string(shape) + " to " + std::to_string(kLocalFileShape) + ".\n");
+    {
+      Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
+      EXPECT_TRUE(HasPatientRegister(db)) << file;
+      EXPECT_EQ(LocalFileShape(db), kLocalFileShape) << file;
+      Statement rows(db,
+                     "SELECT (SELECT count(*) FROM Result_Log) + (SELECT count(*) FROM "
+                     "Result_Log_His)");
+      rows.Step();
+      EXPECT_EQ(rows.Integer(0), 2) << file;
+    }
+    EXPECT_EQ(Run().first, 0) << file << ": a second run changes nothing";
   }
-  QProcess tool;
-  tool.start(QString::fromStdString((dir.Path() / "tessel-dbsetup").string()), {});
-  ASSERT_TRUE(tool.waitForFinished(20000));
-  EXPECT_EQ(tool.exitCode(), 0);
-  EXPECT_EQ(tool.readAllStandardOutput().toStdString(),
-            "The database " + DbFile().string() + " was brought from shape 0 to " +
-                std::to_string(kLocalFileShape) + ".\n");
-  Database db(DbFile().string(), "Rk4Tq8Wz2Pm");
-  EXPECT_TRUE(HasPatientRegister(db));
-  EXPECT_EQ(LocalFileShape(db), kLocalFileShape);
-  Statement rows(db, "SELECT count(*) FROM Result_Log");
-  rows.Step();
-  EXPECT_EQ(rows.Integer(0), 1);
-  EXPECT_EQ(Run().first, 0) << "a second run changes nothing";
 }
 
 TEST_F(DbSetupTest, CheckSaysWhetherTheAuditIsAsTheProgramWroteIt) {

@@ -177,7 +177,7 @@ TEST_F(DownloadTest, RowsTheDatabaseRefusedAreNotPrintedAndTheExitSaysSo) {
   // The first batches fit, then the disk is full.
   MountDataDisk();
   FillDataDisk(64);
-  test::WriteFile(dir.Path() / "transfer.txt", ManyRecords(200));
+  test::WriteFile(dir.Path() / "transfer.txt", ManyRecords(400));
   const auto [exitCode, printed] =
       Download({"--chunk", "1-128", "--pace-ms", "1",
                 QString::fromStdString((dir.Path() / "transfer.txt").string())});
@@ -194,7 +194,7 @@ TEST_F(DownloadTest, RowsTheDatabaseRefusedAreNotPrintedAndTheExitSaysSo) {
   const auto match = said.match(QString::fromUtf8(stderrText));
   ASSERT_TRUE(match.hasMatch()) << stderrText.toStdString();
   EXPECT_GT(match.captured(1).toInt(), 0);
-  EXPECT_LE(stored + match.captured(1).toInt(), 200);
+  EXPECT_LE(stored + match.captured(1).toInt(), 400);
 }
 
 // The raw log on the same full disk: it keeps whole records only, recover reads it to its end,

@@ -154,6 +154,34 @@ TEST_F(ClinicPatientsTest, PatientsAndTheirResultsReachEveryWorkstation) {
                                 desk1->role + " for " + ThisActor().user);
 }
 
+// Every field of the patient table reaches the store's column, the other workstation and the
+// clinic's history.
+TEST_F(ClinicPatientsTest, EveryFieldOfThePatientTableReachesTheStoreAndTheOtherWorkstation) {
+  const Patient given = test::EveryFieldGiven();
+  const std::int64_t row = desk1->Result("LP-000123");
+  const std::int64_t id = PatientRegister(desk1->local).Add(given);
+  PatientAssignments(desk1->local, {"clara", "desk-1"}).Assign({row}, id);
+  desk1->Send();
+  desk2->Send();
+  const std::optional<Patient> taken = desk2->Find(given.identifier);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(SameFields(*taken, given));
+  ClinicRows rows;
+  rows.Open(desk2->clinic);
+  ASSERT_EQ(rows.ShownCount(), 1);
+  for (const PatientField& field : kPatientFields) {
+    SCOPED_TRACE(std::string(field.clinicColumn));
+    EXPECT_EQ(Column(desk1->clinic,
+                     "SELECT " + std::string(field.clinicColumn) + " FROM clinic_patients"),
+              std::vector<std::string>{given.*field.member});
+    if (!field.resultField.empty()) {
+      EXPECT_EQ(rows.DisplayText(0, rows.Layout().CheckedIndex(std::string(field.resultField))),
+                given.*field.member);
+    }
+  }
+  rows.Close();
+}
+
 TEST_F(ClinicPatientsTest, OneIdentifierIsOnePatientInTheClinic) {
   // Added at both workstations while neither knew of the other's.
   PatientRegister(desk1->local).Add(Person("MRN-2", "Bob", "Becker"));

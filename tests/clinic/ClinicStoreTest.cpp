@@ -17,6 +17,7 @@
 #include "clinic/ClinicStoreFixture.h"
 #include "clinic/Postgres.h"
 #include "clinic/SlowLink.h"
+#include "store/Outbox.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/ProgramFolder.h"
@@ -177,7 +178,7 @@ TEST_F(ClinicOutboxTest, EveryLocalRowArrivesOnceAsTheProgramShowsIt) {
 
   // A send whose confirmation was lost: the rows the store holds are confirmed, not sent again.
   Insert("fMeterID", "' LP-4'");
-  local.Execute("UPDATE Clinic_Sent SET fLastID = 0");
+  Outbox::Restart(local, OutboxKind::ClinicRows);
   EXPECT_EQ(outbox.Waiting(), 4);
   EXPECT_EQ(outbox.Send(desk).rows, 4);
   EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "3", "4"}));
@@ -238,9 +239,9 @@ TEST_F(ClinicOutboxTest, ARowTheStoreRefusesIsSetAsideAndHoldsNoneBehindIt) {
   EXPECT_EQ(sent.refused, 1);
   EXPECT_EQ(outbox.Waiting(), 0);
   EXPECT_EQ(Stored(desk, "local_id"), (std::vector<std::string>{"1", "2", "4", "5", "6", "7"}));
-  const std::vector<ClinicRefusal> refusals = outbox.Refusals();
+  const std::vector<OutboxRefusal> refusals = outbox.Refusals();
   ASSERT_EQ(refusals.size(), 1u);
-  EXPECT_EQ(refusals[0].row, 3);
+  EXPECT_EQ(refusals[0].id, 3);
   EXPECT_NE(refusals[0].reason.find("no_bad"), std::string::npos) << refusals[0].reason;
 
   // The next send neither sends it again nor takes the store's rows for lost.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "store/Outbox.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
@@ -57,8 +59,9 @@ TEST(LocalFile, AFileOfAnEarlierShapeIsBroughtToTheCurrentOneKeepingItsRows) {
   const struct {
     const char* shape;
     void (*make)(Database&);
-  } earlier[] = {{"the Parts' tables", MakeShapeOfTheParts},
-                 {"the register without its chain", MakeShapeWithTheRegister}};
+    std::int64_t rowsSent;  // the clinic store's mark it held
+  } earlier[] = {{"the Parts' tables", MakeShapeOfTheParts, 0},
+                 {"the register without its chain", MakeShapeWithTheRegister, 1}};
   for (const auto& c : earlier) {
     test::TempDir dir;
     const std::string path = (dir.Path() / "old.dat").string();
@@ -70,16 +73,62 @@ TEST(LocalFile, AFileOfAnEarlierShapeIsBroughtToTheCurrentOneKeepingItsRows) {
     EXPECT_EQ(LocalFileShape(db), 0) << c.shape;
     UpgradeLocalFile(db);
     EXPECT_EQ(LocalFileShape(db), kLocalFileShape) << c.shape;
-    for (const char* table : {"Patient_Audit", "Clinic_File", "Clinic_Sent", "Clinic_Refused",
-                              "Clinic_Patient_Log", "Clinic_Patient_Sent"})
+    for (const char* table : {"Patient_Audit", "Clinic_File", "Outbox_Mark", "Outbox_Refused",
+                              "Clinic_Patient_Log", "Clinic_Patient_Version"})
       EXPECT_TRUE(HasTable(db, table)) << c.shape << ": " << table;
+    for (const char* table : {"Clinic_Sent", "Clinic_Refused", "Clinic_Patient_Sent"})
+      EXPECT_FALSE(HasTable(db, table)) << c.shape << ": " << table << " moved into the outbox";
     EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << c.shape << ": the chain begins whole";
+    Outbox marks(db, "service=clinic");
+    EXPECT_EQ(marks.Mark(OutboxKind::ClinicRows), c.rowsSent) << c.shape;
+    EXPECT_EQ(marks.ConfirmedAt(OutboxKind::ClinicRows), c.rowsSent ? "2026-03-05 09:00:00" : "")
+        << c.shape;
     Statement rows(db, "SELECT count(*) FROM Result_Log");
     rows.Step();
     EXPECT_EQ(rows.Integer(0), 1) << c.shape;
     // The register works as in a new file.
     const std::int64_t id = PatientRegister(db).Add(test::Person("MRN-7", "Anna", "Schmidt"));
     EXPECT_EQ(PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, id), 1) << c.shape;
+  }
+}
+
+// Files made by earlier versions' own tessel-dbsetup, with a few rows (earlier/README.md).
+TEST(LocalFile, FilesOfEarlierVersionsOpenAtTheCurrentShapeWithTheirRowsAndMarks) {
+  const struct {
+    const char* file;
+    std::int64_t patients;
+    std::int64_t rowsSent;
+    std::size_t refused;
+    std::int64_t patientsSent;
+    std::int64_t takeFrom;
+  } earlier[] = {{"2026-12-16-2b416d8.dat", 0, 0, 0, 0, 0},
+                 {"2027-01-04-1721b7a.dat", 1, 0, 0, 0, 0},
+                 {"2027-01-04-4d40c2c.dat", 1, 2, 1, 1, 745}};
+  for (const auto& c : earlier) {
+    test::TempDir dir;
+    const std::filesystem::path path = dir.Path() / c.file;
+    std::filesystem::copy_file(std::filesystem::path(EARLIER_FILES_DIR) / c.file, path);
+    Database db(path.string(), test::ProgramFolder::kKey);
+    UpgradeLocalFile(db);
+    EXPECT_EQ(LocalFileShape(db), kLocalFileShape) << c.file;
+    const auto count = [&](const char* table) {
+      Statement rows(db, std::string("SELECT count(*) FROM ") + table);
+      rows.Step();
+      return rows.Integer(0);
+    };
+    EXPECT_EQ(count("Result_Log_His"), 1) << c.file;
+    EXPECT_EQ(count("Result_Log"), 1) << c.file;
+    EXPECT_EQ(count("Patient_info"), c.patients) << c.file;
+    Outbox marks(db, "service=clinic");
+    EXPECT_EQ(marks.Mark(OutboxKind::ClinicRows), c.rowsSent) << c.file;
+    EXPECT_EQ(marks.Refusals(OutboxKind::ClinicRows).size(), c.refused) << c.file;
+    EXPECT_EQ(marks.Mark(OutboxKind::ClinicPatients), c.patientsSent) << c.file;
+    EXPECT_EQ(marks.Mark(OutboxKind::ClinicTakeFrom), c.takeFrom) << c.file;
+    EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << c.file;
+    EXPECT_FALSE(LocalFileIdentity(db).empty()) << c.file;
+    // The register works as in a new file.
+    const std::int64_t id = PatientRegister(db).Add(test::Person("MRN-8", "Jan", "Novak"));
+    EXPECT_EQ(PatientAssignments(db, {"nurse", "desk-1"}).Assign({2}, id), 1) << c.file;
   }
 }
 

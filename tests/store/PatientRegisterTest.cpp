@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "store/PatientAssignments.h"
 #include "store/PatientAuditChain.h"
+#include "store/PatientFields.h"
 #include "store/PatientRegister.h"
 #include "store/PatientSearch.h"
 #include "store/Schema.h"
@@ -108,6 +110,50 @@ TEST_F(PatientRegisterTest, PatientsAreAddedOnceAndFoundAsTyped) {
   for (const auto& c : searches)
     EXPECT_EQ(Identifiers(search.Find(c.typed)), c.found) << '"' << c.typed << '"';
   EXPECT_EQ(Identifiers(search.Find("schm", 1)), std::vector<std::string>{"MRN-001"});
+}
+
+// Every field of the patient table is kept in its column, read back, merged and told by a
+// result row's patient fields.
+TEST_F(PatientRegisterTest, EveryFieldOfThePatientTableIsStoredReadMergedAndTold) {
+  const Patient given = test::EveryFieldGiven();
+  const std::int64_t id = patients.Add(given);
+  const std::optional<Patient> read = patients.ById(id);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(SameFields(*read, given));
+  for (const PatientField& field : kPatientFields) {
+    SCOPED_TRACE(std::string(field.localColumn));
+    Statement stored(db, "SELECT " + std::string(field.localColumn) + " FROM Patient_info");
+    ASSERT_TRUE(stored.Step());
+    if (field.kind == PatientFieldKind::Text) {
+      EXPECT_EQ(stored.Text(0), given.*field.member);
+    }
+    // A change of any one field is a change for the merge.
+    Patient changed = given;
+    changed.*field.member = field.kind == PatientFieldKind::Gender ? "male"
+                            : field.kind == PatientFieldKind::Date ? "1980-01-01"
+                                                                   : "G";
+    if (field.missing == PatientError::Reason::NoIdentifier) continue;
+    EXPECT_EQ(patients.Merge({changed}).changed, std::vector<std::int64_t>{id});
+    EXPECT_EQ((*patients.ById(id)).*field.member, changed.*field.member);
+    patients.Merge({given});
+  }
+
+  db.Execute("INSERT INTO Result_Log (fID, fPatientID, fMeterID) VALUES (1, -1000, 'LP-1')");
+  PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, id);
+  PatientDirectory directory;
+  directory.Attach(&db);
+  std::vector<FieldValue> fields(PatientFields().size());
+  directory.Fill(1, fields, 0);
+  EXPECT_EQ(std::get<std::string>(fields[0]), given.FullName());
+  for (const PatientField& field : kPatientFields) {
+    if (field.resultField.empty()) continue;
+    const auto at =
+        std::ranges::find(PatientFields(), std::string(field.resultField), &FieldDef::name);
+    ASSERT_NE(at, PatientFields().end()) << field.resultField;
+    EXPECT_EQ(std::get<std::string>(fields[static_cast<std::size_t>(at - PatientFields().begin())]),
+              given.*field.member)
+        << field.resultField;
+  }
 }
 
 TEST_F(PatientRegisterTest, AFieldThatDoesNotFitIsSaidAndNothingIsStored) {

@@ -54,12 +54,12 @@ std::string WhatWasSent(const ClinicSent& sent) {
 
 // The rows the store refused, each with the server's words.
 void SayRefusals(ClinicOutbox& outbox) {
-  const std::vector<ClinicRefusal> refusals = outbox.Refusals();
+  const std::vector<OutboxRefusal> refusals = outbox.Refusals();
   if (refusals.empty()) return;
   std::cout << "Refused by the clinic store for their content, kept in this workstation's file: "
             << Counted(static_cast<std::int64_t>(refusals.size()), "row", "rows") << "\n";
-  for (const ClinicRefusal& refusal : refusals)
-    std::cout << "  row " << refusal.row << ": " << EscapedControls(refusal.reason) << "\n";
+  for (const OutboxRefusal& refusal : refusals)
+    std::cout << "  row " << refusal.id << ": " << EscapedControls(refusal.reason) << "\n";
   std::cout << std::flush;
 }
 
