@@ -93,6 +93,8 @@ void ClinicHistory::Run(std::stop_token stop) {
       if (Pause(stop, backoff.Failed())) break;
     }
   }
+  // The rows outlive the thread's connections: they let go of theirs before it goes.
+  reader_.Drop();
 }
 
 bool ClinicHistory::Take() {

@@ -100,7 +100,7 @@ ClinicRows::ClinicRows() : layout_("qryClinicHistory", ClinicTable()), display_(
 
 void ClinicRows::Open(PgConnection& connection) {
   Close();
-  connection.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  snapshot_.emplace(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
     RequireClinicSchema(connection);
     rows_ = std::stoi(
@@ -110,11 +110,7 @@ void ClinicRows::Open(PgConnection& connection) {
             .Text(0, 0));
   } catch (const ClinicError&) {
     rows_ = 0;
-    try {
-      connection.Execute("ROLLBACK");
-    } catch (const ClinicError&) {
-      // A lost connection ended the snapshot itself.
-    }
+    snapshot_.reset();
     throw;
   }
   connection_ = &connection;
@@ -126,9 +122,9 @@ std::vector<std::string> ClinicRows::Patients() const {
 }
 
 void ClinicRows::Close() {
-  if (connection_) {
+  if (snapshot_) {
     try {
-      connection_->Execute("COMMIT");
+      snapshot_->Commit();
     } catch (const ClinicError&) {
       // A lost connection ended the snapshot itself.
     }
@@ -137,6 +133,8 @@ void ClinicRows::Close() {
 }
 
 void ClinicRows::Drop() {
+  if (snapshot_) snapshot_->Abandon();
+  snapshot_.reset();
   connection_ = nullptr;
   rows_ = 0;
   pageEnds_.clear();

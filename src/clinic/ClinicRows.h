@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "clinic/PgTransaction.h"
 #include "store/DisplayTexts.h"
 #include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
@@ -84,6 +85,7 @@ class ClinicRows : public PackedGridRows {
   RowLayout layout_;
   ResultDisplay display_;
   PgConnection* connection_ = nullptr;
+  std::optional<PgTransaction> snapshot_;  // on connection_, while the rows are open
   std::optional<std::string> patient_;
   ResultSetObserver* observer_ = nullptr;
   int rows_ = 0;

@@ -19,6 +19,9 @@ class PgTransaction {
 
   // Throws ClinicError; the transaction is over either way.
   void Commit();
+  // The connection was lost, and the transaction with it: the guard says nothing more to the
+  // server, which may not answer.
+  void Abandon() { open_ = false; }
 
  private:
   PgConnection& connection_;
