@@ -26,70 +26,58 @@ std::string_view OutboxKindName(OutboxKind kind) {
 Outbox::Outbox(Database& local, std::string destination)
     : local_(local), destination_(std::move(destination)) {}
 
+Statement Outbox::Of(OutboxKind kind, std::string_view sql) {
+  Statement statement(local_, sql);
+  statement.Bind(1, destination_);
+  statement.Bind(2, OutboxKindName(kind));
+  return statement;
+}
+
 std::int64_t Outbox::Mark(OutboxKind kind) {
-  Statement mark(local_, "SELECT fMark FROM Outbox_Mark WHERE fDestination = ? AND fKind = ?");
-  mark.Bind(1, destination_);
-  mark.Bind(2, OutboxKindName(kind));
+  Statement mark = Of(kind, "SELECT fMark FROM Outbox_Mark WHERE fDestination = ?1 AND fKind = ?2");
   return mark.Step() ? mark.Integer(0) : 0;
 }
 
 std::string Outbox::ConfirmedAt(OutboxKind kind) {
-  Statement at(local_, "SELECT fAt FROM Outbox_Mark WHERE fDestination = ? AND fKind = ?");
-  at.Bind(1, destination_);
-  at.Bind(2, OutboxKindName(kind));
+  Statement at = Of(kind, "SELECT fAt FROM Outbox_Mark WHERE fDestination = ?1 AND fKind = ?2");
   return at.Step() && !at.IsNull(0) ? at.Text(0) : std::string();
 }
 
 void Outbox::Confirm(OutboxKind kind, std::int64_t upTo) {
   // The file's SQLite has no upsert: the destination's row is made at its first mark.
-  Statement begin(
-      local_, "INSERT OR IGNORE INTO Outbox_Mark (fDestination, fKind, fMark) VALUES (?, ?, 0)");
-  begin.Bind(1, destination_);
-  begin.Bind(2, OutboxKindName(kind));
-  begin.Step();
-  Statement confirm(local_,
-                    "UPDATE Outbox_Mark SET fMark = max(fMark, ?3), fAt = ?4 WHERE fDestination = "
-                    "?1 AND fKind = ?2");
-  confirm.Bind(1, destination_);
-  confirm.Bind(2, OutboxKindName(kind));
+  Of(kind, "INSERT OR IGNORE INTO Outbox_Mark (fDestination, fKind, fMark) VALUES (?1, ?2, 0)")
+      .Step();
+  Statement confirm = Of(kind,
+                         "UPDATE Outbox_Mark SET fMark = max(fMark, ?3), fAt = ?4 WHERE "
+                         "fDestination = ?1 AND fKind = ?2");
   confirm.Bind(3, upTo);
   confirm.Bind(4, LocalNowText("%Y-%m-%d %H:%M:%S"));
   confirm.Step();
 }
 
 void Outbox::Rewind(OutboxKind kind, std::int64_t to) {
-  Statement back(local_,
-                 "UPDATE Outbox_Mark SET fMark = min(fMark, ?3) WHERE fDestination = ?1 AND fKind "
-                 "= ?2");
-  back.Bind(1, destination_);
-  back.Bind(2, OutboxKindName(kind));
-  back.Bind(3, to);
-  back.Step();
-  Statement retry(local_,
-                  "DELETE FROM Outbox_Refused WHERE fDestination = ? AND fKind = ? AND fID > ?");
-  retry.Bind(1, destination_);
-  retry.Bind(2, OutboxKindName(kind));
-  retry.Bind(3, to);
-  retry.Step();
+  for (const char* sql :
+       {"UPDATE Outbox_Mark SET fMark = min(fMark, ?3) WHERE fDestination = ?1 AND fKind = ?2",
+        "DELETE FROM Outbox_Refused WHERE fDestination = ?1 AND fKind = ?2 AND fID > ?3"}) {
+    Statement back = Of(kind, sql);
+    back.Bind(3, to);
+    back.Step();
+  }
 }
 
 void Outbox::SetAside(OutboxKind kind, std::int64_t id, const std::string& reason) {
-  Statement aside(local_,
-                  "INSERT OR REPLACE INTO Outbox_Refused (fDestination, fKind, fID, fReason) "
-                  "VALUES (?, ?, ?, ?)");
-  aside.Bind(1, destination_);
-  aside.Bind(2, OutboxKindName(kind));
+  Statement aside = Of(kind,
+                       "INSERT OR REPLACE INTO Outbox_Refused (fDestination, fKind, fID, fReason) "
+                       "VALUES (?1, ?2, ?3, ?4)");
   aside.Bind(3, id);
   aside.Bind(4, reason);
   aside.Step();
 }
 
 std::vector<OutboxRefusal> Outbox::Refusals(OutboxKind kind) {
-  Statement refused(local_,
-                    "SELECT fID, fReason FROM Outbox_Refused WHERE fDestination = ? AND fKind = ? "
-                    "ORDER BY fID");
-  refused.Bind(1, destination_);
-  refused.Bind(2, OutboxKindName(kind));
+  Statement refused = Of(kind,
+                         "SELECT fID, fReason FROM Outbox_Refused WHERE fDestination = ?1 AND "
+                         "fKind = ?2 ORDER BY fID");
   std::vector<OutboxRefusal> refusals;
   while (refused.Step())
     refusals.push_back({refused.Integer(0), refused.Text(1)});

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessel {
+#include "store/Sqlite.h"
 
-class Database;
+namespace tessel {
 
 // What a destination is sent, each kind counted by a number the local file gives in order: the
 // result rows by their fID, the register's changes by Clinic_Patient_Log's fSeq, the changes of
@@ -56,6 +56,9 @@ class Outbox {
   static void Restart(Database& local, OutboxKind kind);
 
  private:
+  // A statement on the destination's rows of the kind, ?1 and ?2 bound to them.
+  Statement Of(OutboxKind kind, std::string_view sql);
+
   Database& local_;
   const std::string destination_;
 };

@@ -24,8 +24,6 @@
 #include <cmath>
 #include <limits>
 
-#include "clinic/ClinicQueries.h"
-#include "clinic/ClinicTrends.h"
 #include "clinic/Postgres.h"
 #include "platform/QtText.h"
 #include "shell/AsciiText.h"
@@ -95,7 +93,18 @@ QColor BandColour(int severity) {
 
 TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands bands,
                        QWidget* parent)
-    : QWidget(parent), texts_(texts), notices_(notices), bands_(std::move(bands)) {
+    : QWidget(parent),
+      texts_(texts),
+      notices_(notices),
+      bands_(std::move(bands)),
+      source_(
+          *this,
+          {.meters = [this](
+                         const std::vector<std::string>& meters,
+                         const std::optional<std::string>& newest) { ShowMeters(meters, newest); },
+           .trend = [this](const std::string& meterId,
+                           MeterTrend trend) { ShowTrend(meterId, std::move(trend)); },
+           .clinic = [this](const std::string& reason) { clinicChoice_->ShowFailure(reason); }}) {
   setObjectName(QStringLiteral("TrendsPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 0);
@@ -123,7 +132,8 @@ TrendsPage::TrendsPage(const UserTexts& texts, NoticeSink& notices, TrendBands b
   patients_ = std::make_unique<PatientChoice>(texts_, *this, *choices, 4, QStringLiteral("Trends"),
                                               [this](std::optional<std::int64_t>) {
                                                 Reported(notices_, [this] {
-                                                  if (trends_) ShowLocalMeters();
+                                                  if (source_.HasLocal())
+                                                    source_.AskMeters(patients_->Chosen());
                                                 });
                                               });
 
@@ -154,43 +164,23 @@ TrendsPage::~TrendsPage() = default;
 
 void TrendsPage::AddClinic(const std::string& setting) {
   auto show = [this](bool clinic) {
-    if (clinic) {
-      AskClinicMeters();
-    } else if (local_) {
-      Reported(notices_, [this] { Load(*local_); });
-    }
+    source_.UseClinic(clinic);
+    if (clinic || source_.HasLocal())
+      Reported(notices_, [this] { source_.AskMeters(patients_->Chosen()); });
   };
-  source_ = std::make_unique<ClinicChoice>(texts_, *this, *choices_, QStringLiteral("Trends"),
-                                           std::move(show));
-  // Told on the queries' thread, shown on this one; nothing comes once the page is gone.
-  clinic_ = std::make_unique<ClinicQueries>(setting, [this](const ClinicError& error) {
-    const std::string reason = error.what();
-    QMetaObject::invokeMethod(
-        this, [this, reason] { source_->ShowFailure(reason); }, Qt::QueuedConnection);
-  });
+  clinicChoice_ = std::make_unique<ClinicChoice>(texts_, *this, *choices_, QStringLiteral("Trends"),
+                                                 std::move(show));
+  source_.UseClinic(clinicChoice_->ShowsClinic());
+  source_.AddClinic(setting);
 }
 
 bool TrendsPage::ShowsClinic() const {
-  return source_ && source_->ShowsClinic();
+  return clinicChoice_ && clinicChoice_->ShowsClinic();
 }
 
 void TrendsPage::Load(Database& db) {
-  local_ = &db;
-  if (ShowsClinic()) {
-    AskClinicMeters();
-    return;
-  }
-  if (!trends_) trends_ = std::make_unique<MeterTrends>(db);
-  ShowLocalMeters();
-}
-
-void TrendsPage::ShowLocalMeters() {
-  // For a patient, the meters that served her; the one shown stays shown if it did.
-  const std::optional<std::int64_t> patient = patients_->Chosen();
-  const std::vector<std::string> meters = trends_->Meters(patient);
-  ShowMeters(meters, !patient         ? trends_->NewestMeter()
-                     : meters.empty() ? std::nullopt
-                                      : std::optional(meters.front()));
+  source_.SetLocal(db);
+  source_.AskMeters(patients_->Chosen());
 }
 
 void TrendsPage::ShowMeters(const std::vector<std::string>& meters,
@@ -205,44 +195,10 @@ void TrendsPage::ShowMeters(const std::vector<std::string>& meters,
   ShowMeter(shown);
 }
 
-void TrendsPage::AskClinicMeters() {
-  clinic_->Ask([this](PgConnection& clinic) {
-    std::vector<std::string> meters = ClinicMeters(clinic);
-    std::optional<std::string> newest = ClinicNewestMeter(clinic);
-    QMetaObject::invokeMethod(
-        this,
-        [this, meters = std::move(meters), newest = std::move(newest)] {
-          if (!ShowsClinic()) return;
-          source_->ShowFailure({});
-          ShowMeters(meters, newest);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void TrendsPage::AskClinicTrend(const std::string& meterId) {
-  askedMeter_ = meterId;
-  clinic_->Ask([this, meterId](PgConnection& clinic) {
-    MeterTrend trend = meterId.empty() ? MeterTrend{} : ReadClinicTrend(clinic, meterId);
-    QMetaObject::invokeMethod(
-        this,
-        [this, meterId, trend = std::move(trend)]() mutable {
-          if (!ShowsClinic() || meterId != askedMeter_) return;
-          source_->ShowFailure({});
-          ShowTrend(meterId, std::move(trend));
-        },
-        Qt::QueuedConnection);
-  });
-}
-
 void TrendsPage::ShowMeter(const std::string& meterId) {
-  if (ShowsClinic()) {
-    meters_->setCurrentIndex(meters_->findData(QByteArray::fromStdString(meterId)));
-    AskClinicTrend(meterId);
-    return;
-  }
-  ShowTrend(meterId, trends_ && !meterId.empty() ? trends_->Read(meterId, patients_->Chosen())
-                                                 : MeterTrend{});
+  // The clinic's comes later: the choice shows the meter meanwhile.
+  meters_->setCurrentIndex(meters_->findData(QByteArray::fromStdString(meterId)));
+  source_.AskTrend(meterId, patients_->Chosen());
 }
 
 void TrendsPage::SetPatients(const std::vector<Patient>& patients) {

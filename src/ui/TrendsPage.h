@@ -15,6 +15,7 @@
 #include "store/MeterTrend.h"
 #include "store/PatientRegister.h"
 #include "ui/TimeTicks.h"
+#include "ui/TrendSource.h"
 
 class QChartView;
 class QComboBox;
@@ -25,7 +26,6 @@ namespace tessel {
 
 class ClinicChoice;
 class PatientChoice;
-class ClinicQueries;
 class Database;
 class NoticeSink;
 class UserTexts;
@@ -71,16 +71,9 @@ class TrendsPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // This workstation's meters, for the patient chosen if one is, and the one shown before or else
-  // the newest. Throws DatabaseError.
-  void ShowLocalMeters();
   // Lists the meters and draws the one shown before, or else newest.
   void ShowMeters(const std::vector<std::string>& meters, const std::optional<std::string>& newest);
   void ShowTrend(const std::string& meterId, MeterTrend trend);
-  // Asks the clinic store for its meters, or a meter's trend; they are shown when they come, while
-  // the clinic's results are still the ones chosen.
-  void AskClinicMeters();
-  void AskClinicTrend(const std::string& meterId);
   void Draw();
   // A chart's value axis: from 0 to top in steps, and the band limits, in the unit drawn.
   struct Scale {
@@ -107,7 +100,6 @@ class TrendsPage : public QWidget {
   const UserTexts& texts_;
   NoticeSink& notices_;
   const TrendBands bands_;
-  std::unique_ptr<MeterTrends> trends_;
   MeterTrend trend_;
   std::string meter_;
   Unit unit_ = Unit::MgPerDl;
@@ -128,11 +120,9 @@ class TrendsPage : public QWidget {
 
   QHBoxLayout* choices_;
   std::unique_ptr<PatientChoice> patients_;  // this workstation's results only
-  std::unique_ptr<ClinicChoice> source_;
-  Database* local_ = nullptr;  // the database Load read last
-  std::string askedMeter_;     // the clinic meter whose trend was asked for last
-  // Last: its thread stops before what its answers use.
-  std::unique_ptr<ClinicQueries> clinic_;
+  std::unique_ptr<ClinicChoice> clinicChoice_;
+  // Last: the clinic's thread stops before what its answers use.
+  TrendSource source_;
 };
 
 }  // namespace tessel
