@@ -210,8 +210,7 @@ std::int64_t ClinicRegister::SendPatients(PgConnection& clinic, const std::vecto
     versions.erase(conflict.mine.identifier);
     KeepConflict(conflict);
   }
-  for (const auto& [identifier, version] : versions)
-    SetVersion(identifier, version);
+  SetVersions(versions);
   transaction.Commit();
   return static_cast<std::int64_t>(conflicts.size());
 }
@@ -302,8 +301,10 @@ ClinicTaken ClinicRegister::Take(PgConnection& clinic) {
     const std::set<std::string> unsent = Unsent();
     std::erase_if(part,
                   [&](const Patient& patient) { return unsent.contains(patient.identifier); });
+    std::map<std::string, std::int64_t> partVersions;
     for (const Patient& patient : part)
-      SetVersion(patient.identifier, versions[patient.identifier]);
+      partVersions[patient.identifier] = versions[patient.identifier];
+    SetVersions(partVersions);
     Statement assigned(local_, "SELECT 1 FROM Result_Patient WHERE fPatientID = ? LIMIT 1");
     const PatientRegister::Merged merged = MergeTheStores(part);
     done.patients += merged.added + static_cast<int>(merged.changed.size());
@@ -344,16 +345,19 @@ std::optional<std::int64_t> ClinicRegister::VersionOf(const std::string& identif
   return version.Step() ? std::optional(version.Integer(0)) : std::nullopt;
 }
 
-void ClinicRegister::SetVersion(const std::string& identifier, std::int64_t version) {
-  // A look that finds nothing new writes nothing.
-  if (VersionOf(identifier) == version) return;
+void ClinicRegister::SetVersions(const std::map<std::string, std::int64_t>& versions) {
+  // Prepared once for the lot; a look that finds nothing new writes nothing.
   Statement set(local_,
                 "INSERT OR REPLACE INTO Clinic_Patient_Version (fStore, fIdentifier, fVersion) "
-                "VALUES (?, ?, ?)");
-  set.Bind(1, store_);
-  set.Bind(2, identifier);
-  set.Bind(3, version);
-  set.Step();
+                "SELECT ?1, ?2, ?3 WHERE NOT EXISTS (SELECT 1 FROM Clinic_Patient_Version WHERE "
+                "fStore = ?1 AND fIdentifier = ?2 AND fVersion = ?3)");
+  for (const auto& [identifier, version] : versions) {
+    set.Reset();
+    set.Bind(1, store_);
+    set.Bind(2, identifier);
+    set.Bind(3, version);
+    set.Step();
+  }
 }
 
 void ClinicRegister::KeepConflict(const ClinicPatientConflict& conflict) {
@@ -399,7 +403,7 @@ void ClinicRegister::Choose(const std::string& identifier, Choice choice) {
   const std::int64_t version = kept.Integer(0);
   const Patient theirs = Split(kept.Text(1));
   kept.Reset();
-  SetVersion(identifier, version);
+  SetVersions({{identifier, version}});
   if (choice == Choice::Theirs) {
     MergeTheStores({theirs});
   } else if (const auto mine = PatientRegister(local_).ByIdentifier(identifier)) {

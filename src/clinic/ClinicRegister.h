@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,7 +85,8 @@ class ClinicRegister {
   // had them, which are kept as conflicts. Returns the conflicts.
   std::int64_t SendPatients(PgConnection& clinic, const std::vector<Patient>& sent);
   std::optional<std::int64_t> VersionOf(const std::string& identifier);
-  void SetVersion(const std::string& identifier, std::int64_t version);
+  // The store's versions of patients, by identifier, as this workstation now has them.
+  void SetVersions(const std::map<std::string, std::int64_t>& versions);
   void KeepConflict(const ClinicPatientConflict& conflict);
   // Merges patients as the store has them into the register, without logging them to be sent
   // back.

@@ -182,6 +182,51 @@ void WritePatient(Statement& statement, const Patient& patient) {
   }
 }
 
+// The register's writes, prepared once for every patient written in one transaction: a take of
+// many patients prepares two statements, not two per patient.
+class PatientWrites {
+ public:
+  explicit PatientWrites(Database& db)
+      : db_(db),
+        insert_(db, InsertSql()),
+        update_(db, UpdateSql()),
+        now_(LocalNowText("%Y-%m-%d %H:%M:%S.000")) {
+    Statement last(db, "SELECT coalesce(max(fID), 0) FROM Patient_info");
+    last.Step();
+    next_ = std::max<std::int64_t>(1, last.Integer(0) + 1);
+  }
+
+  // Adds a checked patient under the next number, which it gives.
+  std::int64_t Insert(Patient patient) {
+    patient.id = next_;
+    insert_.Reset();
+    BindFields(insert_, patient);
+    insert_.Bind(kFieldCount + 2, patient.id);
+    insert_.Bind(kFieldCount + 3, kSystemProvider);
+    insert_.Bind(kFieldCount + 4, now_);
+    WritePatient(insert_, patient);
+    return next_++;
+  }
+
+  // Rewrites the checked patient of patient.id; PatientError for an unknown one.
+  void Rewrite(const Patient& patient) {
+    update_.Reset();
+    BindFields(update_, patient);
+    update_.Bind(kFieldCount + 2, patient.id);
+    update_.Bind(kFieldCount + 4, now_);
+    WritePatient(update_, patient);
+    if (db_.Changes() == 0)
+      throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(patient.id));
+  }
+
+ private:
+  Database& db_;
+  Statement insert_;
+  Statement update_;
+  const std::string now_;
+  std::int64_t next_ = 1;
+};
+
 }  // namespace
 
 bool HasPatientRegister(Database& db) {
@@ -193,7 +238,7 @@ bool HasPatientRegister(Database& db) {
 std::int64_t PatientRegister::Add(Patient patient) {
   patient = Checked(std::move(patient));
   Transaction transaction(db_);
-  const std::int64_t id = Insert(patient);
+  const std::int64_t id = PatientWrites(db_).Insert(patient);
   transaction.Commit();
   return id;
 }
@@ -201,7 +246,7 @@ std::int64_t PatientRegister::Add(Patient patient) {
 void PatientRegister::Update(const Patient& patient) {
   const Patient checked = Checked(patient);
   Transaction transaction(db_);
-  Rewrite(checked);
+  PatientWrites(db_).Rewrite(checked);
   transaction.Commit();
 }
 
@@ -209,6 +254,7 @@ PatientRegister::Merged PatientRegister::Merge(const std::vector<Patient>& patie
   Merged merged;
   Statement lookUp(db_, "SELECT " + Columns() +
                             " FROM Patient_info WHERE fProviderID = ?1 AND fIdentifier = ?2");
+  PatientWrites writes(db_);
   for (const Patient& patient : patients) {
     Patient checked;
     try {
@@ -222,7 +268,7 @@ PatientRegister::Merged PatientRegister::Merge(const std::vector<Patient>& patie
     const std::optional<Patient> known =
         lookUp.Step() ? std::optional(ReadPatient(lookUp)) : std::nullopt;
     if (!known) {
-      Insert(checked);
+      writes.Insert(checked);
       ++merged.added;
       continue;
     }
@@ -230,33 +276,10 @@ PatientRegister::Merged PatientRegister::Merge(const std::vector<Patient>& patie
     checked.lastMeter = known->lastMeter;
     checked.lastTransfer = known->lastTransfer;
     if (SameFields(checked, *known)) continue;
-    Rewrite(checked);
+    writes.Rewrite(checked);
     merged.changed.push_back(checked.id);
   }
   return merged;
-}
-
-std::int64_t PatientRegister::Insert(Patient patient) {
-  Statement next(db_, "SELECT coalesce(max(fID), 0) + 1 FROM Patient_info");
-  next.Step();
-  patient.id = std::max<std::int64_t>(1, next.Integer(0));
-  Statement insert(db_, InsertSql());
-  BindFields(insert, patient);
-  insert.Bind(kFieldCount + 2, patient.id);
-  insert.Bind(kFieldCount + 3, kSystemProvider);
-  insert.Bind(kFieldCount + 4, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
-  WritePatient(insert, patient);
-  return patient.id;
-}
-
-void PatientRegister::Rewrite(const Patient& patient) {
-  Statement update(db_, UpdateSql());
-  BindFields(update, patient);
-  update.Bind(kFieldCount + 2, patient.id);
-  update.Bind(kFieldCount + 4, LocalNowText("%Y-%m-%d %H:%M:%S.000"));
-  WritePatient(update, patient);
-  if (db_.Changes() == 0)
-    throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(patient.id));
 }
 
 std::vector<Patient> PatientRegister::Select(const std::string& where,

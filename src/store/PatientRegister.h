@@ -50,9 +50,6 @@ class PatientRegister {
  private:
   std::vector<Patient> Select(const std::string& where, const std::vector<std::string>& values,
                               int limit);
-  // Adds or rewrites a checked patient, within a transaction; Insert gives the new id.
-  std::int64_t Insert(Patient patient);
-  void Rewrite(const Patient& patient);
 
   Database& db_;
 };
