@@ -10,12 +10,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "PatientFill.h"
 #include "Seconds.h"
@@ -83,11 +86,34 @@ int main(int argc, char* argv[]) {
   std::printf("%d results given to a patient reach the store in %.2f s\n", kResults,
               Seconds([&] { frontOutbox.Send(frontClinic); }));
 
-  tessel::Database lab(file("lab"), kKey);
+  const std::string labPath = file("lab");
+  tessel::Database lab(labPath, kKey);
   tessel::ClinicOutbox labOutbox(lab, store + name + "_lab");
   tessel::PgConnection labClinic(store + name + "_lab");
-  std::printf("%d patients taken by a second workstation in %.2f s\n", patients,
-              Seconds([&] { labOutbox.Send(labClinic); }));
+  // A download at the second workstation meanwhile: a result stored every 20 ms on a connection
+  // of its own, as the window's, and the longest its commit waited for the take.
+  std::atomic<bool> taking = true;
+  double longestStore = 0;
+  std::thread download([&] {
+    tessel::Database window(labPath, kKey);
+    while (taking) {
+      longestStore = std::max(longestStore, Seconds([&] {
+                                tessel::Transaction transaction(window);
+                                window.Execute(
+                                    "INSERT INTO Result_Log (fMeterID, fDateTime) VALUES "
+                                    "(' LP-000124', '2026-12-01 10:00:00.000')");
+                                transaction.Commit();
+                              }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const double took = Seconds([&] { labOutbox.Send(labClinic); });
+  taking = false;
+  download.join();
+  std::printf(
+      "%d patients taken by a second workstation in %.2f s; a result stored meanwhile "
+      "waited %.0f ms at most\n",
+      patients, took, 1000 * longestStore);
   std::printf("a look that finds nothing new: %.1f ms\n",
               1000 * Seconds([&] { labOutbox.Send(labClinic); }));
   std::printf("waiting afterwards: %lld at the first, %lld at the second\n",

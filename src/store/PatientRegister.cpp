@@ -36,7 +36,9 @@ const std::string& Columns() {
 }
 
 // The writes of a patient: its fields are parameters 1 to kFieldCount, then come the full name,
-// the number, the provider (Insert only) and the time.
+// the number, the provider (Insert only) and the time. OR FAIL: a write whose trigger logs it
+// would otherwise keep a statement journal, whose every page the cipher encrypts, five times the
+// write itself; a write that fails throws, and its transaction is rolled back whole.
 const std::string& InsertSql() {
   static const std::string sql = [] {
     std::string columns, values;
@@ -45,7 +47,7 @@ const std::string& InsertSql() {
       values += "?" + std::to_string(i + 1) + ", ";
     }
     const auto after = [&](int k) { return "?" + std::to_string(kFieldCount + k); };
-    return "INSERT INTO Patient_info (" + columns +
+    return "INSERT OR FAIL INTO Patient_info (" + columns +
            "fFullName, fID, fProviderID, fCreateDate, fUpdateDate) VALUES (" + values + after(1) +
            ", " + after(2) + ", " + after(3) + ", " + after(4) + ", " + after(4) + ")";
   }();
@@ -60,7 +62,7 @@ const std::string& UpdateSql() {
              std::to_string(i + 1) + ", ";
     }
     const auto after = [&](int k) { return "?" + std::to_string(kFieldCount + k); };
-    return "UPDATE Patient_info SET " + set + "fFullName = " + after(1) +
+    return "UPDATE OR FAIL Patient_info SET " + set + "fFullName = " + after(1) +
            ", fUpdateDate = " + after(4) + " WHERE fID = " + after(2);
   }();
   return sql;

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace tessel {
 
@@ -10,6 +12,16 @@ namespace {
 
 // Files written by this program use 4096-byte pages; the size must be given again at every open.
 constexpr char kPageSize[] = "PRAGMA cipher_page_size = 4096";
+
+// Another connection writes: try again every 2 ms, for up to 5 s. The built-in wait sleeps ever
+// longer, up to 100 ms a try, and so misses the short pauses a long run of writes leaves between
+// its transactions, such as a take of the clinic's patients while a download stores its rows.
+int WaitForTheFile(void*, int tries) {
+  constexpr int kTries = 2500;
+  if (tries >= kTries) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return 1;
+}
 
 }  // namespace
 
@@ -28,7 +40,7 @@ Database::Database(const std::string& path, const std::string& key, bool create)
     throw DatabaseError(reason, code);
   }
   try {
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, WaitForTheFile, nullptr);
     if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK) Fail();
     // A build that links plain SQLite as well may ignore the key and write clear text: refuse.
     Statement version(*this, "PRAGMA cipher_version");
