@@ -62,10 +62,11 @@ int main(int argc, char* argv[]) {
     const int middle = clinic.ShownCount() / 2;
     const double jump = Seconds([&] { page(middle); });
     const double next = Seconds([&] { page(middle + shown); });
+    const double end = Seconds([&] { page(clinic.ShownCount() - shown); });
     std::printf(
         "run %d: opened with its first %d rows in %.3f s; a jump to row %d %.3f s; the "
-        "%d rows after it %.3f s\n",
-        run + 1, shown, first, middle, jump, shown, next);
+        "%d rows after it %.3f s; a jump to the end %.3f s\n",
+        run + 1, shown, first, middle, jump, shown, next, end);
   }
   const double all = Seconds([&] {
     clinic.Open(reader);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,6 +37,35 @@ using tessel::bench::Seconds;
 
 constexpr char kKey[] = "Rk4Tq8Wz2Pm";
 constexpr int kResults = 10000;
+
+// The peer: the sqlcipher shell inserting as many patients into a new file's register in one
+// transaction, each with a statement of verb ("INSERT", "INSERT OR FAIL"). The floor of a take's
+// writes, measured in the same run.
+double ShellInserts(const std::filesystem::path& work, int patients, const char* verb) {
+  const std::filesystem::path file = work / "shell.dat";
+  std::filesystem::remove(file);
+  tessel::CreateDatabaseFile(file.string(), kKey);
+  const std::filesystem::path sql = work / "shell.sql";
+  {
+    std::ofstream out(sql);
+    out << "PRAGMA key = '" << kKey << "';\nPRAGMA cipher_page_size = 4096;\nBEGIN;\n";
+    for (int i = 1; i <= patients; ++i) {
+      out << verb
+          << " INTO Patient_info (fID, fProviderID, fIdentifier, fIdentifierSystem, fFirstName, "
+             "fLastName, fFullName, fBirthDate, fGender) VALUES ("
+          << i << ", -1000, 'MRN-" << 1000000 + i << "', 'urn:x', 'Anna', 'Schmidt-" << i % 997
+          << "', 'Anna Schmidt-" << i % 997 << "', '1970-01-01 00:00:00.000', 2);\n";
+    }
+    out << "COMMIT;\n";
+  }
+  const std::string command = "sqlcipher " + file.string() + " < " + sql.string() + " > /dev/null";
+  return Seconds([&] {
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "clinic_patients_bench: the sqlcipher shell failed\n");
+      std::exit(1);
+    }
+  });
+}
 
 }  // namespace
 
@@ -114,6 +144,11 @@ int main(int argc, char* argv[]) {
       "%d patients taken by a second workstation in %.2f s; a result stored meanwhile "
       "waited %.0f ms at most\n",
       patients, took, 1000 * longestStore);
+  std::printf(
+      "the sqlcipher shell inserting %d patients in one transaction: %.2f s as INSERT, "
+      "%.2f s as INSERT OR FAIL\n",
+      patients, ShellInserts(work, patients, "INSERT"),
+      ShellInserts(work, patients, "INSERT OR FAIL"));
   std::printf("a look that finds nothing new: %.1f ms\n",
               1000 * Seconds([&] { labOutbox.Send(labClinic); }));
   std::printf("waiting afterwards: %lld at the first, %lld at the second\n",

@@ -103,13 +103,31 @@ void ClinicRows::Open(PgConnection& connection) {
   snapshot_.emplace(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
     RequireClinicSchema(connection);
-    rows_ = std::stoi(
-        (patient_ ? connection.Execute("SELECT count(*) FROM clinic_assignments WHERE patient = $1",
-                                       {*patient_})
-                  : connection.Execute("SELECT count(*) FROM clinic_results"))
-            .Text(0, 0));
+    // One pass over the order's index, as the local history makes at its open: the key of each
+    // page's first row, and the last row's place, which is the count. A jump is then one seek.
+    const std::string rows =
+        patient_ ? " FROM clinic_results JOIN clinic_assignments USING (workstation, local_file, "
+                   "local_id) WHERE patient = $1"
+                 : " FROM clinic_results";
+    const PgResult starts = connection.Execute(
+        "SELECT fdate, workstation, local_file, local_id::text, n FROM (SELECT fdate, "
+        "workstation, local_file, local_id, row_number() OVER w AS n, lead(local_id) OVER w IS "
+        "NULL AS last" +
+            rows + " WINDOW w AS (ORDER BY " + kClinicNewestFirst + ")) k WHERE n % " +
+            std::to_string(kPageRows) + " = 1 OR last ORDER BY n",
+        patient_ ? Parameters{*patient_} : Parameters{});
+    for (int row = 0; row < starts.Rows(); ++row) {
+      const int n = std::stoi(starts.Text(row, 4));
+      if (n % kPageRows == 1) {
+        pageStarts_.push_back(
+            {starts.IsNull(row, 0) ? std::nullopt : std::optional(starts.Text(row, 0)),
+             starts.Text(row, 1), starts.Text(row, 2), starts.Text(row, 3)});
+      }
+      rows_ = n;
+    }
   } catch (const ClinicError&) {
     rows_ = 0;
+    pageStarts_.clear();
     snapshot_.reset();
     throw;
   }
@@ -137,14 +155,13 @@ void ClinicRows::Drop() {
   snapshot_.reset();
   connection_ = nullptr;
   rows_ = 0;
-  pageEnds_.clear();
+  pageStarts_.clear();
   cache_.Clear();
   if (observer_) observer_->Reset();
 }
 
 int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parameters,
-                          const std::string& order, int limit, std::vector<PackedRow>& rows,
-                          Key& last) const {
+                          const std::string& order, int limit, std::vector<PackedRow>& rows) const {
   Parameters bound = parameters;
   std::string where = condition;
   if (patient_) {
@@ -166,48 +183,26 @@ int ClinicRows::ReadWhere(const std::string& condition, const Parameters& parame
     }
     rows.push_back(layout_.Pack(stored));
   }
-  if (page.Rows() > 0) {
-    const int row = page.Rows() - 1;
-    const int date = layout_.CheckedIndex("fDate");
-    last = {page.IsNull(row, date) ? std::nullopt : std::optional(page.Text(row, date)),
-            page.Text(row, layout_.CheckedIndex("Workstation")),
-            page.Text(row, static_cast<int>(fields.size())),
-            page.Text(row, layout_.CheckedIndex("fID"))};
-  }
   return page.Rows();
 }
 
-void ClinicRows::ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const {
-  // Only the keys are counted off, from the order's index; the rows are read for one page.
-  // A patient's rows are counted off among the patient's: ReadWhere binds the patient as $1.
-  ReadWhere(
-      "(workstation, local_file, local_id) IN (SELECT workstation, local_file, local_id "
-      "FROM clinic_results" +
-          std::string(patient_ ? " JOIN clinic_assignments USING (workstation, "
-                                 "local_file, local_id) WHERE patient = $1"
-                               : "") +
-          " ORDER BY " + kClinicNewestFirst + " OFFSET " + std::to_string(first) + " LIMIT " +
-          std::to_string(kPageRows) + ")",
-      {}, std::string(kClinicNewestFirst), kPageRows, rows, last);
-}
-
-void ClinicRows::ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const {
+void ClinicRows::ReadFrom(const Key& from, std::vector<PackedRow>& rows) const {
   const Parameters rest{from.workstation, from.file, from.id};
   if (!from.date) {
-    ReadWhere("fdate IS NULL AND (workstation, local_file, local_id) < ($1, $2, $3::bigint)", rest,
-              kOrder, kPageRows, rows, last);
+    ReadWhere("fdate IS NULL AND (workstation, local_file, local_id) <= ($1, $2, $3::bigint)", rest,
+              kOrder, kPageRows, rows);
     return;
   }
-  // As three seeks: the rest of the last row's date, the older dates, the undated rows.
+  // As three seeks: the rest of the first row's date, the older dates, the undated rows.
   Parameters dated{from.date};
   dated.insert(dated.end(), rest.begin(), rest.end());
-  int read = ReadWhere("fdate = $1 AND (workstation, local_file, local_id) < ($2, $3, $4::bigint)",
-                       dated, kOrder, kPageRows, rows, last);
+  int read = ReadWhere("fdate = $1 AND (workstation, local_file, local_id) <= ($2, $3, $4::bigint)",
+                       dated, kOrder, kPageRows, rows);
   if (read < kPageRows) {
     read += ReadWhere("fdate < $1", {from.date}, std::string(kClinicNewestFirst), kPageRows - read,
-                      rows, last);
+                      rows);
   }
-  if (read < kPageRows) ReadWhere("fdate IS NULL", {}, kOrder, kPageRows - read, rows, last);
+  if (read < kPageRows) ReadWhere("fdate IS NULL", {}, kOrder, kPageRows - read, rows);
 }
 
 const std::vector<PackedRow>* ClinicRows::Page(int row) const {
@@ -215,13 +210,7 @@ const std::vector<PackedRow>* ClinicRows::Page(int row) const {
   const int number = row / kPageRows;
   if (const std::vector<PackedRow>* held = cache_.Find(number)) return held;
   std::vector<PackedRow> rows;
-  Key last;
-  if (const auto before = pageEnds_.find(number - 1); before != pageEnds_.end()) {
-    ReadAfter(before->second, rows, last);
-  } else {
-    ReadAt(number * kPageRows, rows, last);
-  }
-  if (!rows.empty()) pageEnds_[number] = std::move(last);
+  ReadFrom(pageStarts_[static_cast<std::size_t>(number)], rows);
   return cache_.Keep(number, std::move(rows));
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,14 +69,11 @@ class ClinicRows : public PackedGridRows {
 
   using Parameters = std::vector<std::optional<std::string>>;
 
-  // Appends up to limit rows meeting condition in order, keeping the last one's key; returns how
-  // many.
+  // Appends up to limit rows meeting condition in order; returns how many.
   int ReadWhere(const std::string& condition, const Parameters& parameters,
-                const std::string& order, int limit, std::vector<PackedRow>& rows, Key& last) const;
-  // A page from its first row's place in the order.
-  void ReadAt(int first, std::vector<PackedRow>& rows, Key& last) const;
-  // The page after the row at from.
-  void ReadAfter(const Key& from, std::vector<PackedRow>& rows, Key& last) const;
+                const std::string& order, int limit, std::vector<PackedRow>& rows) const;
+  // The page whose first row is at from.
+  void ReadFrom(const Key& from, std::vector<PackedRow>& rows) const;
   const std::vector<PackedRow>* Page(int row) const;
   const RowLayout& RowsLayout() const override { return layout_; }
   const PackedRow* Row(int row) const override;
@@ -89,7 +85,7 @@ class ClinicRows : public PackedGridRows {
   std::optional<std::string> patient_;
   ResultSetObserver* observer_ = nullptr;
   int rows_ = 0;
-  mutable std::map<int, Key> pageEnds_;  // the last row of each page read
+  std::vector<Key> pageStarts_;  // the first row of each page, from Open
   mutable PageCache cache_{8};
 };
 
