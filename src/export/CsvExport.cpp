@@ -53,8 +53,7 @@ bool WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& 
   }
   WriteRecord(out, texts);
   ForEachRow(rows, [&](int row) {
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      texts[i] = rows.DisplayText(row, fields[i]);
+    rows.DisplayTexts(row, fields, texts);
     if (patient >= 0 && !withPatients) withPatients = !IsNull(rows.Value(row, patient));
     WriteRecord(out, texts);
   });

@@ -99,10 +99,41 @@ std::string DateTimeToDbText(TDateTime value) {
   return text;
 }
 
+namespace {
+
+// The fields of the form the program writes, "YYYY-MM-DD HH:MM:SS.mmm", or of its date alone, read
+// straight; false for any other text, which sscanf reads as it always did.
+bool ReadWrittenForm(const std::string& text, int (&fields)[7], int& read) {
+  static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd.ddd";
+  if (text.size() != 10 && text.size() != 23) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return false;
+  }
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    int n = 0;
+    for (std::size_t i = at; i < at + digits; ++i)
+      n = n * 10 + (text[i] - '0');
+    return n;
+  };
+  static constexpr std::size_t kAt[7][2] = {{0, 4},  {5, 2},  {8, 2}, {11, 2},
+                                            {14, 2}, {17, 2}, {20, 3}};
+  read = text.size() == 10 ? 3 : 7;
+  for (int f = 0; f < read; ++f)
+    fields[f] = number(kAt[f][0], kAt[f][1]);
+  return true;
+}
+
+}  // namespace
+
 bool DbTextToDateTime(const std::string& text, TDateTime& value) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-  const int read = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d", &year, &month, &day,
-                               &hour, &minute, &second, &millisecond);
+  int fields[7] = {};
+  int read = 0;
+  if (!ReadWrittenForm(text, fields, read)) {
+    read = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d", &fields[0], &fields[1],
+                       &fields[2], &fields[3], &fields[4], &fields[5], &fields[6]);
+  }
+  const auto [year, month, day, hour, minute, second, millisecond] = fields;
   if (read != 3 && read < 5) return false;
   const auto date = TryEncodeDate(year, month, day);
   const auto time = TryEncodeTime(hour, minute, second, millisecond);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/FieldValue.h"
 
@@ -35,6 +36,13 @@ class GridRows {
   virtual int ShownCount() const = 0;
   virtual FieldValue Value(int row, int field) const = 0;
   virtual std::string DisplayText(int row, int field) const = 0;
+  // texts[i] = DisplayText(row, fields[i]) for every i, the row read once where it is packed: an
+  // export's line.
+  virtual void DisplayTexts(int row, const std::vector<int>& fields,
+                            std::vector<std::string>& texts) const {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      texts[i] = DisplayText(row, fields[i]);
+  }
   // Reads a row now if it is read on demand, so that an export learns of a failure instead of
   // writing the row empty. Throws the reader's error: DatabaseError naming the query for the
   // local file, ClinicError for the clinic store.

@@ -1,5 +1,7 @@
 #include "store/PackedGridRows.h"
 
+#include <algorithm>
+
 namespace tessel {
 
 FieldValue PackedGridRows::Value(int row, int field) const {
@@ -10,6 +12,15 @@ FieldValue PackedGridRows::Value(int row, int field) const {
 std::string PackedGridRows::DisplayText(int row, int field) const {
   const PackedRow* values = Row(row);
   return values ? RowsLayout().DisplayText(*values, field) : std::string();
+}
+
+void PackedGridRows::DisplayTexts(int row, const std::vector<int>& fields,
+                                  std::vector<std::string>& texts) const {
+  if (const PackedRow* values = Row(row)) {
+    RowsLayout().DisplayTexts(*values, fields, texts);
+  } else {
+    std::fill(texts.begin(), texts.end(), std::string());
+  }
 }
 
 }  // namespace tessel

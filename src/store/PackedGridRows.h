@@ -19,6 +19,8 @@ class PackedGridRows : public GridRows {
   }
   FieldValue Value(int row, int field) const override;
   std::string DisplayText(int row, int field) const override;
+  void DisplayTexts(int row, const std::vector<int>& fields,
+                    std::vector<std::string>& texts) const override;
 
  protected:
   virtual const RowLayout& RowsLayout() const = 0;

@@ -80,6 +80,17 @@ std::string RowLayout::DisplayText(const PackedRow& row, int field) const {
   return AsString(row.Get(index));
 }
 
+void RowLayout::DisplayTexts(const PackedRow& row, const std::vector<int>& fields,
+                             std::vector<std::string>& texts) const {
+  const std::vector<FieldValue> values = row.Unpack();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto index = static_cast<std::size_t>(fields[i]);
+    texts[i] = (index < blankDisplay_.size() && blankDisplay_[index]) || index >= values.size()
+                   ? std::string()
+                   : AsString(values[index]);
+  }
+}
+
 std::vector<int> RowLayout::StatementColumns(const Statement& statement) const {
   std::vector<int> columns(table_.fields.size(), -1);
   for (int c = 0; c < statement.ColumnCount(); ++c) {

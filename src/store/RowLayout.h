@@ -40,6 +40,9 @@ class RowLayout {
   void SetBlankDisplayFields(const std::set<std::string>& names);
   // The text a control bound to the field shows.
   std::string DisplayText(const PackedRow& row, int field) const;
+  // texts[i] = DisplayText(row, fields[i]), the row unpacked once.
+  void DisplayTexts(const PackedRow& row, const std::vector<int>& fields,
+                    std::vector<std::string>& texts) const;
 
   // The statement's column of each stored field, -1 for a field it does not select.
   std::vector<int> StatementColumns(const Statement& statement) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <limits>
 
 #include <clocale>
@@ -10,6 +12,37 @@
 
 namespace tessel {
 namespace {
+
+// The stored dates as the program writes them are read straight; any other text as sscanf reads
+// it: both must give the same moment, or none.
+TEST(DbTextToDateTime, ReadsTheWrittenFormAndEveryOtherAsBefore) {
+  const struct {
+    const char* text;
+    std::optional<std::string> moment;  // as DateTimeToDbText writes it back
+  } cases[] = {
+      {"2026-03-05 09:41:07.250", "2026-03-05 09:41:07.250"},
+      {"2026-03-05", "2026-03-05 00:00:00.000"},
+      {"2026-03-05 09:41", "2026-03-05 09:41:00.000"},
+      {"2026-03-05 09:41:07", "2026-03-05 09:41:07.000"},
+      {"2026-03-05 09:41:07.5", "2026-03-05 09:41:07.005"},
+      {"2026-03-05 09:41:07.250x", "2026-03-05 09:41:07.250"},
+      {" 2026-03-05", "2026-03-05 00:00:00.000"},
+      {"2026-3-5 9:41", "2026-03-05 09:41:00.000"},
+      {"2026-02-30 09:41:07.250", std::nullopt},
+      {"2026-03-05 24:00:00.000", std::nullopt},
+      {"2026-03-05 09", std::nullopt},
+      {"2026/03/05", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TDateTime value = 0;
+    const bool read = DbTextToDateTime(c.text, value);
+    EXPECT_EQ(read, c.moment.has_value()) << '"' << c.text << '"';
+    if (read && c.moment) {
+      EXPECT_EQ(DateTimeToDbText(value), *c.moment) << '"' << c.text << '"';
+    }
+  }
+}
 
 TEST(FixedText, RoundsHalfAwayFromZeroAfter18Digits) {
   const struct {
