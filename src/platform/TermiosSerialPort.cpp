@@ -18,6 +18,13 @@ namespace tessel {
 
 namespace {
 
+// Closes the port, its exclusive use ended first: on a pseudo-terminal the flag outlives the
+// descriptor, and every later open but root's, a second Start among them, would find it busy.
+void GiveBack(int fd) {
+  ::ioctl(fd, TIOCNXCL);
+  ::close(fd);
+}
+
 // The terminal's speed constant for a baud rate; 0 for a rate the terminal interface lacks.
 speed_t Speed(std::uint32_t baudRate) {
   switch (baudRate) {
@@ -190,8 +197,14 @@ void TermiosSerialPort::StartComm() {
     Fail(PortFailureFromErrno(error), "Error opening serial port", device, SystemText(error));
     return;
   }
+  // Only a port this copy took is given back: another copy's exclusive use is not ended for it.
+  bool taken = false;
   const auto refuse = [&](PortFailure cause, std::string text, const std::string& reason) {
-    ::close(fd);
+    if (taken) {
+      GiveBack(fd);
+    } else {
+      ::close(fd);
+    }
     Fail(cause, std::move(text), device, reason);
   };
   if (!::isatty(fd)) {
@@ -205,6 +218,7 @@ void TermiosSerialPort::StartComm() {
     refuse(PortFailureFromErrno(error), "Error opening serial port", SystemText(error));
     return;
   }
+  taken = true;
   if (const std::string refused = ApplyLineSettings(fd); !refused.empty()) {
     refuse(PortFailure::Other, "Error setting up serial port", refused);
     return;
@@ -258,7 +272,7 @@ void TermiosSerialPort::Close() {
   notifier_->setEnabled(false);
   notifier_->deleteLater();
   notifier_ = nullptr;
-  ::close(fd_);
+  GiveBack(fd_);
   fd_ = -1;
 }
 

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,6 +156,37 @@ TEST_F(SerialPortTest, TheLineRunsAsConfiguredOrDoesNotOpen) {
   EXPECT_EQ(::cfgetispeed(&line), B19200);
   EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), CS8 | CSTOPB);
   EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u) << "raw";
+}
+
+// The exclusive-use flag stays on a pseudo-terminal after its descriptor is closed, and root is
+// exempt from it: only another user's open tells whether Close gave the port back.
+TEST_F(SerialPortTest, APortClosedIsFreeForAnotherUserAndAPortOpenIsNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "opening as another user needs root";
+  test::PseudoTerminal terminal;
+  ASSERT_EQ(::chmod(terminal.Name().c_str(), 0666), 0);
+  std::filesystem::create_symlink(terminal.Name(), dir.Path() / "ports" / "COM3");
+  // 0: opened; 1: busy; 2 and 3: the child could not become the user or failed otherwise.
+  const auto openAsNobody = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      const int fd = ::open(terminal.Name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      ::_exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  TermiosSerialPort port(dir.Path().string());
+  port.SetCommPort(3);
+  port.SetLineSettings(9600, TParity::None, TByteSize::_8, TStopBits::_1);
+  for (int start = 1; start <= 2; ++start) {
+    port.StartComm();
+    ASSERT_TRUE(port.PortOpen()) << port.SystemError();
+    EXPECT_EQ(openAsNobody(), 1) << "start " << start << ": another user shares the meter";
+    port.StopComm();
+    EXPECT_EQ(openAsNobody(), 0) << "start " << start << ": the closed port stays taken";
+  }
 }
 
 // Permission cannot be refused to root, who runs the tests: the mapping itself is checked.
