@@ -1,7 +1,6 @@
 #include "clinic/ClinicRegister.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -18,7 +17,6 @@
 #include "store/LocalFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
-#include "store/Schema.h"
 #include "store/Sqlite.h"
 
 namespace tessel {

@@ -16,11 +16,14 @@ namespace {
 constexpr char kOrder[] = "workstation DESC, local_file DESC, local_id DESC";
 
 // The fields of a row's patient that the rows tell, empty for a row without one.
-std::vector<const PatientField*> RowPatientFields() {
-  std::vector<const PatientField*> fields;
-  for (const PatientField& field : kPatientFields) {
-    if (!field.resultField.empty()) fields.push_back(&field);
-  }
+const std::vector<const PatientField*>& RowPatientFields() {
+  static const std::vector<const PatientField*> fields = [] {
+    std::vector<const PatientField*> told;
+    for (const PatientField& field : kPatientFields) {
+      if (!field.resultField.empty()) told.push_back(&field);
+    }
+    return told;
+  }();
   return fields;
 }
 

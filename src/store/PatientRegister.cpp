@@ -35,21 +35,31 @@ const std::string& Columns() {
   return columns;
 }
 
-// The writes of a patient: its fields are parameters 1 to kFieldCount, then come the full name,
-// the number, the provider (Insert only) and the time. OR FAIL: a write whose trigger logs it
-// would otherwise keep a statement journal, whose every page the cipher encrypts, five times the
-// write itself; a write that fails throws, and its transaction is rolled back whole.
+// The parameters of a patient's writes: its fields are 1 to kFieldCount in kPatientFields'
+// order, then these.
+constexpr int kFullName = kFieldCount + 1;
+constexpr int kNumber = kFieldCount + 2;
+constexpr int kProvider = kFieldCount + 3;  // an insert's only
+constexpr int kWritten = kFieldCount + 4;
+
+std::string Parameter(int n) {
+  return "?" + std::to_string(n);
+}
+
+// OR FAIL: a write whose trigger logs it would otherwise keep a statement journal, whose every
+// page the cipher encrypts, five times the write itself; a write that fails throws, and its
+// transaction is rolled back whole.
 const std::string& InsertSql() {
   static const std::string sql = [] {
     std::string columns, values;
     for (int i = 0; i < kFieldCount; ++i) {
       columns += std::string(kPatientFields[static_cast<std::size_t>(i)].localColumn) + ", ";
-      values += "?" + std::to_string(i + 1) + ", ";
+      values += Parameter(i + 1) + ", ";
     }
-    const auto after = [&](int k) { return "?" + std::to_string(kFieldCount + k); };
     return "INSERT OR FAIL INTO Patient_info (" + columns +
-           "fFullName, fID, fProviderID, fCreateDate, fUpdateDate) VALUES (" + values + after(1) +
-           ", " + after(2) + ", " + after(3) + ", " + after(4) + ", " + after(4) + ")";
+           "fFullName, fID, fProviderID, fCreateDate, fUpdateDate) VALUES (" + values +
+           Parameter(kFullName) + ", " + Parameter(kNumber) + ", " + Parameter(kProvider) + ", " +
+           Parameter(kWritten) + ", " + Parameter(kWritten) + ")";
   }();
   return sql;
 }
@@ -57,13 +67,11 @@ const std::string& InsertSql() {
 const std::string& UpdateSql() {
   static const std::string sql = [] {
     std::string set;
-    for (int i = 0; i < kFieldCount; ++i) {
-      set += std::string(kPatientFields[static_cast<std::size_t>(i)].localColumn) + " = ?" +
-             std::to_string(i + 1) + ", ";
-    }
-    const auto after = [&](int k) { return "?" + std::to_string(kFieldCount + k); };
-    return "UPDATE OR FAIL Patient_info SET " + set + "fFullName = " + after(1) +
-           ", fUpdateDate = " + after(4) + " WHERE fID = " + after(2);
+    for (int i = 0; i < kFieldCount; ++i)
+      set += std::string(kPatientFields[static_cast<std::size_t>(i)].localColumn) + " = " +
+             Parameter(i + 1) + ", ";
+    return "UPDATE OR FAIL Patient_info SET " + set + "fFullName = " + Parameter(kFullName) +
+           ", fUpdateDate = " + Parameter(kWritten) + " WHERE fID = " + Parameter(kNumber);
   }();
   return sql;
 }
@@ -170,7 +178,7 @@ void BindFields(Statement& statement, const Patient& patient) {
     }
     ++index;
   }
-  statement.Bind(index, patient.FullName());
+  statement.Bind(kFullName, patient.FullName());
 }
 
 // Runs a statement that writes a patient; another patient's identifier is said as such.
@@ -192,30 +200,31 @@ class PatientWrites {
       : db_(db),
         insert_(db, InsertSql()),
         update_(db, UpdateSql()),
-        now_(LocalNowText("%Y-%m-%d %H:%M:%S.000")) {
-    Statement last(db, "SELECT coalesce(max(fID), 0) FROM Patient_info");
-    last.Step();
-    next_ = std::max<std::int64_t>(1, last.Integer(0) + 1);
-  }
+        now_(LocalNowText("%Y-%m-%d %H:%M:%S.000")) {}
 
   // Adds a checked patient under the next number, which it gives.
   std::int64_t Insert(Patient patient) {
-    patient.id = next_;
+    if (!next_) {
+      Statement last(db_, "SELECT coalesce(max(fID), 0) FROM Patient_info");
+      last.Step();
+      next_ = std::max<std::int64_t>(1, last.Integer(0) + 1);
+    }
+    patient.id = *next_;
     insert_.Reset();
     BindFields(insert_, patient);
-    insert_.Bind(kFieldCount + 2, patient.id);
-    insert_.Bind(kFieldCount + 3, kSystemProvider);
-    insert_.Bind(kFieldCount + 4, now_);
+    insert_.Bind(kNumber, patient.id);
+    insert_.Bind(kProvider, kSystemProvider);
+    insert_.Bind(kWritten, now_);
     WritePatient(insert_, patient);
-    return next_++;
+    return (*next_)++;
   }
 
   // Rewrites the checked patient of patient.id; PatientError for an unknown one.
   void Rewrite(const Patient& patient) {
     update_.Reset();
     BindFields(update_, patient);
-    update_.Bind(kFieldCount + 2, patient.id);
-    update_.Bind(kFieldCount + 4, now_);
+    update_.Bind(kNumber, patient.id);
+    update_.Bind(kWritten, now_);
     WritePatient(update_, patient);
     if (db_.Changes() == 0)
       throw PatientError(PatientError::Reason::UnknownPatient, std::to_string(patient.id));
@@ -226,7 +235,7 @@ class PatientWrites {
   Statement insert_;
   Statement update_;
   const std::string now_;
-  std::int64_t next_ = 1;
+  std::optional<std::int64_t> next_;  // read at the first insert
 };
 
 }  // namespace
