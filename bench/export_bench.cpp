@@ -2,10 +2,12 @@
 // every column, walked by the same export object the window runs, and the whole command a user
 // runs, `tesselctl export`, from its start to its file (a copy of tesselctl beside the database).
 // For a workbook, saved from the template beside openpyxl filling the same template with the same
-// texts, the runs alternating.
+// texts, the runs alternating; for CSV, beside the sqlcipher shell writing the stored columns the
+// visible ones are made of, from the same file.
 //
-//   export_bench [rows] [runs] [xlsx|csv|fhir] [meters]
-//       (default 10000 rows, 3 runs, xlsx, each row from a meter of its own)
+//   export_bench [rows] [runs] [xlsx|csv|fhir] [meters] [results|history]
+//       (default 10000 rows, 3 runs, xlsx, each row from a meter of its own, the result table;
+//       history: the same rows in the history, exported in its order)
 //
 // Each of our runs is a process of its own, so its peak memory is its own: reported as the
 // growth over the result query held in memory before the export starts.
@@ -32,6 +34,7 @@
 #include "shell/Translation.h"
 #include "store/DataModule.h"
 #include "store/DatabaseFile.h"
+#include "store/Schema.h"
 #include "store/Sqlite.h"
 
 namespace {
@@ -69,8 +72,9 @@ class NoView : public ExportView {
   }
 };
 
-// meters: how many meters the rows come from; a FHIR bundle names each in a Device.
-void Fill(const std::string& dbPath, int rows, int meters) {
+// meters: how many meters the rows come from; a FHIR bundle names each in a Device. history: the
+// rows are in the history too.
+void Fill(const std::string& dbPath, int rows, int meters, bool history) {
   Database db(dbPath, kKey);
   Transaction transaction(db);
   Statement insert(db,
@@ -89,6 +93,10 @@ void Fill(const std::string& dbPath, int rows, int meters) {
     insert.Bind(1, " LP-" + std::to_string(i % meters));
     insert.Step();
   }
+  if (history) {
+    db.Execute("INSERT INTO Result_Log_His (" + HistoryColumns() + ") SELECT " + HistoryColumns() +
+               " FROM Result_Log");
+  }
   transaction.Commit();
 }
 
@@ -99,7 +107,8 @@ struct Figures {
 };
 
 // In a child process: the window's start-up reading of the result query, then the export.
-Figures OursInAChild(const fs::path& root, const std::string& out, const std::string& format) {
+Figures OursInAChild(const fs::path& root, const std::string& out, const std::string& format,
+                     bool history) {
   int report[2];
   if (::pipe(report) != 0) std::exit(1);
   const pid_t child = ::fork();
@@ -117,12 +126,14 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
     NoView view;
     Exporter exporter(texts, dm.Log(), std::string(APP_DIR) + "/data/template.xlsx",
                       ResultColumns::Make(texts), {}, dialog, view);
+    if (history) dm.ReadHistory();
     const long before = ResidentKiB();
     const auto start = Clock::now();
     exporter.Run(format == "xlsx"  ? ExportFormat::Workbook
                  : format == "csv" ? ExportFormat::Csv
                                    : ExportFormat::Fhir,
-                 dm.qryCheckDataEntry, false);
+                 history ? static_cast<GridRows&>(dm.qryCheckDataEntryHis) : dm.qryCheckDataEntry,
+                 false);
     Figures figures{std::chrono::duration<double>(Clock::now() - start).count(), 0};
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -145,7 +156,8 @@ Figures OursInAChild(const fs::path& root, const std::string& out, const std::st
 }
 
 // The whole command, start to file, in a process of its own: its time and its peak memory.
-Figures WholeCommand(const fs::path& root, const std::string& out, const std::string& format) {
+Figures WholeCommand(const fs::path& root, const std::string& out, const std::string& format,
+                     bool history) {
   const std::string program = (root / "tesselctl").string();
   const auto start = Clock::now();
   const pid_t child = ::fork();
@@ -153,7 +165,8 @@ Figures WholeCommand(const fs::path& root, const std::string& out, const std::st
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
     ::execl(program.c_str(), program.c_str(), "export", "--format", format.c_str(), "--output",
-            out.c_str(), static_cast<char*>(nullptr));
+            out.c_str(), history ? "--history" : static_cast<char*>(nullptr),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -180,6 +193,25 @@ Figures Openpyxl(const std::string& out, int rows) {
   return figures;
 }
 
+// The floor of a CSV export: the sqlcipher shell writing, from the same file, the stored columns
+// the visible ones are made of.
+Figures ShellCsv(const std::string& dbPath, const std::string& out, bool history) {
+  const std::string command =
+      std::string("sqlcipher -batch -csv -cmd \"PRAGMA key='") + kKey +
+      "'\" -cmd 'PRAGMA cipher_page_size = 4096' '" + dbPath +
+      "' 'SELECT fMeterID, fDateTime, fDateTime_String, fTime_String, fCHOL_v, fCHOL_Unit, "
+      "fHDL_v, fHDL_Unit, fTRIG_v, fTRIG_Unit, fCHOL_HDL_v, fLDL_v, fLDL_Unit, fCHD_s, "
+      "fPatientID FROM " +
+      (history ? std::string("Result_Log_His ORDER BY fDate DESC, rowid DESC") : "Result_Log") +
+      "' > '" + out + "'";
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "the sqlcipher shell failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(Clock::now() - start).count(), 0, 0};
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -192,8 +224,12 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const std::string format = argc > 3 ? argv[3] : "xlsx";
   const int meters = argc > 4 ? std::atoi(argv[4]) : rows;
-  if (format != "xlsx" && format != "csv" && format != "fhir") {
-    std::fprintf(stderr, "usage: export_bench [rows] [runs] [xlsx|csv|fhir] [meters]\n");
+  const std::string source = argc > 5 ? argv[5] : "results";
+  const bool history = source == "history";
+  if ((format != "xlsx" && format != "csv" && format != "fhir") ||
+      (!history && source != "results")) {
+    std::fprintf(stderr,
+                 "usage: export_bench [rows] [runs] [xlsx|csv|fhir] [meters] [results|history]\n");
     return 2;
   }
   const fs::path root = fs::temp_directory_path() / "tessel-export-bench";
@@ -202,7 +238,7 @@ int main(int argc, char** argv) {
   std::ofstream(root / "PORTABLE").flush();
   const std::string dbPath = (root / "VEXADATA" / "Data" / "CHOLdata1.dat").string();
   CreateDatabaseFile(dbPath, kKey);
-  Fill(dbPath, rows, std::max(meters, 1));
+  Fill(dbPath, rows, std::max(meters, 1), history);
   const std::string ours =
       (root / ("ours." + std::string(format == "fhir" ? "json" : format))).string();
   const std::string theirs = (root / "openpyxl.xlsx").string();
@@ -212,24 +248,31 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "data");
   fs::copy_file(std::string(APP_DIR) + "/data/template.xlsx", root / "data" / "template.xlsx");
 
-  std::printf("%d rows through the export as %s, %d runs\n", rows, format.c_str(), runs);
-  std::vector<double> oursSeconds, wholeSeconds, theirSeconds;
+  std::printf("%d rows of the %s through the export as %s, %d runs\n", rows, source.c_str(),
+              format.c_str(), runs);
+  std::vector<double> oursSeconds, wholeSeconds, theirSeconds, shellSeconds;
   // openpyxl holds every cell as an object: past this it takes minutes and gigabytes.
   const bool withOpenpyxl = format == "xlsx" && rows <= 200000;
+  const bool withShell = format != "fhir";
   for (int run = 0; run < runs; ++run) {
     fs::remove(ours);  // no overwrite question
-    const Figures a = OursInAChild(root, ours, format);
+    const Figures a = OursInAChild(root, ours, format, history);
     oursSeconds.push_back(a.seconds);
     std::printf("  run %d: ours %.3f s (peak %.1f MB, +%.1f MB over the opened program, %ld bytes)",
                 run + 1, a.seconds, a.peakKiB / 1024.0, a.peakGrowthKiB / 1024.0,
                 static_cast<long>(fs::file_size(ours)));
-    const Figures w = WholeCommand(root, whole, format);
+    const Figures w = WholeCommand(root, whole, format, history);
     wholeSeconds.push_back(w.seconds);
     std::printf("   tesselctl export %.3f s (peak %.1f MB)", w.seconds, w.peakKiB / 1024.0);
     if (withOpenpyxl) {
       const Figures b = Openpyxl(theirs, rows);
       theirSeconds.push_back(b.seconds);
       std::printf("   openpyxl %.3f s (peak %.1f MB)", b.seconds, b.peakGrowthKiB / 1024.0);
+    }
+    if (withShell) {
+      const Figures s = ShellCsv(dbPath, (root / "shell.csv").string(), history);
+      shellSeconds.push_back(s.seconds);
+      std::printf("   sqlcipher shell CSV %.3f s", s.seconds);
     }
     std::printf("\n");
   }
@@ -239,6 +282,10 @@ int main(int argc, char** argv) {
     // Like with like: both are whole processes, from their start to their file.
     std::printf(", openpyxl %.3f s: the whole command %.1fx faster", Median(theirSeconds),
                 Median(theirSeconds) / Median(wholeSeconds));
+  }
+  if (withShell) {
+    std::printf(", sqlcipher shell CSV %.3f s: the whole command %.2fx the shell's time",
+                Median(shellSeconds), Median(wholeSeconds) / Median(shellSeconds));
   }
   std::printf("\n");
   fs::remove_all(root);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "export/ExportRows.h"
 #include "shell/FdWriter.h"
 #include "shell/Utf8.h"
 #include "store/GridRows.h"
@@ -13,30 +12,33 @@ namespace {
 
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
-void WriteRecord(FdWriter& out, const std::vector<std::string>& fields) {
-  std::string line;
+void WriteRecord(FdWriter& out, const std::vector<std::string>& fields, std::string& line) {
+  line.clear();
   // Every field is followed by a separator but the last, empty ones too: a row of an empty meter
   // ID keeps its date under Date.
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) line += ',';
-    line += CsvField(fields[i]);
+    AppendCsvField(line, fields[i]);
   }
-  out.Write(line + "\r\n");
+  line += "\r\n";
+  out.Write(line);
 }
 
 }  // namespace
 
-std::string CsvField(std::string_view text) {
-  std::string field = Utf8Text(text);
-  if (!field.empty() && kFormulaStarts.find(field.front()) != std::string_view::npos)
-    field.insert(field.begin(), '\'');
-  if (field.find_first_of("\",\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
+void AppendCsvField(std::string& line, std::string_view text) {
+  const std::size_t start = line.size();
+  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) line += '\'';
+  AppendUtf8Text(line, text);
+  if (line.find_first_of("\",\r\n", start) == std::string::npos) return;
+  const std::string field = line.substr(start);
+  line.resize(start);
+  line += '"';
   for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+    if (c == '"') line += '"';
+    line += c;
   }
-  return quoted + '"';
+  line += '"';
 }
 
 bool WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& out) {
@@ -51,11 +53,12 @@ bool WriteCsv(GridRows& rows, const std::vector<GridColumn>& columns, FdWriter& 
     std::replace(title.begin(), title.end(), '|', ' ');
     texts.push_back(title);
   }
-  WriteRecord(out, texts);
-  ForEachRow(rows, [&](int row) {
+  std::string line;
+  WriteRecord(out, texts, line);
+  rows.Walk([&](int row) {
     rows.DisplayTexts(row, fields, texts);
     if (patient >= 0 && !withPatients) withPatients = !IsNull(rows.Value(row, patient));
-    WriteRecord(out, texts);
+    WriteRecord(out, texts, line);
   });
   out.Flush();
   return withPatients;

@@ -8,10 +8,10 @@ namespace tessel {
 
 namespace {
 
+// As printf's "%02d" of the last two digits.
 std::string TwoDigits(int value) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02d", value % 100);
-  return text;
+  const int last = value % 100;
+  return (last >= 0 && last < 10 ? "0" : "") + std::to_string(last);
 }
 
 std::string Stamp(TDateTime now, const char* dateSeparator, const char* between) {

@@ -8,7 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "export/ExportRows.h"
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
 #include "shell/RandomBytes.h"
@@ -407,7 +406,7 @@ bool WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
   std::vector<std::string> results;
   std::vector<ObservationFacts> observations;
   std::vector<std::string_view> names;
-  ForEachRow(rows, [&](int row) {
+  rows.Walk([&](int row) {
     const std::string meter(TrimmedAscii(AsString(rows.Value(row, meterId))));
     std::string device;
     if (!meter.empty()) {

@@ -258,7 +258,6 @@ class WorkbookFiller::RowStream {
   void Add(int row, int column, std::string_view text) {
     if (row < row_ || (row == row_ && (column <= column_ || !rowOpen_)))
       throw std::logic_error("Cells below the template's rows are written in order");
-    pending_.clear();
     if (row != row_) {
       if (rowOpen_) pending_ += "</row>";
       rowNumber_ = std::to_string(row);
@@ -283,18 +282,25 @@ class WorkbookFiller::RowStream {
                                     : "\" t=\"inlineStr\"><is><t>";
     AppendSheetText(pending_, text, true);
     pending_ += "</t></is></c>";
-    deflater_.Add(pending_, Z_NO_FLUSH, [this](std::string_view bytes) { Store(bytes); });
+    // Deflated in large pieces: a cell at a time, the checksum and deflate's set-up would cost
+    // more than the compression.
+    if (pending_.size() >= kPiece) {
+      deflater_.Add(pending_, Z_NO_FLUSH, [this](std::string_view bytes) { Store(bytes); });
+      pending_.clear();
+    }
   }
 
   // Ends the open row and flushes the text to a byte boundary: what is in the file can be
   // followed by another deflated text. A cell for the ended row is refused after this.
   void Flush() {
-    deflater_.Add(rowOpen_ ? "</row>" : "", Z_SYNC_FLUSH,
-                  [this](std::string_view bytes) { Store(bytes); });
+    if (rowOpen_) pending_ += "</row>";
+    deflater_.Add(pending_, Z_SYNC_FLUSH, [this](std::string_view bytes) { Store(bytes); });
+    pending_.clear();
     rowOpen_ = false;
     if (std::fflush(file_) != 0) Fail();
   }
 
+  // Of the text flushed.
   std::uint32_t Crc() const { return deflater_.Crc(); }
   std::uint64_t Size() const { return deflater_.Size(); }
 
@@ -325,8 +331,9 @@ class WorkbookFiller::RowStream {
   const std::string folder_;  // where the file is, for the user to make room
   std::FILE* file_ = nullptr;
   off_t stored_ = 0;
+  static constexpr std::size_t kPiece = 1 << 16;
   Deflater deflater_;
-  std::string pending_;
+  std::string pending_;             // the text not yet deflated
   std::vector<std::string> names_;  // column names by number
   std::string rowNumber_;
   int row_ = 0, column_ = 0, lastColumn_ = 0;

@@ -3,7 +3,6 @@
 #include <exception>
 #include <vector>
 
-#include "export/ExportRows.h"
 #include "export/ExportTexts.h"
 #include "export/WorkbookFiller.h"
 #include "shell/Analytes.h"
@@ -21,7 +20,7 @@ std::optional<RowWriteFailure> WriteWorkbookRows(GridRows& rows, WorkbookFiller&
     std::vector<int> texts = {rows.CheckedIndex("fTime_String")};
     for (const Analyte* analyte : GridOrder())
       texts.push_back(rows.CheckedIndex(ShownField(*analyte)));
-    ForEachRow(rows, [&](int current) {
+    rows.Walk([&](int current) {
       row = current;
       const int sheetRow = row + kFirstResultRow;
       const std::string order = GetBracketText(AsString(rows.Value(row, dateText)));

@@ -1,7 +1,7 @@
 #include "shell/DateTimeText.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "shell/AsciiText.h"
 
@@ -14,9 +14,13 @@ FormatSettings& DateTimeConventions() {
 
 namespace {
 
+// As printf's "%0*d": the sign, then the digits with zeros in front to the width.
 std::string Padded(int value, int width) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*d", width, value);
+  const bool negative = value < 0;
+  std::string text = std::to_string(negative ? -static_cast<long long>(value) : value);
+  const auto digits = static_cast<std::size_t>(std::max(width - (negative ? 1 : 0), 0));
+  if (text.size() < digits) text.insert(0, digits - text.size(), '0');
+  if (negative) text.insert(text.begin(), '-');
   return text;
 }
 

@@ -58,10 +58,20 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string Utf8Text(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();)
-    AppendUtf8(out, NextCharacter(bytes, i));
+  AppendUtf8Text(out, bytes);
   return out;
+}
+
+void AppendUtf8Text(std::string& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    // A run of ASCII, most of any text, as it is.
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+      ++ascii;
+    out.append(bytes.substr(i, ascii - i));
+    if ((i = ascii) < bytes.size()) AppendUtf8(out, NextCharacter(bytes, i));
+  }
 }
 
 }  // namespace tessel

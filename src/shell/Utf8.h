@@ -15,5 +15,7 @@ char32_t NextCharacter(std::string_view text, std::size_t& i);
 // The bytes as UTF-8: valid sequences as they are, any other byte as its Latin-1 character, so
 // that text from a meter or an old database is never refused or lost.
 std::string Utf8Text(std::string_view bytes);
+// The same, appended to out.
+void AppendUtf8Text(std::string& out, std::string_view bytes);
 
 }  // namespace tessel

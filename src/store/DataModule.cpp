@@ -30,10 +30,12 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return sql;
 }
 
-// The rows of the imported patient, within the date range when it is used.
+// The rows of the imported patient, within the date range when it is used. The unused range is
+// tested first: then no row is read from the table to count the rows, the patient's index is
+// enough.
 std::string ResultFilter() {
-  return Lines({"(FPatientID= :PatientID )", "AND ", "(", "  ( (FDate >=:StartDate ) ", "     AND ",
-                "     (FDate <=:EndDate)   )", "  OR ", " (:UseDateRange = 0)", " ) "});
+  return Lines({"(FPatientID= :PatientID )", "AND ", "(", " (:UseDateRange = 0)", "  OR ",
+                "  ( (FDate >=:StartDate ) ", "     AND ", "     (FDate <=:EndDate)   )", " ) "});
 }
 
 template <typename Query>

@@ -53,24 +53,26 @@ std::string_view UnitWord(std::string_view unit) {
 std::string FixedText(double value, int decimals, char decimalSeparator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  // 18 significant digits as a digit string and a decimal exponent, whatever the C locale says.
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                     std::chars_format::scientific, 17);
-  const std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
-  const auto e = scientific.find('e');
-  std::string digits;
-  for (const char c : scientific.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
+  // 18 significant digits as a digit string and a decimal exponent, whatever the C locale says:
+  // "d.ddddddddddddddddde-xx".
+  constexpr int kDigits = 18;
+  char scientific[64];
+  const auto written = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                                     std::chars_format::scientific, kDigits - 1);
+  char digits[kDigits];
+  digits[0] = scientific[0];
+  std::copy(scientific + 2, scientific + 1 + kDigits, digits + 1);
+  const char* exponentText = scientific + kDigits + 2;  // past the "e"
+  if (*exponentText == '+') ++exponentText;
+  int exponent = 0;
+  std::from_chars(exponentText, written.ptr, exponent);
   // The digits kept: those down to the last shown decimal.
   const int kept = exponent + 1 + decimals;
   std::string whole;  // the kept digits as one integer
   if (kept >= 0) {
-    whole = digits.substr(0, static_cast<std::size_t>(std::min<int>(kept, 18)));
-    if (kept > 18) whole.append(static_cast<std::size_t>(kept - 18), '0');
-    const bool roundUp = kept < 18 && digits[static_cast<std::size_t>(kept)] >= '5';
+    whole.assign(digits, static_cast<std::size_t>(std::min(kept, kDigits)));
+    if (kept > kDigits) whole.append(static_cast<std::size_t>(kept - kDigits), '0');
+    const bool roundUp = kept < kDigits && digits[kept] >= '5';
     if (roundUp) {
       int i = static_cast<int>(whole.size()) - 1;
       for (; i >= 0 && whole[static_cast<std::size_t>(i)] == '9'; --i) {
@@ -84,14 +86,18 @@ std::string FixedText(double value, int decimals, char decimalSeparator) {
     }
   }
   // Place the decimal separator, with zeros in front where the number is below 1.
-  if (whole.size() < static_cast<std::size_t>(decimals) + 1) {
-    whole.insert(0, static_cast<std::size_t>(decimals) + 1 - whole.size(), '0');
+  const auto shown = static_cast<std::size_t>(decimals);
+  if (whole.size() < shown + 1) whole.insert(0, shown + 1 - whole.size(), '0');
+  const bool zero = whole.find_first_not_of('0') == std::string::npos;
+  std::string text;
+  text.reserve(whole.size() + 2);
+  if (value < 0 && !zero) text += '-';
+  text.append(whole, 0, whole.size() - shown);
+  if (shown > 0) {
+    text += decimalSeparator;
+    text.append(whole, whole.size() - shown);
   }
-  std::string text = whole.substr(0, whole.size() - static_cast<std::size_t>(decimals));
-  if (decimals > 0) text += decimalSeparator + whole.substr(text.size());
-  const bool zero =
-      text.find_first_not_of(std::string("0") + decimalSeparator) == std::string::npos;
-  return (value < 0 && !zero ? "-" : "") + text;
+  return text;
 }
 
 std::string FormatResultValue(const std::string& unit, double value, char decimalSeparator) {

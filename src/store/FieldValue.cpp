@@ -103,7 +103,7 @@ namespace {
 
 // The fields of the form the program writes, "YYYY-MM-DD HH:MM:SS.mmm", or of its date alone, read
 // straight; false for any other text, which sscanf reads as it always did.
-bool ReadWrittenForm(const std::string& text, int (&fields)[7], int& read) {
+bool ReadWrittenForm(std::string_view text, int (&fields)[7], int& read) {
   static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd.ddd";
   if (text.size() != 10 && text.size() != 23) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -126,12 +126,12 @@ bool ReadWrittenForm(const std::string& text, int (&fields)[7], int& read) {
 
 }  // namespace
 
-bool DbTextToDateTime(const std::string& text, TDateTime& value) {
+bool DbTextToDateTime(std::string_view text, TDateTime& value) {
   int fields[7] = {};
   int read = 0;
   if (!ReadWrittenForm(text, fields, read)) {
-    read = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d", &fields[0], &fields[1],
-                       &fields[2], &fields[3], &fields[4], &fields[5], &fields[6]);
+    read = std::sscanf(std::string(text).c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d", &fields[0],
+                       &fields[1], &fields[2], &fields[3], &fields[4], &fields[5], &fields[6]);
   }
   const auto [year, month, day, hour, minute, second, millisecond] = fields;
   if (read != 3 && read < 5) return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "shell/DateTime.h"
@@ -33,6 +34,6 @@ double AsFloat(const FieldValue& value);
 // Date-times are kept in the database as "YYYY-MM-DD hh:mm:ss.zzz", which sorts and compares as
 // the dates do and is readable by other tools.
 std::string DateTimeToDbText(TDateTime value);
-bool DbTextToDateTime(const std::string& text, TDateTime& value);
+bool DbTextToDateTime(std::string_view text, TDateTime& value);
 
 }  // namespace tessel

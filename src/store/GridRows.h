@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,15 @@ class GridRows {
   // writing the row empty. Throws the reader's error: DatabaseError naming the query for the
   // local file, ClinicError for the clinic store.
   virtual void EnsureRead(int /*row*/) const {}
+  // Calls visit with every row the observer was told of, first to last, each read (as EnsureRead
+  // reads it) before it is visited: an export's walk. Rows read on demand may be read for the
+  // walk alone, in order and not kept. Throws what reading or visit throws.
+  virtual void Walk(const std::function<void(int row)>& visit) const {
+    for (int row = 0; row < ShownCount(); ++row) {
+      EnsureRead(row);
+      visit(row);
+    }
+  }
   virtual void SetObserver(ResultSetObserver* observer) = 0;
 };
 

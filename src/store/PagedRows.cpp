@@ -104,8 +104,12 @@ int PagedRows::FirstRowBefore(TDateTime moment) const {
 
 void PagedRows::ForEachRow(int page, bool whole,
                            const std::function<void(const Statement&)>& visit) const {
-  const Position& start = pageStarts_[static_cast<std::size_t>(page)];
-  const int wanted = std::min(kPageRows, rows_ - page * kPageRows);
+  ForEachRow(pageStarts_[static_cast<std::size_t>(page)],
+             std::min(kPageRows, rows_ - page * kPageRows), whole, visit);
+}
+
+void PagedRows::ForEachRow(const Position& start, int wanted, bool whole,
+                           const std::function<void(const Statement&)>& visit) const {
   if (order_ == PageOrder::AsWritten) {
     ReadWhere("rowid >= :FromRow", "rowid", start, wanted, whole, visit);
     return;
@@ -158,6 +162,34 @@ const std::vector<PackedRow>* PagedRows::Page(int row) const {
     throw WithQueryName(Name(), error);
   }
   return cache_.Keep(number, std::move(rows));
+}
+
+void PagedRows::Walk(const std::function<void(int row)>& visit) const {
+  if (rows_ == 0) return;
+  const VisitGuard guard(visiting_);
+  std::vector<int> columns;
+  std::vector<FieldValue> calculated;
+  int row = 0;
+  try {
+    // From the first row on, as one read and not a page at a time.
+    ForEachRow(pageStarts_.front(), rows_, true, [&](const Statement& select) {
+      if (columns.empty()) columns = layout_.StatementColumns(select);
+      layout_.ReadStored(select, columns, visiting_.values);
+      layout_.Calculate(visiting_.values, calculated);
+      visiting_.values.insert(visiting_.values.end(), std::make_move_iterator(calculated.begin()),
+                              std::make_move_iterator(calculated.end()));
+      visiting_.row = row;
+      visit(row++);
+    });
+  } catch (const DatabaseError& error) {
+    throw WithQueryName(Name(), error);
+  }
+  // Rows counted at opening that are gone read as empty, as in the grid.
+  visiting_.values.clear();
+  for (; row < rows_; ++row) {
+    visiting_.row = row;
+    visit(row);
+  }
 }
 
 void PagedRows::Recalculate() {

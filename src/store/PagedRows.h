@@ -58,6 +58,8 @@ class PagedRows : public PackedGridRows {
 
   int ShownCount() const override { return rows_; }
   void EnsureRead(int row) const override;
+  // Reads the rows page by page as the grid's pages are read, without packing or keeping them.
+  void Walk(const std::function<void(int row)>& visit) const override;
   void SetObserver(ResultSetObserver* observer) override { observer_ = observer; }
 
  private:
@@ -72,6 +74,9 @@ class PagedRows : public PackedGridRows {
   // Runs visit on each row of a page, in order, with the statement on it; the statement selects
   // rowid and fDate first, then, when whole, every column.
   void ForEachRow(int page, bool whole, const std::function<void(const Statement&)>& visit) const;
+  // The same for up to wanted rows from a row's position on.
+  void ForEachRow(const Position& start, int wanted, bool whole,
+                  const std::function<void(const Statement&)>& visit) const;
   // Up to limit rows meeting the condition besides the filter, from a position; returns how many.
   int ReadWhere(const std::string& condition, const char* order, const Position& from, int limit,
                 bool whole, const std::function<void(const Statement&)>& visit) const;

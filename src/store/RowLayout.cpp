@@ -10,7 +10,8 @@ namespace tessel {
 namespace {
 
 FieldValue ReadColumn(const Statement& row, int column, FieldType type) {
-  if (row.IsNull(column)) return {};
+  const ColumnType stored = row.Type(column);
+  if (stored == ColumnType::Null) return {};
   switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
@@ -20,8 +21,8 @@ FieldValue ReadColumn(const Statement& row, int column, FieldType type) {
       return row.Float(column);
     case FieldType::DateTime: {
       TDateTime value = 0;
-      if (row.IsText(column)) {
-        return DbTextToDateTime(row.Text(column), value) ? FieldValue(value) : FieldValue();
+      if (stored == ColumnType::Text) {
+        return DbTextToDateTime(row.TextView(column), value) ? FieldValue(value) : FieldValue();
       }
       return row.Float(column);
     }
@@ -74,20 +75,26 @@ void RowLayout::SetBlankDisplayFields(const std::set<std::string>& names) {
     blankDisplay_.at(static_cast<std::size_t>(CheckedIndex(name))) = true;
 }
 
-std::string RowLayout::DisplayText(const PackedRow& row, int field) const {
+bool RowLayout::BlankDisplay(int field) const {
   const auto index = static_cast<std::size_t>(field);
-  if (index < blankDisplay_.size() && blankDisplay_[index]) return {};
-  return AsString(row.Get(index));
+  return index < blankDisplay_.size() && blankDisplay_[index];
 }
 
-void RowLayout::DisplayTexts(const PackedRow& row, const std::vector<int>& fields,
+std::string RowLayout::DisplayText(const PackedRow& row, int field) const {
+  return BlankDisplay(field) ? std::string() : AsString(row.Get(static_cast<std::size_t>(field)));
+}
+
+void RowLayout::DisplayTexts(const std::vector<FieldValue>& values, const std::vector<int>& fields,
                              std::vector<std::string>& texts) const {
-  const std::vector<FieldValue> values = row.Unpack();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto index = static_cast<std::size_t>(fields[i]);
-    texts[i] = (index < blankDisplay_.size() && blankDisplay_[index]) || index >= values.size()
-                   ? std::string()
-                   : AsString(values[index]);
+    if (BlankDisplay(fields[i]) || index >= values.size()) {
+      texts[i].clear();
+    } else if (const auto* text = std::get_if<std::string>(&values[index])) {
+      texts[i].assign(*text);  // into the line's own buffer, no new one per row
+    } else {
+      texts[i] = AsString(values[index]);
+    }
   }
 }
 
@@ -112,11 +119,17 @@ void RowLayout::ReadStored(const Statement& statement, const std::vector<int>& c
   }
 }
 
+void RowLayout::Calculate(const std::vector<FieldValue>& stored,
+                          std::vector<FieldValue>& calculated) const {
+  calculated.assign(calculatedFields_.size(), FieldValue());
+  if (calculator_) calculator_(stored, calculated);
+}
+
 PackedRow RowLayout::Pack(const std::vector<FieldValue>& stored) const {
   if (calculatedFields_.empty()) return PackedRow(stored);
   std::vector<FieldValue> all(stored);
-  std::vector<FieldValue> calculated(calculatedFields_.size());
-  if (calculator_) calculator_(stored, calculated);
+  std::vector<FieldValue> calculated;
+  Calculate(stored, calculated);
   all.insert(all.end(), calculated.begin(), calculated.end());
   return PackedRow(all);
 }

@@ -40,8 +40,8 @@ class RowLayout {
   void SetBlankDisplayFields(const std::set<std::string>& names);
   // The text a control bound to the field shows.
   std::string DisplayText(const PackedRow& row, int field) const;
-  // texts[i] = DisplayText(row, fields[i]), the row unpacked once.
-  void DisplayTexts(const PackedRow& row, const std::vector<int>& fields,
+  // texts[i] = the display text of fields[i] in a row's values (stored, then calculated).
+  void DisplayTexts(const std::vector<FieldValue>& values, const std::vector<int>& fields,
                     std::vector<std::string>& texts) const;
 
   // The statement's column of each stored field, -1 for a field it does not select.
@@ -49,9 +49,13 @@ class RowLayout {
   // The stored fields of the statement's current row.
   void ReadStored(const Statement& statement, const std::vector<int>& columns,
                   std::vector<FieldValue>& stored) const;
+  // The calculated fields of a row's stored ones.
+  void Calculate(const std::vector<FieldValue>& stored, std::vector<FieldValue>& calculated) const;
   PackedRow Pack(const std::vector<FieldValue>& stored) const;
 
  private:
+  bool BlankDisplay(int field) const;
+
   std::string queryName_;
   TableDef table_;
   std::vector<FieldDef> calculatedFields_;

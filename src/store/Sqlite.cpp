@@ -28,7 +28,7 @@ int WaitForTheFile(void*, int tries) {
 Database::Database(const std::string& path, const std::string& key, bool create) {
   // The engine would take an empty key for no encryption at all, and say "not an error".
   if (key.empty()) throw DatabaseError("the database password is empty");
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (!create && !std::filesystem::exists(path)) {
     throw DatabaseError("unable to open database file");
   }
@@ -134,6 +134,21 @@ int Statement::ColumnCount() const {
 
 std::string Statement::ColumnName(int column) const {
   return sqlite3_column_name(stmt_, column);
+}
+
+ColumnType Statement::Type(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+      return ColumnType::Integer;
+    case SQLITE_FLOAT:
+      return ColumnType::Float;
+    case SQLITE_TEXT:
+      return ColumnType::Text;
+    case SQLITE_BLOB:
+      return ColumnType::Blob;
+    default:
+      return ColumnType::Null;
+  }
 }
 
 bool Statement::IsNull(int column) const {

@@ -29,7 +29,9 @@ class DatabaseError : public std::runtime_error {
 
 class Statement;
 
-// One connection to an encrypted database file.
+// One connection to an encrypted database file. One thread at a time uses a connection and its
+// statements (the engine does not lock them for each call): the GUI thread its own, a worker the
+// one it opened.
 class Database {
  public:
   // Opens the file with the key. Throws DatabaseError when the key is empty, the file is missing,
@@ -57,6 +59,9 @@ class Database {
   std::uint64_t commits_ = 0;
 };
 
+// What a column of the current row holds.
+enum class ColumnType { Null, Integer, Float, Text, Blob };
+
 // A prepared statement; parameters are bound by name (":Name") or by 1-based position.
 class Statement {
  public:
@@ -78,6 +83,7 @@ class Statement {
 
   int ColumnCount() const;
   std::string ColumnName(int column) const;
+  ColumnType Type(int column) const;
   bool IsNull(int column) const;
   bool IsText(int column) const;
   bool IsInteger(int column) const;

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(CsvField, QuotesWhatNeedsItAndKeepsFormulasText) {
+TEST(AppendCsvField, QuotesWhatNeedsItAndKeepsFormulasText) {
   const struct {
     std::string text, field;
   } cases[] = {
@@ -34,8 +34,12 @@ TEST(CsvField, QuotesWhatNeedsItAndKeepsFormulasText) {
        "5"},
       {"caf\xe9", "caf\xc3\xa9"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+  // After an earlier field of the line, which is left as it was.
+  for (const auto& c : cases) {
+    std::string line = "\"a,b\",";
+    AppendCsvField(line, c.text);
+    EXPECT_EQ(line, "\"a,b\"," + c.field) << c.text;
+  }
 }
 
 TEST(WriteCsv, TheVisibleColumnsWithTheGridsTexts) {

@@ -132,6 +132,59 @@ TEST_F(PagedRowsTest, ReadsTheRowsAsWrittenAPageAtATime) {
   }
 }
 
+// An export's walk: every row once, in the grid's order, with what the grid shows of it; rows gone
+// since the count read as empty, as in the grid.
+TEST_F(PagedRowsTest, AWalkVisitsEveryRowInTheGridsOrderWithItsCalculatedTexts) {
+  Fill(1000);
+  for (const PageOrder order : {PageOrder::NewestMeasuredFirst, PageOrder::AsWritten}) {
+    PagedRows rows{"qryWalked", ResultLogHisTable(), "FPatientID = :PatientID", order};
+    rows.SetParameter("PatientID", FieldType::Integer, std::int64_t{-1000});
+    const auto meterField = static_cast<std::size_t>(rows.CheckedIndex("fMeterID"));
+    rows.Layout().SetCalculatedFields(
+        {{"fShown", FieldType::Text, 30}},
+        [meterField](const std::vector<FieldValue>& stored, std::vector<FieldValue>& calculated) {
+          calculated[0] = "shown " + AsString(stored[meterField]);
+        });
+    rows.Layout().SetBlankDisplayFields({"fDate"});
+    rows.Open(db);
+    std::vector<Written> inOrder = expected;
+    if (order == PageOrder::AsWritten) {
+      std::sort(inOrder.begin(), inOrder.end(),
+                [](const Written& a, const Written& b) { return a.rowId < b.rowId; });
+    }
+    // The last two rows in the order go after the count, until the next order's walk.
+    Transaction undone(db);
+    const std::int64_t gone[] = {inOrder.end()[-1].rowId, inOrder.end()[-2].rowId};
+    for (const std::int64_t rowId : gone)
+      db.Execute("DELETE FROM Result_Log_His WHERE rowid = " + std::to_string(rowId));
+
+    const int meterId = rows.CheckedIndex("fMeterID");
+    const std::vector<int> fields = {meterId, rows.CheckedIndex("fShown"),
+                                     rows.CheckedIndex("fDate")};
+    std::vector<std::string> texts(fields.size());
+    int visited = 0;
+    rows.Walk([&](int row) {
+      ASSERT_EQ(row, visited++);
+      const auto at = static_cast<std::size_t>(row);
+      rows.DisplayTexts(row, fields, texts);
+      if (row >= rows.ShownCount() - 2) {
+        EXPECT_EQ(texts, std::vector<std::string>(3)) << "row " << row;
+        EXPECT_TRUE(IsNull(rows.Value(row, meterId)));
+        return;
+      }
+      const std::string shown = "shown " + inOrder[at].meterId;
+      ASSERT_EQ(texts, (std::vector<std::string>{inOrder[at].meterId, shown, ""})) << "row " << row;
+      EXPECT_EQ(rows.DisplayText(row, fields[1]), shown);
+      EXPECT_EQ(AsString(rows.Value(row, meterId)), inOrder[at].meterId);
+      // Another row is still read as the grid reads it.
+      if (row == 300) {
+        EXPECT_EQ(AsString(rows.Value(5, meterId)), inOrder[5].meterId);
+      }
+    });
+    EXPECT_EQ(visited, rows.ShownCount());
+  }
+}
+
 TEST_F(PagedRowsTest, GoesToTheNewestRowMeasuredBeforeADay) {
   Fill(3000);
   history.Open(db);
