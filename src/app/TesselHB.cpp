@@ -55,7 +55,7 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
       return 0;
     }
     if (argument == "--version" || argument == "-v") {
-      std::cout << "TesselHB " << tessel::kVersion << "\n";
+      std::cout << "TesselHB " << tessel::kPackageVersion << "\n";
       return 0;
     }
   }

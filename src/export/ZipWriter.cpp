@@ -31,10 +31,10 @@ void CheckSize(std::uint64_t size) {
 
 }  // namespace
 
-void ToDosTime(std::int64_t seconds, std::uint32_t& dosTime, std::uint32_t& dosDate) {
+void ToDosTime(std::int64_t seconds, std::uint32_t& dosTime, std::uint32_t& dosDate, bool utc) {
   const std::time_t time = static_cast<std::time_t>(seconds);
   std::tm parts{};
-  if (!localtime_r(&time, &parts) || parts.tm_year < 80) {
+  if (!(utc ? gmtime_r(&time, &parts) : localtime_r(&time, &parts)) || parts.tm_year < 80) {
     dosTime = 0;
     dosDate = 0x21;
     return;

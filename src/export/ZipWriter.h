@@ -47,7 +47,10 @@ class ZipWriter {
   std::vector<Entry> entries_;
 };
 
-// Converts a time as seconds since 1970 (local time) to the archive's date and time fields.
-void ToDosTime(std::int64_t seconds, std::uint32_t& dosTime, std::uint32_t& dosDate);
+// Converts a time as seconds since 1970 to the archive's date and time fields, which hold no time
+// zone: as local time, or with utc as UTC (a build's fixed date, the same wherever it is made).
+// A time before 1980 gives 1980-01-01 00:00.
+void ToDosTime(std::int64_t seconds, std::uint32_t& dosTime, std::uint32_t& dosDate,
+               bool utc = false);
 
 }  // namespace tessel

@@ -52,7 +52,7 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
-  const std::string version = kVersion;
+  const std::string version = kPackageVersion;
   const struct {
     const char* tool;
     QStringList arguments;

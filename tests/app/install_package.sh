@@ -1,9 +1,10 @@
 #!/bin/bash
-# The Debian package: built from the source package by dpkg-buildpackage in a copy of the source
-# tree, its dependencies from dpkg-shlibdeps, unpacked into a scratch root with dpkg -x, its
-# desktop entries validated, and the installed program started offscreen as an ordinary user. It
-# finds its files beside itself and keeps its user's settings, database and logs in the user's
-# data folder, made at the first start.
+# The Debian package: the source package and the binary one built by dpkg-buildpackage in a copy
+# of the source tree, as an ordinary user without a home (as Debian's build daemons build, and
+# without root: Rules-Requires-Root is no), its dependencies from dpkg-shlibdeps, checked by
+# lintian, unpacked into a scratch root with dpkg -x, its desktop entries validated, and the
+# installed program started offscreen as an ordinary user. It finds its files beside itself and
+# keeps its user's settings, database and logs in the user's data folder, made at the first start.
 #   install_package.sh SOURCE_DIR     (as root, for the ordinary user "nobody")
 set -euo pipefail
 source=$1
@@ -12,21 +13,43 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 fail() { echo "$*"; exit 1; }
 
-mkdir -p "$work/pkg/tesselhb"
-tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$work/pkg/tesselhb"
-(cd "$work/pkg/tesselhb" &&
-  DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
-  { tail -50 "$work/build.log"; fail "dpkg-buildpackage failed"; }
+# build FOLDER LOG [VARIABLE=VALUE...]: the source tree copied to FOLDER/tesselhb and built there.
+build() {
+  local folder=$1 log=$2
+  shift 2
+  mkdir -p "$folder/tesselhb"
+  tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$folder/tesselhb"
+  chown -R nobody "$folder"
+  (cd "$folder/tesselhb" &&
+    runuser -u nobody -- env -i HOME=/nonexistent PATH=/usr/bin:/bin \
+      DEB_BUILD_OPTIONS="parallel=$(nproc)" "$@" dpkg-buildpackage -us -uc) >"$log" 2>&1 ||
+    { tail -50 "$log"; fail "dpkg-buildpackage failed"; }
+}
+build "$work/pkg" "$work/build.log"
+grep -q "100% tests passed" "$work/build.log" ||
+  { tail -50 "$work/build.log"; fail "the package's build ran no test"; }
 deb=$(ls "$work"/pkg/tesselhb_*.deb)
+changes=$(ls "$work"/pkg/tesselhb_*.changes)
+
+# Reproducible: a second build in another folder, time zone, language and umask makes the same
+# package, byte for byte.
+build "$work/again/elsewhere" "$work/again.log" TZ=Pacific/Chatham LANG=de_DE.UTF-8 \
+  LC_ALL=de_DE.UTF-8 sh -c 'umask 0002 && exec "$@"' umask
+if ! cmp -s "$deb" "$work/again/elsewhere/$(basename "$deb")"; then
+  dpkg-deb -R "$deb" "$work/first"
+  dpkg-deb -R "$work/again/elsewhere/$(basename "$deb")" "$work/second"
+  diff -rq "$work/first" "$work/second" || true
+  fail "two builds of the package differ"
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6core6 libqt6widgets6 libsqlcipher0 libudev1 libzip4 qt6-qpa-plugins; do
   [[ $depends == *"$library"* ]] || fail "the package does not depend on $library"
 done
 
-# Debian's own checker: no error and no warning.
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
-  { cat "$work/lintian.log"; fail "lintian finds fault with the package"; }
+# Debian's own checker, on the source package and the binary one: no error and no warning.
+lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$changes" >"$work/lintian.log" \
+  2>&1 || { cat "$work/lintian.log"; fail "lintian finds fault with the package"; }
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"

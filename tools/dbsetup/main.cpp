@@ -116,7 +116,7 @@ std::variant<Command, int> ParseCommandLine(int argc, char* argv[]) {
         PrintHelp();
         return 0;
       case 'v':
-        std::cout << "tessel-dbsetup (TesselHB) " << tessel::kVersion << "\n";
+        std::cout << "tessel-dbsetup (TesselHB) " << tessel::kPackageVersion << "\n";
         return 0;
       default:
         std::cerr << "Try 'tessel-dbsetup --help' for more information.\n";

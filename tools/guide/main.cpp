@@ -26,12 +26,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,6 +49,7 @@
 #include "download/DeviceTones.h"
 #include "download/PortDiscovery.h"
 #include "shell/AppPaths.h"
+#include "shell/FileRead.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
@@ -318,12 +322,37 @@ Pictures TakePictures(const fs::path& programFolder, const std::string& samples,
     auto* clinic = session.Window().findChild<QLabel*>(QStringLiteral("lblClinic"));
     WaitFor([&] { return clinic->text().contains(QLatin1String("waiting since")); },
             "the clinic store's waiting results");
+    // The time the store was lost is the build's own: the picture shows a fixed one, so that
+    // every build of a release makes the same guide.
+    clinic->setText(clinic->text().replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d")),
+                                           QStringLiteral("09:41")));
     pictures.emplace_back(QStringLiteral("clinic-waiting.png"), session.Window().grab().toImage());
     if (session.Failed()) throw std::runtime_error("a picture is missing");
   }
   fs::remove_all(work);
   if (pictures.size() != 9) throw std::runtime_error("a picture is missing");
   return pictures;
+}
+
+// A build of a release makes the same file: the PDF's creation date, which the writer takes from
+// the clock, becomes SOURCE_DATE_EPOCH's moment (when it is set). The writer gives it in UTC
+// (TZ=UTC) as D:YYYYMMDDHHmmSSZ, and the moment is written in the same 17 characters, so that no
+// offset in the file moves.
+void DateBySourceEpoch(const std::string& path) {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch) return;
+  std::string bytes = ReadWholeFile(path);
+  const std::string key = "/CreationDate (D:";
+  const std::size_t at = bytes.find(key);
+  const std::size_t end = at == std::string::npos ? at : bytes.find(')', at);
+  const std::time_t moment = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  std::tm parts{};
+  char date[32];
+  if (end == std::string::npos || !gmtime_r(&moment, &parts) ||
+      std::strftime(date, sizeof date, "%Y%m%d%H%M%SZ", &parts) != end - at - key.size())
+    throw std::runtime_error("the PDF's creation date is not in UTC's form: build with TZ=UTC");
+  bytes.replace(at + key.size(), end - at - key.size(), date);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace
@@ -366,11 +395,14 @@ int main(int argc, char* argv[]) {
     KeepCodeWhole(document, width);
     KeepTableRowsWhole(document);
 
-    QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setTitle(QStringLiteral("TesselHB user guide"));
-    pdf.setCreator(QStringLiteral("TesselHB"));
-    document.print(&pdf);
+    {
+      QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
+      pdf.setPageSize(QPageSize(QPageSize::A4));
+      pdf.setTitle(QStringLiteral("TesselHB user guide"));
+      pdf.setCreator(QStringLiteral("TesselHB"));
+      document.print(&pdf);
+    }
+    DateBySourceEpoch(argv[2]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tessel-guide: %s\n", error.what());
     return 1;

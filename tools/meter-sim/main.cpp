@@ -102,7 +102,7 @@ Options ParseOptions(int argc, char* argv[]) {
         PrintHelp();
         std::exit(0);
       case 'V':
-        std::cout << "meter-sim (TesselHB) " << tessel::kVersion << "\n";
+        std::cout << "meter-sim (TesselHB) " << tessel::kPackageVersion << "\n";
         std::exit(0);
       default:
         Fail("Try 'meter-sim --help' for more information.");

@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
   using namespace tessel::ctl;
   const QStringList given = TakePrivateArguments(argc, argv);
   QCoreApplication application(argc, argv);
-  QCoreApplication::setApplicationVersion(QString::fromLatin1(tessel::kVersion));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(tessel::kPackageVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Run TesselHB's download, export, recovery and clinic store without a window.\n\n"
