@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 #include <system_error>
 #include <vector>
 
+#include "export/PieceWorker.h"
 #include "export/ZipWriter.h"
 #include "shell/FileRead.h"
 #include "shell/FileReplace.h"
@@ -247,8 +249,15 @@ class WorkbookFiller::RowStream {
       ::close(fd);
       Fail(error);
     }
+    deflating_.emplace([this](const std::string& piece, bool flush) {
+      deflater_.Add(piece, flush ? Z_SYNC_FLUSH : Z_NO_FLUSH,
+                    [this](std::string_view bytes) { Store(bytes); });
+    });
   }
-  ~RowStream() { std::fclose(file_); }
+  ~RowStream() {
+    deflating_.reset();  // no more writes to the file
+    std::fclose(file_);
+  }
   RowStream(const RowStream&) = delete;
   RowStream& operator=(const RowStream&) = delete;
 
@@ -282,11 +291,12 @@ class WorkbookFiller::RowStream {
                                     : "\" t=\"inlineStr\"><is><t>";
     AppendSheetText(pending_, text, true);
     pending_ += "</t></is></c>";
-    // Deflated in large pieces: a cell at a time, the checksum and deflate's set-up would cost
-    // more than the compression.
+    // Deflated in large pieces (a cell at a time, the checksum and deflate's set-up would cost
+    // more than the compression), beside the reading of the next rows.
     if (pending_.size() >= kPiece) {
-      deflater_.Add(pending_, Z_NO_FLUSH, [this](std::string_view bytes) { Store(bytes); });
+      deflating_->Add(std::move(pending_));
       pending_.clear();
+      pending_.reserve(2 * kPiece);
     }
   }
 
@@ -294,8 +304,9 @@ class WorkbookFiller::RowStream {
   // followed by another deflated text. A cell for the ended row is refused after this.
   void Flush() {
     if (rowOpen_) pending_ += "</row>";
-    deflater_.Add(pending_, Z_SYNC_FLUSH, [this](std::string_view bytes) { Store(bytes); });
+    deflating_->Add(std::move(pending_), true);
     pending_.clear();
+    deflating_->Wait();
     rowOpen_ = false;
     if (std::fflush(file_) != 0) Fail();
   }
@@ -332,7 +343,8 @@ class WorkbookFiller::RowStream {
   std::FILE* file_ = nullptr;
   off_t stored_ = 0;
   static constexpr std::size_t kPiece = 1 << 16;
-  Deflater deflater_;
+  Deflater deflater_;  // the worker's while it runs; after Flush, the caller's
+  std::optional<PieceWorker> deflating_;
   std::string pending_;             // the text not yet deflated
   std::vector<std::string> names_;  // column names by number
   std::string rowNumber_;

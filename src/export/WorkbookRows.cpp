@@ -13,25 +13,26 @@ namespace tessel {
 std::optional<RowWriteFailure> WriteWorkbookRows(GridRows& rows, WorkbookFiller& workbook) {
   int row = 0;
   try {
-    const int meterId = rows.CheckedIndex("fMeterID");
-    const int dateText = rows.CheckedIndex("fDate_cal");
     const int date = rows.CheckedIndex("fDate");
-    // Written after the date, from column 4 on: the time and the analytes in the grid's order.
-    std::vector<int> texts = {rows.CheckedIndex("fTime_String")};
+    // The texts the grid shows: the meter's ID, the date with its order, then, written after the
+    // date from column 4 on, the time and the analytes in the grid's order.
+    std::vector<int> fields = {rows.CheckedIndex("fMeterID"), rows.CheckedIndex("fDate_cal"),
+                               rows.CheckedIndex("fTime_String")};
     for (const Analyte* analyte : GridOrder())
-      texts.push_back(rows.CheckedIndex(ShownField(*analyte)));
+      fields.push_back(rows.CheckedIndex(ShownField(*analyte)));
+    std::vector<std::string> texts(fields.size());
     rows.Walk([&](int current) {
       row = current;
       const int sheetRow = row + kFirstResultRow;
-      const std::string order = GetBracketText(AsString(rows.Value(row, dateText)));
-      workbook.SetCell(sheetRow, 1, AsString(rows.Value(row, meterId)));
+      rows.DisplayTexts(row, fields, texts);
+      const std::string order = GetBracketText(texts[1]);
+      workbook.SetCell(sheetRow, 1, texts[0]);
       workbook.SetCell(sheetRow, 2, order);
       const FieldValue day = rows.Value(row, date);
       workbook.SetCell(sheetRow, 3,
                        IsNull(day) ? std::string() : FormatDateByOrder(order, AsFloat(day)));
-      int column = 4;
-      for (const int field : texts)
-        workbook.SetCell(sheetRow, column++, AsString(rows.Value(row, field)));
+      for (std::size_t i = 2; i < texts.size(); ++i)
+        workbook.SetCell(sheetRow, static_cast<int>(i) + 2, texts[i]);
     });
   } catch (const std::exception& error) {
     return RowWriteFailure{row, error.what()};

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The meter's, the download's and the clinic store's tests under ThreadSanitizer: the driver, its
-# queues and its processing thread, the download session over a real pseudo-terminal, and the
-# clinic store's workers against the tests' cluster (CLINIC_CLUSTER_FILE).
+# queues and its processing thread, the download session over a real pseudo-terminal, the
+# workbook's deflating worker (and the exports that use it), and the clinic store's workers
+# against the tests' cluster (CLINIC_CLUSTER_FILE).
 #   run_tsan.sh BUILD_DIR
 # Exits 77 (skipped) when the build was not made: ./tessel test makes it with clang.
 set -euo pipefail
@@ -15,7 +16,7 @@ fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/suppressions.txt"
 export QT_QPA_PLATFORM=offscreen
 "$build/tests/core_tests" --gtest_brief=1 \
-  --gtest_filter='MeterTest*:RecordFramer*:LockedQueue*:RecordImport*:*RawLog*'
+  --gtest_filter='MeterTest*:RecordFramer*:LockedQueue*:RecordImport*:*RawLog*:PieceWorker*:WorkbookFiller*:ExcelExport*'
 # Left out: the one test that starts other programs to hold the port. This clang's
 # ThreadSanitizer stops at the fork of a process with threads (Qt's QProcess).
 "$build/tests/qt_tests" --gtest_brief=1 \
