@@ -70,7 +70,7 @@ for file in etc/tesselhb/APP.INI usr/bin/tesselhb usr/bin/tesselctl usr/bin/tess
   usr/share/icons/hicolor/scalable/apps/org.tesselhb.tesselhb.svg \
   usr/share/man/man1/tesselhb.1.gz usr/share/man/man1/tesselctl.1.gz \
   usr/share/man/man1/tessel-dbsetup.1.gz usr/share/doc/tesselhb/copyright \
-  usr/share/doc/tesselhb/changelog.gz; do
+  usr/share/doc/tesselhb/changelog.gz usr/share/bash-completion/completions/tesselctl; do
   [ -e "$root/$file" ] || fail "not installed: $file"
 done
 # tesselctl's page documents each command's options, with the sections an administrator looks for.
@@ -79,6 +79,10 @@ for text in '\-\-idle\-seconds' '\-\-output' '\-\-raw' '\-\-history' '\-\-import
   '.SH COMMANDS' '.SH FILES' '.SH ENVIRONMENT' '.SH "SEE ALSO"' '/etc/tesselhb/APP.INI'; do
   grep -qF -- "$text" <<<"$page" || fail "tesselctl.1 lacks $text"
 done
+# Each command of the description's list on a line of its own.
+grep -qx 'patients list' <<<"$page" || fail "tesselctl.1 runs its commands together"
+ls "$root/usr/share/doc/tesselhb/"README.md* "$root/usr/share/doc/tesselhb/docs/"user.md* \
+  >/dev/null || fail "the README and its pages are not installed"
 
 # An ordinary user, for whom the installed program folder is read-only.
 home=$work/home
