@@ -140,4 +140,12 @@ as_user LANG=de_DE.UTF-8 "$root/usr/bin/tesselctl" download --port 200 >"$work/c
 [ "$status" = 1 ] || { cat "$work/ctl.log"; fail "tesselctl exit $status"; }
 grep -q "Der Anschluss des Messgeräts kann nicht geöffnet werden" "$work/ctl.log" ||
   { cat "$work/ctl.log"; fail "tesselctl did not speak German"; }
+# The package's own autopkgtest, as a new user runs the installed commands: here on the unpacked
+# package rather than through autopkgtest, which would install it into this system.
+smoke=$work/smoke
+mkdir -m 700 "$smoke"
+chown nobody "$smoke"
+runuser -u nobody -- env -i PATH="$root/usr/bin:/usr/bin:/bin" AUTOPKGTEST_TMP="$smoke" \
+  sh "$source/debian/tests/smoke" >"$work/smoke.log" 2>&1 ||
+  { cat "$work/smoke.log"; fail "the package's autopkgtest failed"; }
 echo "ok: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
