@@ -3,13 +3,7 @@
 # ("--format xlsx|csv|fhir"). Elsewhere bash completes file names.
 #   cmake -DTOOL=<program> -DCOMMANDS="download;clinic status" -DOUT=<file> -P BashCompletion.cmake
 
-function(help_of out)
-  execute_process(COMMAND ${ARGN} --help OUTPUT_VARIABLE help RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${ARGN} --help failed")
-  endif()
-  set(${out} "${help}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ProgramHelp.cmake)
 
 # The long options of the Options part of a help text, "--help" among them.
 function(options_of help out)
@@ -26,7 +20,7 @@ function(options_of help out)
   set(${out} "${joined}" PARENT_SCOPE)
 endfunction()
 
-help_of(top ${TOOL})
+program_help(top ${TOOL})
 options_of("${top}" top_options)
 set(firsts "")
 set(subcommands "")
@@ -41,7 +35,7 @@ foreach(command IN LISTS COMMANDS)
     string(APPEND subcommands_${first} " ${second}")
     list(APPEND subcommands ${first})
   endif()
-  help_of(help ${TOOL} ${words})
+  program_help(help ${TOOL} ${words})
   options_of("${help}" options)
   string(APPEND cases "        \"${command}\") words=\"${options}\" ;;\n")
 endforeach()

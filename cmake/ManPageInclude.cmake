@@ -21,12 +21,11 @@ function(roff_option option out)
   set(${out} "${option}" PARENT_SCOPE)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ProgramHelp.cmake)
+
 # The lines of a program's --help, split at line ends; semicolons kept as text.
 function(help_lines out)
-  execute_process(COMMAND ${ARGN} --help OUTPUT_VARIABLE help RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${ARGN} --help failed")
-  endif()
+  program_help(help ${ARGN})
   string(ASCII 1 semicolon)
   string(REPLACE ";" "${semicolon}" help "${help}")
   string(REPLACE "\n" ";" lines "${help}")

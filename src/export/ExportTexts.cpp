@@ -4,15 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "shell/DateTimeText.h"
+
 namespace tessel {
 
 namespace {
-
-// As printf's "%02d" of the last two digits.
-std::string TwoDigits(int value) {
-  const int last = value % 100;
-  return (last >= 0 && last < 10 ? "0" : "") + std::to_string(last);
-}
 
 std::string Stamp(TDateTime now, const char* dateSeparator, const char* between) {
   DateParts date;
@@ -40,9 +36,9 @@ std::string FormatDateByOrder(std::string_view order, TDateTime date) {
   DateParts parts;
   TimeParts time;
   DecodeDateTime(date, parts, time);
-  const std::string d = TwoDigits(parts.day);
-  const std::string m = TwoDigits(parts.month);
-  const std::string y = TwoDigits(parts.year);
+  const std::string d = Padded(parts.day % 100, 2);
+  const std::string m = Padded(parts.month % 100, 2);
+  const std::string y = Padded(parts.year % 100, 2);
   if (upper == "D-M-Y") return d + "-" + m + "-" + y;
   if (upper == "M-D-Y") return m + "-" + d + "-" + y;
   return y + "-" + m + "-" + d;

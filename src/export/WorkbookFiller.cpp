@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "export/Deflater.h"
 #include "export/PieceWorker.h"
 #include "export/ZipWriter.h"
 #include "shell/FileRead.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
+// The sheet is most of the workbook and written while the user waits: fastest, not smallest.
+constexpr int kSheetLevel = 1;
 constexpr char kWorkbookPart[] = "xl/workbook.xml";
 constexpr char kWorkbookRelations[] = "xl/_rels/workbook.xml.rels";
 
@@ -150,44 +153,6 @@ std::string PartPath(std::string target) {
     path += (path.empty() ? "" : "/") + part;
   return path;
 }
-
-// Raw deflate into a sink, in pieces. Streams flushed to a byte boundary and not finished may be
-// followed by another stream's bytes: the parts of the sheet are deflated apart and joined.
-class Deflater {
- public:
-  Deflater() {
-    if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw std::bad_alloc();
-  }
-  ~Deflater() { deflateEnd(&stream_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  std::uint32_t Crc() const { return crc_; }
-  std::uint64_t Size() const { return size_; }
-
-  // Calls sink with compressed bytes; flush is Z_NO_FLUSH, Z_SYNC_FLUSH or Z_FINISH.
-  template <typename Sink>
-  void Add(std::string_view text, int flush, Sink&& sink) {
-    crc_ = static_cast<std::uint32_t>(
-        crc32_z(crc_, reinterpret_cast<const Bytef*>(text.data()), text.size()));
-    size_ += text.size();
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream_.avail_in = static_cast<uInt>(text.size());
-    char out[1 << 16];
-    do {
-      stream_.next_out = reinterpret_cast<Bytef*>(out);
-      stream_.avail_out = sizeof out;
-      if (deflate(&stream_, flush) == Z_STREAM_ERROR) throw std::logic_error("deflate failed");
-      sink(std::string_view(out, sizeof out - stream_.avail_out));
-    } while (stream_.avail_out == 0);
-  }
-
- private:
-  z_stream stream_{};
-  std::uint32_t crc_ = static_cast<std::uint32_t>(crc32_z(0, Z_NULL, 0));
-  std::uint64_t size_ = 0;
-};
 
 // A spreadsheet cell holds at most 32,767 characters (UTF-16 units): a longer text is cut at the
 // last whole character within them, or the program opening the workbook refuses or cuts it.
@@ -343,7 +308,7 @@ class WorkbookFiller::RowStream {
   std::FILE* file_ = nullptr;
   off_t stored_ = 0;
   static constexpr std::size_t kPiece = 1 << 16;
-  Deflater deflater_;  // the worker's while it runs; after Flush, the caller's
+  Deflater deflater_{kSheetLevel};  // the worker's while it runs; after Flush, the caller's
   std::optional<PieceWorker> deflating_;
   std::string pending_;             // the text not yet deflated
   std::vector<std::string> names_;  // column names by number
@@ -567,10 +532,10 @@ void WorkbookFiller::WritePackage(int fd, const std::pair<std::string, std::stri
     zip.Begin(stat.name);
     if (index == template_->sheetIndex) {
       const auto write = [&zip](std::string_view bytes) { zip.Write(bytes); };
-      Deflater before;
+      Deflater before(kSheetLevel);
       before.Add(sheet.first, Z_SYNC_FLUSH, write);
       rows_->CopyTo(write);
-      Deflater after;
+      Deflater after(kSheetLevel);
       after.Add(sheet.second, Z_FINISH, write);
       info.crc = static_cast<std::uint32_t>(crc32_combine(
           crc32_combine(before.Crc(), rows_->Crc(), static_cast<z_off_t>(rows_->Size())),

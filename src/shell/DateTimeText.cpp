@@ -12,9 +12,6 @@ FormatSettings& DateTimeConventions() {
   return settings;
 }
 
-namespace {
-
-// As printf's "%0*d": the sign, then the digits with zeros in front to the width.
 std::string Padded(int value, int width) {
   const bool negative = value < 0;
   std::string text = std::to_string(negative ? -static_cast<long long>(value) : value);
@@ -23,6 +20,8 @@ std::string Padded(int value, int width) {
   if (negative) text.insert(text.begin(), '-');
   return text;
 }
+
+namespace {
 
 std::size_t RunLength(std::string_view text, std::size_t at) {
   std::size_t n = 1;

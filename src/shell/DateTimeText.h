@@ -29,6 +29,9 @@ struct FormatSettings {
 // decimal separator on its own).
 FormatSettings& DateTimeConventions();
 
+// As printf's "%0*d": the sign, then the digits with zeros in front to the width.
+std::string Padded(int value, int width);
+
 // Formats with a pattern: yyyy yy (year), mm m (month), dd d (day), hh h (hour), nn n (minute),
 // ss s (second), zzz (milliseconds), ddd dddd (day names); "/" and ":" write the separators; an "m"
 // right after an hour is the minute; anything else is copied.

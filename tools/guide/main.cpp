@@ -352,7 +352,10 @@ void DateBySourceEpoch(const std::string& path) {
       std::strftime(date, sizeof date, "%Y%m%d%H%M%SZ", &parts) != end - at - key.size())
     throw std::runtime_error("the PDF's creation date is not in UTC's form: build with TZ=UTC");
   bytes.replace(at + key.size(), end - at - key.size(), date);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
