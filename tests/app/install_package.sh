@@ -13,7 +13,8 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 fail() { echo "$*"; exit 1; }
 
-# build FOLDER LOG [VARIABLE=VALUE...]: the source tree copied to FOLDER/tesselhb and built there.
+# build FOLDER LOG [VARIABLE=VALUE...]: the source tree copied to FOLDER/tesselhb, its upstream
+# tarball made beside it, and both built there.
 build() {
   local folder=$1 log=$2
   shift 2
@@ -22,7 +23,8 @@ build() {
   chown -R nobody "$folder"
   (cd "$folder/tesselhb" &&
     runuser -u nobody -- env -i HOME=/nonexistent PATH=/usr/bin:/bin \
-      DEB_BUILD_OPTIONS="parallel=$(nproc)" "$@" dpkg-buildpackage -us -uc) >"$log" 2>&1 ||
+      DEB_BUILD_OPTIONS="parallel=$(nproc)" "$@" \
+      sh -c 'packaging/upstream-tarball.sh && dpkg-buildpackage -us -uc') >"$log" 2>&1 ||
     { tail -50 "$log"; fail "dpkg-buildpackage failed"; }
 }
 build "$work/pkg" "$work/build.log"
@@ -35,6 +37,9 @@ changes=$(ls "$work"/pkg/tesselhb_*.changes)
 # package, byte for byte.
 build "$work/again/elsewhere" "$work/again.log" TZ=Pacific/Chatham LANG=de_DE.UTF-8 \
   LC_ALL=de_DE.UTF-8 sh -c 'umask 0002 && exec "$@"' umask
+tarball=$(ls "$work"/pkg/tesselhb_*.orig.tar.xz)
+cmp -s "$tarball" "$work/again/elsewhere/$(basename "$tarball")" ||
+  fail "two upstream tarballs of the same source differ"
 if ! cmp -s "$deb" "$work/again/elsewhere/$(basename "$deb")"; then
   dpkg-deb -R "$deb" "$work/first"
   dpkg-deb -R "$work/again/elsewhere/$(basename "$deb")" "$work/second"
@@ -70,7 +75,7 @@ for file in etc/tesselhb/APP.INI usr/bin/tesselhb usr/bin/tesselctl usr/bin/tess
   usr/share/icons/hicolor/scalable/apps/org.tesselhb.tesselhb.svg \
   usr/share/man/man1/tesselhb.1.gz usr/share/man/man1/tesselctl.1.gz \
   usr/share/man/man1/tessel-dbsetup.1.gz usr/share/doc/tesselhb/copyright \
-  usr/share/doc/tesselhb/changelog.gz usr/share/bash-completion/completions/tesselctl; do
+  usr/share/doc/tesselhb/changelog.Debian.gz usr/share/bash-completion/completions/tesselctl; do
   [ -e "$root/$file" ] || fail "not installed: $file"
 done
 # tesselctl's page documents each command's options, with the sections an administrator looks for.
