@@ -1,11 +1,13 @@
 #include "store/LocalFile.h"
 
+#include <sstream>
 #include <string>
 
 #include "shell/RandomBytes.h"
 #include "store/Outbox.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
+#include "store/ResultRevisions.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 
@@ -127,10 +129,33 @@ void OneOutbox(Database& db) {
     db.Execute(std::string("DROP TABLE ") + table);
 }
 
+// Every change of a result's patient, as revisions a receiver of results is sent in order; those
+// the audit kept before are the first, in the audit's order.
+void AddResultRevisions(Database& db) {
+  Statement made(db,
+                 "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Result_Revision'");
+  if (made.Step()) return;
+  db.Execute(
+      "CREATE TABLE Result_Revision (fSeq INTEGER PRIMARY KEY AUTOINCREMENT, fResultID INTEGER "
+      "NOT NULL, fRevision INTEGER NOT NULL, fPatientID INTEGER NOT NULL, fStatus CHAR(1) NOT "
+      "NULL CHECK (fStatus IN ('F', 'W')))");
+  db.Execute("CREATE UNIQUE INDEX Result_Revision_Row ON Result_Revision (fResultID, fRevision)");
+  ResultRevisions revisions(db);
+  Statement audit(db, "SELECT fFromPatient, fToPatient, fRows FROM Patient_Audit ORDER BY fID");
+  while (audit.Step()) {
+    std::istringstream rows(audit.Text(2));
+    for (std::int64_t row = 0; rows >> row;) {
+      if (!audit.IsNull(0))
+        revisions.Append(row, audit.Integer(0), ResultRevision::Status::WrongPatient);
+      if (!audit.IsNull(1)) revisions.Append(row, audit.Integer(1), ResultRevision::Status::Final);
+    }
+  }
+}
+
 // Step n makes shape n from shape n - 1.
-constexpr void (*kSteps[kLocalFileShape])(Database&) = {IndexTheHistory,   AddPatientRegister,
-                                                        ChainPatientAudit, AddRowMarks,
-                                                        AddPatientMarks,   OneOutbox};
+constexpr void (*kSteps[kLocalFileShape])(Database&) = {
+    IndexTheHistory, AddPatientRegister, ChainPatientAudit, AddRowMarks,
+    AddPatientMarks, OneOutbox,          AddResultRevisions};
 
 }  // namespace
 

@@ -19,6 +19,8 @@ std::string_view OutboxKindName(OutboxKind kind) {
       return "clinic.assignments";
     case OutboxKind::ClinicTakeFrom:
       return "clinic.take-from";
+    case OutboxKind::EhrResults:
+      return "ehr.results";
   }
   return {};
 }

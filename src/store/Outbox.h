@@ -11,9 +11,16 @@ namespace tessel {
 
 // What a destination is sent, each kind counted by a number the local file gives in order: the
 // result rows by their fID, the register's changes by Clinic_Patient_Log's fSeq, the changes of
-// rows' patients by Patient_Audit's fID, and the clinic store's transactions its patients are
-// taken from. A next kind is one more name here.
-enum class OutboxKind { ClinicRows, ClinicPatients, ClinicAssignments, ClinicTakeFrom };
+// rows' patients by Patient_Audit's fID, the clinic store's transactions its patients are taken
+// from, and the revisions of results' patients that an EHR is sent by Result_Revision's fSeq. A
+// next kind is one more name here.
+enum class OutboxKind {
+  ClinicRows,
+  ClinicPatients,
+  ClinicAssignments,
+  ClinicTakeFrom,
+  EhrResults
+};
 
 // The kind's name in the local file.
 std::string_view OutboxKindName(OutboxKind kind);

@@ -7,6 +7,7 @@
 #include "shell/DateTime.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
+#include "store/ResultRevisions.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -30,6 +31,7 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
   Statement give(db_,
                  "INSERT OR REPLACE INTO Result_Patient (fResultID, fPatientID) VALUES (?, ?)");
   Statement takeAway(db_, "DELETE FROM Result_Patient WHERE fResultID = ?");
+  ResultRevisions revisions(db_);
   // The changed rows by their former patient (0: none).
   std::map<std::int64_t, std::string> changed;
   int count = 0;
@@ -45,15 +47,16 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
     }
     current.Reset();
     current.Bind(1, number);
-    const std::optional<std::int64_t> former =
-        current.Step() ? std::optional(current.Integer(0)) : std::nullopt;
-    if (former == patient) continue;
+    const std::int64_t former = current.Step() ? current.Integer(0) : 0;  // 0: none
+    if (former == patient.value_or(0)) continue;
     Statement& change = patient ? give : takeAway;
     change.Reset();
     change.Bind(1, number);
     if (patient) change.Bind(2, *patient);
     change.Step();
-    std::string& list = changed[former.value_or(0)];
+    if (former != 0) revisions.Append(number, former, ResultRevision::Status::WrongPatient);
+    if (patient) revisions.Append(number, *patient, ResultRevision::Status::Final);
+    std::string& list = changed[former];
     if (!list.empty()) list += ' ';
     list += std::to_string(number);
     ++count;

@@ -9,6 +9,7 @@
 #include "store/PatientAssignments.h"
 #include "store/PatientAuditChain.h"
 #include "store/PatientRegister.h"
+#include "store/ResultRevisions.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/Person.h"
@@ -101,9 +102,21 @@ TEST(LocalFile, FilesOfEarlierVersionsOpenAtTheCurrentShapeWithTheirRowsAndMarks
     std::size_t refused;
     std::int64_t patientsSent;
     std::int64_t takeFrom;
-  } earlier[] = {{"2026-12-16-2b416d8.dat", 0, 0, 0, 0, 0},
-                 {"2027-01-04-1721b7a.dat", 1, 0, 0, 0, 0},
-                 {"2027-01-04-4d40c2c.dat", 1, 2, 1, 1, 745}};
+    std::vector<ResultRevision> revisions;  // from the audit it held
+  } earlier[] = {{"2026-12-16-2b416d8.dat", 0, 0, 0, 0, 0, {}},
+                 {"2027-01-04-1721b7a.dat", 1, 0, 0, 0, 0, {}},
+                 {"2027-01-04-4d40c2c.dat", 1, 2, 1, 1, 745, {}},
+                 {"2027-01-04-39c9989.dat",
+                  2,
+                  0,
+                  0,
+                  0,
+                  0,
+                  {{1, 1, 1, 1, ResultRevision::Status::Final},
+                   {2, 2, 1, 1, ResultRevision::Status::Final},
+                   {3, 2, 2, 1, ResultRevision::Status::WrongPatient},
+                   {4, 2, 3, 2, ResultRevision::Status::Final},
+                   {5, 1, 2, 1, ResultRevision::Status::WrongPatient}}}};
   for (const auto& c : earlier) {
     test::TempDir dir;
     const std::filesystem::path path = dir.Path() / c.file;
@@ -125,6 +138,7 @@ TEST(LocalFile, FilesOfEarlierVersionsOpenAtTheCurrentShapeWithTheirRowsAndMarks
     EXPECT_EQ(marks.Mark(OutboxKind::ClinicPatients), c.patientsSent) << c.file;
     EXPECT_EQ(marks.Mark(OutboxKind::ClinicTakeFrom), c.takeFrom) << c.file;
     EXPECT_EQ(CheckPatientAudit(db), std::nullopt) << c.file;
+    EXPECT_EQ(ResultRevisions(db).After(0, 100), c.revisions) << c.file;
     EXPECT_FALSE(LocalFileIdentity(db).empty()) << c.file;
     // The register works as in a new file.
     const std::int64_t id = PatientRegister(db).Add(test::Person("MRN-8", "Jan", "Novak"));

@@ -9,6 +9,7 @@
 #include "store/PatientFields.h"
 #include "store/PatientRegister.h"
 #include "store/PatientSearch.h"
+#include "store/ResultRevisions.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "support/Person.h"
@@ -42,6 +43,17 @@ class PatientRegisterTest : public ::testing::Test {
       }
     }
     return all;
+  }
+
+  // Every revision of results' patients in order: "row.revision patient F|W".
+  std::vector<std::string> Revisions() {
+    std::vector<std::string> said;
+    for (const ResultRevision& r : ResultRevisions(db).After(0, 100)) {
+      said.push_back(std::to_string(r.row) + "." + std::to_string(r.revision) + " " +
+                     std::to_string(r.patient) +
+                     (r.status == ResultRevision::Status::Final ? " F" : " W"));
+    }
+    return said;
   }
 
   std::vector<std::string> Audit() {
@@ -236,6 +248,9 @@ TEST_F(PatientRegisterTest, AssigningChangesOnlyTheRowsPatientAndAuditsEveryChan
                          "1 > 2: 2 by nurse@desk-1",
                          "1 > -: 1 by nurse@desk-1",
                      }));
+  // What a receiver of results is sent: a change to another patient withdraws the first.
+  EXPECT_EQ(Revisions(), (std::vector<std::string>{"1.1 1 F", "2.1 1 F", "2.2 1 W", "2.3 2 F",
+                                                   "3.1 2 F", "1.2 1 W"}));
   EXPECT_EQ(assignments.PatientOf(1), std::nullopt);
   EXPECT_EQ(assignments.PatientOf(3), wei);
   EXPECT_EQ(assignments.RowsWithoutPatient("LP-000123"), (std::vector<std::int64_t>{1}));
@@ -260,6 +275,7 @@ TEST_F(PatientRegisterTest, AssigningChangesOnlyTheRowsPatientAndAuditsEveryChan
   }
   EXPECT_EQ(assignments.PatientOf(2), wei) << "a refused assignment changes nothing";
   EXPECT_EQ(Audit().size(), 4u);
+  EXPECT_EQ(Revisions().size(), 6u);
   for (const char* sql : {"DELETE FROM Patient_Audit", "UPDATE Patient_Audit SET fUser = 'x'"}) {
     try {
       db.Execute(sql);
