@@ -207,8 +207,11 @@ void AppendReport(std::string& out, const std::vector<std::string>& results,
       ",\"status\":\"final\",\"category\":[{\"coding\":"
       "[{\"system\":\"http://terminology.hl7.org/CodeSystem/v2-0074\",\"code\":\"LAB\","
       "\"display\":\"Laboratory\"}]}],\"code\":{\"coding\":[{\"system\":\"http://loinc.org\","
-      "\"code\":\"24331-1\",\"display\":\"Lipid 1996 panel - Serum or Plasma\"}],\"text\":"
-      "\"Lipid panel\"}";
+      "\"code\":\"";
+  out += kLipidPanel.code;
+  out += "\",\"display\":\"";
+  out += kLipidPanel.display;
+  out += "\"}],\"text\":\"Lipid panel\"}";
   AppendSubject(out, patient);
   AppendEffective(out, effective);
   if (!results.empty()) {

@@ -56,6 +56,9 @@ struct Analyte {
   std::string_view observationName{};
   LoincTerm mass{};
   LoincTerm molar{};
+  // Without a LOINC term at all: the code and name under the program's own coding system
+  // (kLocalCodingSystem), by which an HL7 message names the analyte.
+  LoincTerm local{};
   double mgPerMmol = 0;  // for a Concentration
   // A Concentration's default band limits in mg/dL, ascending (0: no limit), and the bands, one
   // more than the limits.
@@ -144,11 +147,19 @@ class Analytes {
        .label = "CHD:",
        .kind = AnalyteKind::Score,
        .columns = "fCHD",
-       .grid = {.position = 5, .width = 79}},
+       .grid = {.position = 5, .width = 79},
+       .local = {"CHD", "Coronary heart disease risk"}},
   }};
 };
 
 inline constexpr std::span<const Analyte> kAnalytes = Analytes::kAll;
+
+// The panel that a result of the meter is: the lipid panel with LDL calculated, as the meter
+// calculates it (57698-3 would be a panel with LDL measured directly).
+inline constexpr LoincTerm kLipidPanel = {"24331-1", "Lipid 1996 panel - Serum or Plasma"};
+// The program's own coding system, for the analytes with a local code: HL7's form of a local
+// system's name ("99" and letters).
+inline constexpr std::string_view kLocalCodingSystem = "99TSL";
 inline constexpr std::size_t kAnalyteCount = Analytes::kAll.size();
 
 // One of the analyte's stored columns: Column(a, "_v") is "fCHOL_v" for CHOL.

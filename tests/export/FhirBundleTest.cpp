@@ -10,6 +10,7 @@
 #include "shell/FdWriter.h"
 #include "shell/FileReplace.h"
 #include "support/ResultTable.h"
+#include "support/TimeZone.h"
 
 namespace tessel {
 namespace {
@@ -94,30 +95,9 @@ TEST(ReadObservation, TheValueWithTheDigitsTheMeterSent) {
   }
 }
 
-// The computer's time zone for one test.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 // The one source of local time: the trends' axis and the FHIR dates place a result alike.
 TEST(ResolveLocalTime, TheMomentAndTheOffsetOfALocalTime) {
-  TimeZone berlin("Europe/Berlin");
+  test::TimeZone berlin("Europe/Berlin");
   const auto winter = ResolveLocalTime(*TryEncodeDate(2026, 11, 20) + *TryEncodeTime(8, 5, 0, 250));
   ASSERT_TRUE(winter);
   EXPECT_EQ(winter->unixMilliseconds, 1795158300250);
@@ -132,19 +112,19 @@ TEST(FhirDateTime, TheOffsetOfTheZoneOnThatDay) {
   const TDateTime winter = *TryEncodeDate(2026, 11, 20) + *TryEncodeTime(8, 5, 0, 0);
   const TDateTime summer = *TryEncodeDate(2026, 7, 1) + *TryEncodeTime(23, 59, 59, 0);
   {
-    TimeZone berlin("Europe/Berlin");
+    test::TimeZone berlin("Europe/Berlin");
     EXPECT_EQ(FhirDateTime(winter), "2026-11-20T08:05:00+01:00");
     EXPECT_EQ(FhirDateTime(summer), "2026-07-01T23:59:59+02:00");
   }
   {
-    TimeZone newYork("America/New_York");
+    test::TimeZone newYork("America/New_York");
     EXPECT_EQ(FhirDateTime(winter), "2026-11-20T08:05:00-05:00");
   }
   {
-    TimeZone kolkata("Asia/Kolkata");
+    test::TimeZone kolkata("Asia/Kolkata");
     EXPECT_EQ(FhirDateTime(summer), "2026-07-01T23:59:59+05:30");
   }
-  TimeZone utc("UTC");
+  test::TimeZone utc("UTC");
   EXPECT_EQ(FhirDateTime(winter), "2026-11-20T08:05:00+00:00");
 }
 
@@ -162,7 +142,7 @@ TEST(RandomUuidUrn, Version4AndDifferentEachTime) {
 }
 
 TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
-  TimeZone utc("UTC");
+  test::TimeZone utc("UTC");
   test::ResultTable table;
   table.Import(
       "2026-11-20 08:05\r\nID: LPX-1\r\nCHOL: >500 mg/dL\r\nHDL: <15 mg/dL\r\nTRIG: 212 mg/dL\r\n"
