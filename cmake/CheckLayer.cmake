@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source of layer LAYER includes a header of a layer it may not use, includes Qt
-# while it is part of the core, or includes libpq outside the clinic layer. Run at build time, so
-# a new include is checked when its file changes.
+# while it is part of the core, or includes libpq outside the clinic layer or OpenSSL outside the
+# ehr layer. Run at build time, so a new include is checked when its file changes.
 #   cmake -DLAYER=meter -DALLOWED=meter,shell -DCORE=ON -DDIR=<src> -DSTAMP=<file> -P CheckLayer.cmake
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 file(GLOB_RECURSE sources "${DIR}/${LAYER}/*.h" "${DIR}/${LAYER}/*.cpp")
@@ -17,6 +17,8 @@ foreach(source IN LISTS sources)
       string(APPEND errors "${source}: the core includes no Qt: ${line}\n")
     elseif(NOT LAYER STREQUAL "clinic" AND line MATCHES "#[ \t]*include[ \t]*<(libpq|postgres)")
       string(APPEND errors "${source}: only the clinic layer speaks to PostgreSQL: ${line}\n")
+    elseif(NOT LAYER STREQUAL "ehr" AND line MATCHES "#[ \t]*include[ \t]*<openssl/")
+      string(APPEND errors "${source}: only the ehr layer links the network libraries: ${line}\n")
     endif()
   endforeach()
 endforeach()

@@ -28,7 +28,11 @@ class Segment {
     return *this;
   }
 
-  std::string End() { return text_ + '\r'; }
+  // The segment, without empty fields at its end.
+  std::string End() {
+    while (text_.back() == '|') text_.pop_back();
+    return text_ + '\r';
+  }
 
  private:
   int fields() const {

@@ -25,6 +25,19 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
   option.ClinicService = ini.ReadString("CLINIC", "Service", "");
   option.PatientIdentifierSystem =
       ini.ReadString("PATIENTS", "IdentifierSystem", "urn:tesselhb:patient-identifier");
+  THl7Option& hl7 = option.Hl7;
+  hl7.Host = ini.ReadString("HL7", "Host", "");
+  hl7.Port = ini.ReadInteger("HL7", "Port", 0);
+  hl7.SendingFacility = ini.ReadString("HL7", "SendingFacility", "");
+  hl7.ReceivingApplication = ini.ReadString("HL7", "ReceivingApplication", "");
+  hl7.ReceivingFacility = ini.ReadString("HL7", "ReceivingFacility", "");
+  hl7.ProcessingID = ini.ReadString("HL7", "ProcessingID", "P");
+  hl7.AcceptAck = ini.ReadString("HL7", "AcceptAck", "");
+  hl7.ApplicationAck = ini.ReadString("HL7", "ApplicationAck", "");
+  hl7.CAFile = ini.ReadString("HL7", "CAFile", "");
+  hl7.CertFile = ini.ReadString("HL7", "CertFile", "");
+  hl7.KeyFile = ini.ReadString("HL7", "KeyFile", "");
+  hl7.AckTimeoutSeconds = ini.ReadInteger("HL7", "AckTimeoutSeconds", 30);
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

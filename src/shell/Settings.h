@@ -30,6 +30,23 @@ struct TMeterSetting {
   std::int32_t DefaultHypoValue = 0;
 };
 
+// [HL7]: the EHR's receiver of results over HL7 v2 (MLLP), none while Host is empty. Files by
+// path only: a key or password is never kept in the settings file.
+struct THl7Option {
+  std::string Host;
+  std::int32_t Port = 0;
+  std::string SendingFacility;       // MSH-4
+  std::string ReceivingApplication;  // MSH-5
+  std::string ReceivingFacility;     // MSH-6
+  std::string ProcessingID = "P";    // MSH-11
+  std::string AcceptAck;             // MSH-15: empty for HL7's original acknowledgement mode
+  std::string ApplicationAck;        // MSH-16
+  std::string CAFile;                // the authority the receiver's TLS certificate is checked by
+  std::string CertFile;              // this workstation's certificate, when the receiver asks
+  std::string KeyFile;               // its key, readable by its owner only
+  std::int32_t AckTimeoutSeconds = 30;
+};
+
 struct TGlobalOption {
   TESSEL_USER_TEXTS(TesselHB)
 
@@ -56,6 +73,7 @@ struct TGlobalOption {
   // [PATIENTS] IdentifierSystem: the URI of the clinic's patient identifiers (medical record
   // numbers), as FHIR names their system.
   std::string PatientIdentifierSystem;
+  THl7Option Hl7;
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";

@@ -138,16 +138,19 @@ void AddResultRevisions(Database& db) {
   db.Execute(
       "CREATE TABLE Result_Revision (fSeq INTEGER PRIMARY KEY AUTOINCREMENT, fResultID INTEGER "
       "NOT NULL, fRevision INTEGER NOT NULL, fPatientID INTEGER NOT NULL, fStatus CHAR(1) NOT "
-      "NULL CHECK (fStatus IN ('F', 'W')))");
+      "NULL CHECK (fStatus IN ('F', 'W')), fWhen VARCHAR(19) NOT NULL)");
   db.Execute("CREATE UNIQUE INDEX Result_Revision_Row ON Result_Revision (fResultID, fRevision)");
   ResultRevisions revisions(db);
-  Statement audit(db, "SELECT fFromPatient, fToPatient, fRows FROM Patient_Audit ORDER BY fID");
+  Statement audit(db,
+                  "SELECT fFromPatient, fToPatient, fRows, fWhen FROM Patient_Audit ORDER BY fID");
   while (audit.Step()) {
     std::istringstream rows(audit.Text(2));
+    const std::string when = audit.Text(3);
     for (std::int64_t row = 0; rows >> row;) {
       if (!audit.IsNull(0))
-        revisions.Append(row, audit.Integer(0), ResultRevision::Status::WrongPatient);
-      if (!audit.IsNull(1)) revisions.Append(row, audit.Integer(1), ResultRevision::Status::Final);
+        revisions.Append(row, audit.Integer(0), ResultRevision::Status::WrongPatient, when);
+      if (!audit.IsNull(1))
+        revisions.Append(row, audit.Integer(1), ResultRevision::Status::Final, when);
     }
   }
 }

@@ -76,6 +76,13 @@ void Outbox::SetAside(OutboxKind kind, std::int64_t id, const std::string& reaso
   aside.Step();
 }
 
+void Outbox::TakeBack(OutboxKind kind, std::int64_t id) {
+  Statement back =
+      Of(kind, "DELETE FROM Outbox_Refused WHERE fDestination = ?1 AND fKind = ?2 AND fID = ?3");
+  back.Bind(3, id);
+  back.Step();
+}
+
 std::vector<OutboxRefusal> Outbox::Refusals(OutboxKind kind) {
   Statement refused = Of(kind,
                          "SELECT fID, fReason FROM Outbox_Refused WHERE fDestination = ?1 AND "

@@ -14,13 +14,7 @@ namespace tessel {
 // rows' patients by Patient_Audit's fID, the clinic store's transactions its patients are taken
 // from, and the revisions of results' patients that an EHR is sent by Result_Revision's fSeq. A
 // next kind is one more name here.
-enum class OutboxKind {
-  ClinicRows,
-  ClinicPatients,
-  ClinicAssignments,
-  ClinicTakeFrom,
-  EhrResults
-};
+enum class OutboxKind { ClinicRows, ClinicPatients, ClinicAssignments, ClinicTakeFrom, EhrResults };
 
 // The kind's name in the local file.
 std::string_view OutboxKindName(OutboxKind kind);
@@ -55,6 +49,8 @@ class Outbox {
 
   // Keeps an item the destination refused, with its words; the mark is confirmed by the caller.
   void SetAside(OutboxKind kind, std::int64_t id, const std::string& reason);
+  // Forgets that the destination refused the item: it took it after all.
+  void TakeBack(OutboxKind kind, std::int64_t id);
   // The refused items of the kind, in their order.
   std::vector<OutboxRefusal> Refusals(OutboxKind kind);
 

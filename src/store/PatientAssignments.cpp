@@ -32,6 +32,7 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
                  "INSERT OR REPLACE INTO Result_Patient (fResultID, fPatientID) VALUES (?, ?)");
   Statement takeAway(db_, "DELETE FROM Result_Patient WHERE fResultID = ?");
   ResultRevisions revisions(db_);
+  const std::string now = LocalNowText("%Y-%m-%d %H:%M:%S");
   // The changed rows by their former patient (0: none).
   std::map<std::int64_t, std::string> changed;
   int count = 0;
@@ -54,8 +55,8 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
     change.Bind(1, number);
     if (patient) change.Bind(2, *patient);
     change.Step();
-    if (former != 0) revisions.Append(number, former, ResultRevision::Status::WrongPatient);
-    if (patient) revisions.Append(number, *patient, ResultRevision::Status::Final);
+    if (former != 0) revisions.Append(number, former, ResultRevision::Status::WrongPatient, now);
+    if (patient) revisions.Append(number, *patient, ResultRevision::Status::Final, now);
     std::string& list = changed[former];
     if (!list.empty()) list += ' ';
     list += std::to_string(number);
@@ -64,7 +65,6 @@ int PatientAssignments::Assign(const std::vector<std::int64_t>& rows,
   Statement audit(db_,
                   "INSERT INTO Patient_Audit (fWhen, fUser, fWorkstation, fFromPatient, "
                   "fToPatient, fRows, fDigest) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  const std::string now = LocalNowText("%Y-%m-%d %H:%M:%S");
   for (const auto& [former, list] : changed) {
     const std::optional<std::int64_t> from =
         former == 0 ? std::nullopt : std::optional<std::int64_t>(former);

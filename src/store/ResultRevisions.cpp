@@ -7,25 +7,30 @@ namespace tessel {
 namespace {
 
 constexpr char kColumns[] =
-    "SELECT fSeq, fResultID, fRevision, fPatientID, fStatus FROM Result_Revision ";
+    "SELECT fSeq, fResultID, fRevision, fPatientID, fStatus, fWhen FROM Result_Revision ";
 
 ResultRevision Read(const Statement& row) {
-  return {row.Integer(0), row.Integer(1), row.Integer(2), row.Integer(3),
-          row.TextView(4) == "W" ? ResultRevision::Status::WrongPatient
-                                 : ResultRevision::Status::Final};
+  return {
+      row.Integer(0),
+      row.Integer(1),
+      row.Integer(2),
+      row.Integer(3),
+      row.TextView(4) == "W" ? ResultRevision::Status::WrongPatient : ResultRevision::Status::Final,
+      row.Text(5)};
 }
 
 }  // namespace
 
-void ResultRevisions::Append(std::int64_t row, std::int64_t patient,
-                             ResultRevision::Status status) {
+void ResultRevisions::Append(std::int64_t row, std::int64_t patient, ResultRevision::Status status,
+                             const std::string& when) {
   Statement append(local_,
-                   "INSERT INTO Result_Revision (fResultID, fRevision, fPatientID, fStatus) "
-                   "SELECT ?1, coalesce(max(fRevision), 0) + 1, ?2, ?3 FROM Result_Revision "
+                   "INSERT INTO Result_Revision (fResultID, fRevision, fPatientID, fStatus, fWhen) "
+                   "SELECT ?1, coalesce(max(fRevision), 0) + 1, ?2, ?3, ?4 FROM Result_Revision "
                    "WHERE fResultID = ?1");
   append.Bind(1, row);
   append.Bind(2, patient);
   append.Bind(3, status == ResultRevision::Status::WrongPatient ? "W" : "F");
+  append.Bind(4, when);
   append.Step();
 }
 

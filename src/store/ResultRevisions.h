@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tessel {
@@ -21,6 +22,7 @@ struct ResultRevision {
   std::int64_t revision = 0;
   std::int64_t patient = 0;  // Patient_info's fID
   Status status = Status::Final;
+  std::string when;  // the local time it was made, "YYYY-MM-DD HH:MM:SS"
 
   bool operator==(const ResultRevision&) const = default;
 };
@@ -32,8 +34,10 @@ class ResultRevisions {
  public:
   explicit ResultRevisions(Database& local) : local_(local) {}
 
-  // Appends the row's next revision. In the transaction that changes the row's patient.
-  void Append(std::int64_t row, std::int64_t patient, ResultRevision::Status status);
+  // Appends the row's next revision, made at when (local time). In the transaction that changes
+  // the row's patient.
+  void Append(std::int64_t row, std::int64_t patient, ResultRevision::Status status,
+              const std::string& when);
   // Up to limit revisions numbered above seq, in their order.
   std::vector<ResultRevision> After(std::int64_t seq, int limit);
   // How many are numbered above seq.

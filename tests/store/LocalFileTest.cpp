@@ -112,11 +112,11 @@ TEST(LocalFile, FilesOfEarlierVersionsOpenAtTheCurrentShapeWithTheirRowsAndMarks
                   0,
                   0,
                   0,
-                  {{1, 1, 1, 1, ResultRevision::Status::Final},
-                   {2, 2, 1, 1, ResultRevision::Status::Final},
-                   {3, 2, 2, 1, ResultRevision::Status::WrongPatient},
-                   {4, 2, 3, 2, ResultRevision::Status::Final},
-                   {5, 1, 2, 1, ResultRevision::Status::WrongPatient}}}};
+                  {{1, 1, 1, 1, ResultRevision::Status::Final, "2027-01-04 19:51:15"},
+                   {2, 2, 1, 1, ResultRevision::Status::Final, "2027-01-04 19:51:15"},
+                   {3, 2, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 19:51:15"},
+                   {4, 2, 3, 2, ResultRevision::Status::Final, "2027-01-04 19:51:15"},
+                   {5, 1, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 19:51:15"}}}};
   for (const auto& c : earlier) {
     test::TempDir dir;
     const std::filesystem::path path = dir.Path() / c.file;

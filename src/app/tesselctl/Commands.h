@@ -15,6 +15,9 @@ int RunExport(const QStringList& arguments);
 int RunRecover(const QStringList& arguments);
 // Tells what waits for the clinic store (clinic status), or sends it (clinic send).
 int RunClinic(const QStringList& arguments);
+// Delivers the results of patients to the EHR (deliver), tells what waits (deliver status), or
+// sends a refused message again (deliver retry).
+int RunDeliver(const QStringList& arguments);
 // Adds a patient to the register, lists the patients, or shows one.
 int RunPatients(const QStringList& arguments);
 // Gives results to a patient (assign), or takes their patient from them (unassign).

@@ -24,6 +24,7 @@ constexpr int kPortLost = 5;
 constexpr int kClinicUnreachable = 6;
 constexpr int kClinicRefused = 7;
 constexpr int kClinicWaiting = 8;
+constexpr int kDeliveryRefused = 9;
 
 // Writes text to the standard error stream on one line, after "tesselctl: ".
 void Say(const std::string& text);

@@ -4,6 +4,7 @@
 //   tesselctl export --format xlsx|csv|fhir --output FILE [--history|--clinic] [--patient ID]
 //   tesselctl recover --raw FILE [--import]
 //   tesselctl clinic status|send
+//   tesselctl deliver [status|retry N]
 //   tesselctl patients add|list|show
 //   tesselctl assign|unassign
 //
@@ -26,7 +27,8 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationVersion(QString::fromLatin1(tessel::kPackageVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Run TesselHB's download, export, recovery and clinic store without a window.\n\n"
+      "Run TesselHB's download, export, recovery, clinic store and EHR delivery without a "
+      "window.\n\n"
       "Commands:\n"
       "  download --port N [--idle-seconds S]\n"
       "      Store the meter's next transfer, as Start does in the program, and print its\n"
@@ -41,6 +43,11 @@ int main(int argc, char* argv[]) {
       "      them to the result table.\n"
       "  clinic status|send\n"
       "      Tell what waits for the clinic store named in APP.INI, or send it now.\n"
+      "  deliver\n"
+      "  deliver status\n"
+      "  deliver retry N\n"
+      "      Deliver the results of patients to the EHR named in APP.INI now, tell what\n"
+      "      waits for it, or send a message it refused again.\n"
       "  patients add --identifier ID --name \"GIVEN FAMILY\" [--birth-date YYYY-MM-DD]\n"
       "           [--gender female|male|other|unknown]\n"
       "  patients list\n"
@@ -57,8 +64,9 @@ int main(int argc, char* argv[]) {
       "line; 3 when download got no transfer within the idle time; 4 when results were\n"
       "received or recovered that the database refused (those the raw log holds are kept\n"
       "there; the message counts them); 5 when download lost the port during the transfer\n"
-      "(the records received before are stored and printed); 6 when the clinic store cannot\n"
-      "be reached; 7 when it refuses; 8 when clinic status finds rows waiting."));
+      "(the records received before are stored and printed); 6 when the clinic store or the\n"
+      "EHR cannot be reached; 7 when it refuses; 8 when clinic status or deliver status finds\n"
+      "something waiting; 9 when the EHR refused messages."));
   parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."),
                                QStringLiteral("COMMAND [OPTION]..."));
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -75,6 +83,7 @@ int main(int argc, char* argv[]) {
     if (command[0] == QLatin1String("export")) return RunExport(arguments);
     if (command[0] == QLatin1String("recover")) return RunRecover(arguments);
     if (command[0] == QLatin1String("clinic")) return RunClinic(arguments);
+    if (command[0] == QLatin1String("deliver")) return RunDeliver(arguments);
     if (command[0] == QLatin1String("patients")) return RunPatients(arguments);
     if (command[0] == QLatin1String("assign")) return RunAssign(arguments, true);
     if (command[0] == QLatin1String("unassign")) return RunAssign(arguments, false);

@@ -1,0 +1,237 @@
+// tesselctl deliver end to end against an EHR's receiver we did not write (Debian's python3-hl7
+// behind a few lines that keep what it takes): the three-record sample of two meters downloaded
+// through a socat pair, one meter's results given to a patient, and every message read back.
+
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Tesselctl.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// hl7_receiver.py on a loopback port of its own; stopped when it goes.
+class Receiver {
+ public:
+  // port 0: one the system chooses.
+  explicit Receiver(const fs::path& store, const QStringList& options = {}, int port = 0)
+      : store_(store) {
+    fs::create_directories(store_);
+    fs::remove(store_ / "port");
+    process_.start(
+        "/usr/bin/python3",
+        QStringList{HL7_RECEIVER, "--port-file", QString::fromStdString((store_ / "port").string()),
+                    "--store", QString::fromStdString(store_.string()), "--port",
+                    QString::number(port)} +
+            options);
+    for (int i = 0; i < 100 && !fs::exists(store_ / "port"); ++i)
+      QThread::msleep(50);
+    port_ = fs::exists(store_ / "port") ? std::stoi(test::ReadFile(store_ / "port")) : 0;
+    EXPECT_GT(port_, 0) << process_.readAllStandardError().toStdString();
+  }
+  ~Receiver() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+
+  int Port() const { return port_; }
+  // "MSH-10 answer" of each message, in arrival order.
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    std::istringstream log(fs::exists(store_ / "received.log")
+                               ? test::ReadFile(store_ / "received.log")
+                               : std::string());
+    for (std::string line; std::getline(log, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  // The message kept under the key, read back field by field.
+  std::vector<std::string> Fields(const std::string& key, const std::vector<std::string>& paths) {
+    QProcess read;
+    QStringList arguments{HL7_READ, QString::fromStdString((store_ / (key + ".hl7")).string())};
+    for (const std::string& path : paths)
+      arguments << QString::fromStdString(path);
+    read.start("/usr/bin/python3", arguments);
+    EXPECT_TRUE(read.waitForFinished(10000));
+    std::vector<std::string> values;
+    std::istringstream out(read.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(out, line);)
+      values.push_back(line);
+    return values;
+  }
+
+ private:
+  fs::path store_;
+  QProcess process_;
+  int port_ = 0;
+};
+
+class DeliverCommandTest : public test::TesselctlTest {
+ protected:
+  void SetUp() override {
+    const auto [exitCode, printed] = Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});
+    ASSERT_EQ(exitCode, 0) << stderrText.toStdString();
+    ASSERT_EQ(Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Jürgen Müller",
+                   "--birth-date", "1970-03-05", "--gender", "male"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(Run({"patients", "add", "--identifier", "MRN-7", "--name", "小明 王"}).exitCode, 0);
+  }
+
+  void Aim(int port) {
+    std::ofstream(dir.Path() / "APP.INI")
+        << "[HL7]\nHost=127.0.0.1\nPort=" << port << "\nSendingFacility=Desk 1\n"
+        << "AckTimeoutSeconds=5\n";
+  }
+
+  // The key (MSH-10) of each message in the log, with the file's identity cut off.
+  static std::vector<std::string> Keys(const std::vector<std::string>& log) {
+    std::vector<std::string> keys;
+    for (const std::string& line : log)
+      keys.push_back(line.substr(line.find('.') + 1));
+    return keys;
+  }
+  static std::string File(const std::vector<std::string>& log) {
+    return log.empty() ? std::string() : log.front().substr(0, log.front().find('.'));
+  }
+};
+
+TEST_F(DeliverCommandTest, AMetersResultsArriveOnceEachWithThePatientAndTheirCodes) {
+  Receiver receiver(dir.Path() / "ehr");
+  Aim(receiver.Port());
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  const Finished status = Run({"deliver", "status"});
+  EXPECT_EQ(status.exitCode, 8) << status.err;
+  EXPECT_NE(status.out.find("Waiting: 2 messages, the oldest since "), std::string::npos)
+      << status.out;
+
+  const Finished sent = Run({"deliver"});
+  ASSERT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(sent.out, "Delivered 2 messages to the EHR's receiver 127.0.0.1:" +
+                          std::to_string(receiver.Port()) + ".\n");
+  const std::vector<std::string> log = receiver.Log();
+  EXPECT_EQ(Keys(log), (std::vector<std::string>{"1.1 AA", "2.1 AA"}))
+      << "the other meter's result has no patient and is not sent";
+  const std::string file = File(log);
+  EXPECT_EQ(receiver.Fields(file + ".1.1",
+                            {"PID.F3.R1.C1", "PID.F5.R1.C1", "PID.F5.R1.C2", "OBR.F4.R1.C1",
+                             "OBX1.F3.R1.C1", "OBX1.F5", "OBX1.F6.R1.C1", "OBX2.F3.R1.C1",
+                             "OBX4.F3.R1.C1", "OBX4.F6.R1.C1", "OBX6.F3.R1.C1", "--count", "OBX"}),
+            (std::vector<std::string>{"MRN-0042", "Müller", "Jürgen", "24331-1", "14647-2", "5.17",
+                                      "mmol/L", "14646-4", "9830-1", "{ratio}", "CHD", "6"}));
+  EXPECT_EQ(receiver.Fields(file + ".2.1", {"OBX1.F3.R1.C1", "OBX3.F2", "OBX3.F5.R1.C1",
+                                            "OBX3.F5.R1.C2", "OBX5.F11", "OBX6.F11"}),
+            (std::vector<std::string>{"2093-3", "SN", ">", "500", "X", "X"}));
+
+  const Finished again = Run({"deliver"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out.substr(0, 22), "Delivered 0 messages t");
+  EXPECT_EQ(receiver.Log().size(), 2u) << "a second deliver sends nothing";
+  EXPECT_EQ(Run({"deliver", "status"}).exitCode, 0);
+}
+
+// Down, then back: the results wait and arrive once each.
+TEST_F(DeliverCommandTest, WithTheReceiverDownNothingIsLostAndItArrivesOnceWhenBack) {
+  int port = 0;
+  {
+    Receiver probe(dir.Path() / "probe");
+    port = probe.Port();
+  }
+  Aim(port);
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  const Finished down = Run({"deliver"});
+  EXPECT_EQ(down.exitCode, 6) << down.err;
+  EXPECT_EQ(down.out, "Waiting: 2 messages\n");
+  EXPECT_NE(down.err.find("cannot be reached: Connection refused"), std::string::npos) << down.err;
+
+  Receiver receiver(dir.Path() / "ehr");
+  Aim(receiver.Port());
+  EXPECT_EQ(Run({"deliver"}).exitCode, 0);
+  EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AA", "2.1 AA"}));
+}
+
+// A receiver that cannot take a message now (AR) has it again under the same key; one that
+// refuses it for its content (AE) has the rest delivered, the refusal listed with its words, and
+// the message again once the user asks.
+TEST_F(DeliverCommandTest, ARefusalForNowIsRetriedAndARefusalForItsContentIsSetAside) {
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  int port = 0;  // the same receiver, started again with other answers
+  {
+    Receiver receiver(dir.Path() / "ehr-ar", {"--answers", "AR"});
+    port = receiver.Port();
+    Aim(receiver.Port());
+    const Finished refused = Run({"deliver"});
+    EXPECT_EQ(refused.exitCode, 6) << refused.err;
+    EXPECT_NE(refused.err.find("cannot take the message"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("AR: Application internal error; PID-3 is not known here"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Run({"deliver"}).exitCode, 0);
+    EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AR", "1.1 AA", "2.1 AA"}));
+  }
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--meter", "LP-000124"}).exitCode, 0);
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--row", "1"}).exitCode, 0);
+  Receiver receiver(dir.Path() / "ehr-ae", {"--answers", "AA,AE"}, port);
+  const Finished refused = Run({"deliver"});
+  EXPECT_EQ(refused.exitCode, 9) << refused.err;
+  EXPECT_NE(refused.out.find("Delivered 2 messages"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("AE: Application internal error; PID-3 is not known here"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"3.1 AA", "1.2 AE", "1.3 AA"}))
+      << "the refused withdrawal holds nothing behind it";
+  const Finished status = Run({"deliver", "status"});
+  EXPECT_EQ(status.exitCode, 9);
+  const std::size_t listed =
+      status.out.find("  4: AE: Application internal error; PID-3 is not known here\n");
+  EXPECT_NE(listed, std::string::npos) << status.out;
+
+  const Finished retried = Run({"deliver", "retry", "4"});
+  EXPECT_EQ(retried.exitCode, 7) << "its result has a newer revision";
+  EXPECT_NE(retried.err.find("would reach the EHR after its correction"), std::string::npos)
+      << retried.err;
+  EXPECT_EQ(Run({"deliver", "retry", "99"}).exitCode, 7);
+}
+
+// A change of patient after delivery: the first patient's copy withdrawn, then the new one, in
+// that order.
+TEST_F(DeliverCommandTest, AReassignedResultIsWithdrawnFromTheFirstPatientBeforeItReachesTheNext) {
+  Receiver receiver(dir.Path() / "ehr");
+  Aim(receiver.Port());
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--row", "2"}).exitCode, 0);
+  ASSERT_EQ(Run({"deliver"}).exitCode, 0);
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--row", "2"}).exitCode, 0);
+  ASSERT_EQ(Run({"deliver"}).exitCode, 0);
+  const std::vector<std::string> log = receiver.Log();
+  ASSERT_EQ(Keys(log), (std::vector<std::string>{"2.1 AA", "2.2 AA", "2.3 AA"}));
+  const std::string file = File(log);
+  const std::vector<std::string> paths = {"PID.F3.R1.C1", "OBR.F3.R1.C1", "OBR.F25", "OBX1.F11"};
+  EXPECT_EQ(receiver.Fields(file + ".2.1", paths),
+            (std::vector<std::string>{"MRN-0042", file + ".2", "F", "F"}));
+  EXPECT_EQ(receiver.Fields(file + ".2.2", paths),
+            (std::vector<std::string>{"MRN-0042", file + ".2", "C", "W"}));
+  EXPECT_EQ(receiver.Fields(file + ".2.3", paths),
+            (std::vector<std::string>{"MRN-7", file + ".2", "F", "F"}));
+}
+
+// An acknowledgement of another message is no acknowledgement: nothing is confirmed by it.
+TEST_F(DeliverCommandTest, AnAcknowledgementOfAnotherMessageConfirmsNothing) {
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  Receiver receiver(dir.Path() / "ehr", {"--wrong-ack"});
+  Aim(receiver.Port());
+  const Finished first = Run({"deliver"});
+  EXPECT_EQ(first.exitCode, 6) << first.err;
+  EXPECT_NE(first.err.find("acknowledged the message"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("instead of"), std::string::npos) << first.err;
+  EXPECT_EQ(first.out, "Waiting: 1 message\n") << "the first was acknowledged rightly";
+}
+
+}  // namespace
+}  // namespace tessel
