@@ -45,9 +45,8 @@ std::string Hl7Outbox::LastDelivered() {
   return marks_.ConfirmedAt(OutboxKind::EhrResults);
 }
 
-Hl7Outbox::Outcome Hl7Outbox::Deliver(
-    const ResultRevision& revision, const std::function<std::string(const std::string&)>& exchange,
-    std::string& reason) {
+Hl7Outbox::Outcome Hl7Outbox::Deliver(const ResultRevision& revision, Hl7Exchange& link,
+                                      std::string& reason) {
   const std::optional<ResultToDeliver> result = ReadResultToDeliver(local_, revision, file_);
   if (!result) {
     reason = "The result " + std::to_string(revision.row) +
@@ -55,17 +54,21 @@ Hl7Outbox::Outcome Hl7Outbox::Deliver(
     return Outcome::Refused;
   }
   const std::string controlId = Hl7ControlId(file_, revision.row, revision.revision);
-  const std::string answer = exchange(OruR01(*result, parties_, operator_, Now()));
-  const std::optional<Hl7Ack> ack = ParseHl7Ack(answer);
-  if (!ack || !ack->Judged()) {
-    throw EhrError(
-        EhrError::Cause::Unreachable,
-        "The EHR's receiver answered with no acknowledgement of the message " + controlId + ".");
-  }
-  if (ack->controlId != controlId) {
+  std::optional<Hl7Ack> ack;
+  for (int wrong = 1;; ++wrong) {
+    ack = ParseHl7Ack(link.Exchange(OruR01(*result, parties_, operator_, Now())));
+    if (ack && ack->Judged() && ack->controlId == controlId) break;
+    // Whatever the connection holds now belongs to no message: it is not read on.
+    link.Drop();
+    if (wrong < kWrongAnswers) continue;
+    if (!ack || !ack->Judged()) {
+      throw EhrError(
+          EhrError::Cause::Unreachable,
+          "The EHR's receiver answered with no acknowledgement of the message " + controlId + ".");
+    }
     throw EhrError(EhrError::Cause::Unreachable, "The EHR's receiver acknowledged the message " +
                                                      ack->controlId + " instead of " + controlId +
-                                                     ": the message is sent again.");
+                                                     ": the message is sent again later.");
   }
   reason = ack->code + (ack->words.empty() ? "" : ": " + ack->words);
   switch (*ack->Judged()) {
@@ -80,7 +83,7 @@ Hl7Outbox::Outcome Hl7Outbox::Deliver(
                                                    controlId + " now (" + reason + ").");
 }
 
-Hl7Sent Hl7Outbox::Send(const std::function<std::string(const std::string&)>& exchange) {
+Hl7Sent Hl7Outbox::Send(Hl7Exchange& link) {
   Hl7Sent sent;
   for (;;) {
     const std::vector<ResultRevision> next =
@@ -88,7 +91,7 @@ Hl7Sent Hl7Outbox::Send(const std::function<std::string(const std::string&)>& ex
     if (next.empty()) return sent;
     for (const ResultRevision& revision : next) {
       std::string reason;
-      const Outcome outcome = Deliver(revision, exchange, reason);
+      const Outcome outcome = Deliver(revision, link, reason);
       Transaction transaction(local_);
       if (outcome == Outcome::Refused) {
         marks_.SetAside(OutboxKind::EhrResults, revision.seq, reason);
@@ -102,8 +105,7 @@ Hl7Sent Hl7Outbox::Send(const std::function<std::string(const std::string&)>& ex
   }
 }
 
-void Hl7Outbox::Retry(std::int64_t seq,
-                      const std::function<std::string(const std::string&)>& exchange) {
+void Hl7Outbox::Retry(std::int64_t seq, Hl7Exchange& link) {
   const std::vector<OutboxRefusal> refused = Refusals();
   if (std::none_of(refused.begin(), refused.end(),
                    [seq](const OutboxRefusal& r) { return r.id == seq; })) {
@@ -123,7 +125,7 @@ void Hl7Outbox::Retry(std::int64_t seq,
                        "since it would reach the EHR after its correction.");
   }
   std::string reason;
-  if (Deliver(one.front(), exchange, reason) == Outcome::Delivered) {
+  if (Deliver(one.front(), link, reason) == Outcome::Delivered) {
     marks_.TakeBack(OutboxKind::EhrResults, seq);
   } else {
     marks_.SetAside(OutboxKind::EhrResults, seq, reason);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,21 +49,20 @@ class Hl7Outbox {
   // The local time of the last acknowledgement, "" when there was none. Throws DatabaseError.
   std::string LastDelivered();
 
-  // Sends what waits, one message at a time, through exchange (a message in, its answer out).
-  // sent tells each revision done, on the caller's thread. Throws EhrError (what was
+  static constexpr int kWrongAnswers = 3;
+
+  // Sends what waits, one message at a time, through link. Throws EhrError (what was
   // acknowledged before stays confirmed) or DatabaseError.
-  Hl7Sent Send(const std::function<std::string(const std::string&)>& exchange);
+  Hl7Sent Send(Hl7Exchange& link);
   // Sends one refused revision again; acknowledged, it is refused no more. Throws EhrError, also
   // when the revision is not refused or its result has a newer revision (it would reach the
   // receiver after its correction), or DatabaseError.
-  void Retry(std::int64_t seq, const std::function<std::string(const std::string&)>& exchange);
+  void Retry(std::int64_t seq, Hl7Exchange& link);
 
  private:
   enum class Outcome { Delivered, Refused };
   // Sends one revision and reads its acknowledgement; reason: the receiver's words of a refusal.
-  Outcome Deliver(const ResultRevision& revision,
-                  const std::function<std::string(const std::string&)>& exchange,
-                  std::string& reason);
+  Outcome Deliver(const ResultRevision& revision, Hl7Exchange& link, std::string& reason);
 
   Database& local_;
   const Hl7Parties parties_;

@@ -351,4 +351,14 @@ std::string MllpClient::Exchange(std::string_view message) {
   }
 }
 
+std::string MllpLink::Exchange(const std::string& message) {
+  if (!client_) client_ = std::make_unique<MllpClient>(endpoint_, cancel_);
+  try {
+    return client_->Exchange(message);
+  } catch (...) {
+    client_.reset();
+    throw;
+  }
+}
+
 }  // namespace tessel

@@ -59,4 +59,30 @@ class MllpClient {
   MllpReader reader_;
 };
 
+// A way to a receiver that a sender can drop and take again: one message in, its answer out.
+class Hl7Exchange {
+ public:
+  virtual ~Hl7Exchange() = default;
+  // Sends the message and returns the receiver's answer. Throws EhrError; the way is dropped then.
+  virtual std::string Exchange(const std::string& message) = 0;
+  // Drops the way: the next Exchange takes a new one.
+  virtual void Drop() = 0;
+};
+
+// The way to an HL7 receiver: a connection (MllpClient), made at the first Exchange after a Drop
+// or a failure, so that no connection is used again once it failed. One thread.
+class MllpLink : public Hl7Exchange {
+ public:
+  // cancel: as MllpClient's. Connects nowhere yet; never throws but std::bad_alloc.
+  MllpLink(Hl7Endpoint endpoint, int cancel) : endpoint_(std::move(endpoint)), cancel_(cancel) {}
+
+  std::string Exchange(const std::string& message) override;
+  void Drop() override { client_.reset(); }
+
+ private:
+  const Hl7Endpoint endpoint_;
+  const int cancel_;
+  std::unique_ptr<MllpClient> client_;
+};
+
 }  // namespace tessel

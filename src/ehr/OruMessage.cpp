@@ -30,7 +30,8 @@ class Segment {
 
   // The segment, without empty fields at its end.
   std::string End() {
-    while (text_.back() == '|') text_.pop_back();
+    while (text_.back() == '|')
+      text_.pop_back();
     return text_ + '\r';
   }
 

@@ -221,16 +221,27 @@ TEST_F(DeliverCommandTest, AReassignedResultIsWithdrawnFromTheFirstPatientBefore
             (std::vector<std::string>{"MRN-7", file + ".2", "F", "F"}));
 }
 
-// An acknowledgement of another message is no acknowledgement: nothing is confirmed by it.
+// An acknowledgement of another message is no acknowledgement: the message goes again on a new
+// connection, and a receiver that never acknowledges it has it confirmed by nothing.
 TEST_F(DeliverCommandTest, AnAcknowledgementOfAnotherMessageConfirmsNothing) {
   ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
-  Receiver receiver(dir.Path() / "ehr", {"--wrong-ack"});
-  Aim(receiver.Port());
-  const Finished first = Run({"deliver"});
-  EXPECT_EQ(first.exitCode, 6) << first.err;
-  EXPECT_NE(first.err.find("acknowledged the message"), std::string::npos) << first.err;
-  EXPECT_NE(first.err.find("instead of"), std::string::npos) << first.err;
-  EXPECT_EQ(first.out, "Waiting: 1 message\n") << "the first was acknowledged rightly";
+  int port = 0;
+  {
+    // A kept-open connection's second message answered with the first one's MSA-2.
+    Receiver receiver(dir.Path() / "ehr-kept", {"--wrong-ack"});
+    port = receiver.Port();
+    Aim(port);
+    const Finished sent = Run({"deliver"});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AA", "2.1 AA", "2.1 AA"}));
+  }
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--row", "1"}).exitCode, 0);
+  Receiver receiver(dir.Path() / "ehr-foreign", {"--foreign-ack"}, port);
+  const Finished refused = Run({"deliver"});
+  EXPECT_EQ(refused.exitCode, 6) << refused.err;
+  EXPECT_NE(refused.err.find("acknowledged the message NOT-"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "Waiting: 2 messages\n");
+  EXPECT_EQ(receiver.Log().size(), 3u) << "three tries, each on a connection of its own";
 }
 
 }  // namespace

@@ -4,13 +4,15 @@
 # what it takes, keyed by MSH-10 as a receiver that honours the key does, and answer as told, so
 # that a test can see what arrived, in which order and how often.
 #
-#   hl7_receiver.py --port-file FILE --store DIR [--port N] [--answers AR,AE,AA...] [--wrong-ack]
+#   hl7_receiver.py --port-file FILE --store DIR [--port N] [--answers AR,AE,AA...]
+#                   [--wrong-ack | --foreign-ack]
 #
 # The port it listens on (N, or one the system chooses) is written to FILE once it listens. Each message is logged in arrival
 # order to DIR/received.log ("MSH-10 answer") and kept as DIR/<MSH-10>.hl7 the first time its key
 # arrives. --answers gives the codes of the first answers (AA for the rest); AE and AR carry an ERR
-# segment with the receiver's words. --wrong-ack answers every message but the first with the
-# MSA-2 of the message before it, as some receivers do on a kept-open connection.
+# segment with the receiver's words. --wrong-ack answers every message of a connection but its
+# first with the first one's MSA-2, as some receivers do on a kept-open connection; --foreign-ack
+# answers every message with an MSA-2 of no message sent.
 import argparse
 import asyncio
 import os
@@ -24,14 +26,14 @@ arguments.add_argument("--store", required=True)
 arguments.add_argument("--port", type=int, default=0)
 arguments.add_argument("--answers", default="")
 arguments.add_argument("--wrong-ack", action="store_true")
+arguments.add_argument("--foreign-ack", action="store_true")
 options = arguments.parse_args()
 answers = [code for code in options.answers.split(",") if code]
 received = 0
-last_id = None
 
 
-def answer_to(message):
-    global received, last_id
+def answer_to(message, connection):
+    global received
     control_id = str(message.segment("MSH")[10])
     code = answers[received] if received < len(answers) else "AA"
     received += 1
@@ -41,8 +43,10 @@ def answer_to(message):
     if code in ("AA", "CA") and not os.path.exists(kept):
         with open(kept, "w", encoding="utf-8", newline="") as out:
             out.write(str(message))
-    acknowledged = last_id if options.wrong_ack and last_id else control_id
-    last_id = control_id
+    connection.setdefault("first", control_id)
+    acknowledged = connection["first"] if options.wrong_ack else control_id
+    if options.foreign_ack:
+        acknowledged = "NOT-" + control_id
     ack = str(message.create_ack(code, message_id=f"ACK{received}"))
     ack = ack.replace(f"|{code}|{control_id}", f"|{code}|{acknowledged}", 1)
     if code in ("AE", "AR"):
@@ -51,10 +55,11 @@ def answer_to(message):
 
 
 async def take(reader, writer):
+    connection = {}
     try:
         while not writer.is_closing():
             message = await reader.readmessage()
-            writer.writemessage(hl7.parse(answer_to(message)))
+            writer.writemessage(hl7.parse(answer_to(message, connection)))
             await writer.drain()
     except asyncio.IncompleteReadError:
         pass

@@ -120,17 +120,14 @@ int Run(const Command& command) {
       return waiting > 0 ? kClinicWaiting : 0;
     }
     const EventFd never;
-    MllpClient client(endpoint, never.Fd());
-    const auto exchange = [&client](const std::string& message) {
-      return client.Exchange(message);
-    };
+    MllpLink link(endpoint, never.Fd());
     if (command.action == Action::Retry) {
-      outbox->Retry(command.message, exchange);
+      outbox->Retry(command.message, link);
       std::cout << "The EHR's receiver " << where << " took the message " << command.message << "."
                 << std::endl;
       return 0;
     }
-    const Hl7Sent sent = outbox->Send(exchange);
+    const Hl7Sent sent = outbox->Send(link);
     std::cout << "Delivered " << Counted(sent.delivered, "message", "messages")
               << " to the EHR's receiver " << where << "." << std::endl;
     SayRefusals(*outbox);
