@@ -169,6 +169,7 @@ std::string OruR01(const ResultToDeliver& result, const Hl7Parties& parties,
     message += ObservationSegment(++set, observation, result, operatorName, withdrawn);
   message +=
       Segment("SPM").Raw("1").To(4).Raw(Components({"CAPLB", "Capillary blood", "HL70487"})).End();
+  message.pop_back();
   return message;
 }
 

@@ -22,7 +22,8 @@ struct Hl7Parties {
 // next revision another.
 std::string Hl7ControlId(const std::string& file, std::int64_t row, std::int64_t revision);
 
-// One HL7 v2.5.1 ORU^R01 for a revision of a result, its segments ended by carriage returns:
+// One HL7 v2.5.1 ORU^R01 for a revision of a result, its segments separated by carriage returns
+// (none after the last: some receivers read an empty segment there and refuse the message):
 // MSH (sent now, UNICODE UTF-8), PID (the patient's identifier with its system as the assigning
 // authority, name, birth date and sex), ORC and OBR (the filler order number the same for every
 // revision of the result, the lipid panel, the measurement's time, the status F, or C for a

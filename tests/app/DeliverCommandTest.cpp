@@ -2,7 +2,9 @@
 // behind a few lines that keep what it takes): the three-record sample of two meters downloaded
 // through a socat pair, one meter's results given to a patient, and every message read back.
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,51 @@ class Receiver {
     for (std::string line; std::getline(out, line);)
       values.push_back(line);
     return values;
+  }
+
+ private:
+  fs::path store_;
+  QProcess process_;
+  int port_ = 0;
+};
+
+// node_receiver.js (node-hl7-server) over TLS on a free loopback port; stopped when it goes.
+class NodeReceiver {
+ public:
+  NodeReceiver(const fs::path& store, const fs::path& certificates) : store_(store) {
+    fs::create_directories(store_);
+    QTcpServer free;
+    free.listen(QHostAddress::LocalHost);
+    port_ = free.serverPort();
+    free.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NODE_PATH", HL7_NODE_MODULES);
+    process_.setProcessEnvironment(environment);
+    const auto file = [&](const char* name) {
+      return QString::fromStdString((certificates / name).string());
+    };
+    process_.start(NODE_PATH_BIN,
+                   {HL7_NODE_RECEIVER, "--port", QString::number(port_), "--store",
+                    QString::fromStdString(store_.string()), "--key", file("server.key"), "--cert",
+                    file("server.pem"), "--ca", file("ca.pem")});
+    for (int i = 0; i < 200 && !fs::exists(store_ / "listening"); ++i)
+      QThread::msleep(50);
+    EXPECT_TRUE(fs::exists(store_ / "listening")) << process_.readAllStandardError().toStdString();
+  }
+  ~NodeReceiver() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+
+  int Port() const { return port_; }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    std::istringstream log(fs::exists(store_ / "received.log")
+                               ? test::ReadFile(store_ / "received.log")
+                               : std::string());
+    for (std::string line; std::getline(log, line);)
+      lines.push_back(line);
+    return lines;
   }
 
  private:
@@ -242,6 +289,55 @@ TEST_F(DeliverCommandTest, AnAcknowledgementOfAnotherMessageConfirmsNothing) {
   EXPECT_NE(refused.err.find("acknowledged the message NOT-"), std::string::npos) << refused.err;
   EXPECT_EQ(refused.out, "Waiting: 2 messages\n");
   EXPECT_EQ(receiver.Log().size(), 3u) << "three tries, each on a connection of its own";
+}
+
+// Mutual TLS to node-hl7-server: the receiver's certificate checked against the clinic's authority
+// and the host's name, the workstation's certificate shown, its key refused when others may read
+// it.
+TEST_F(DeliverCommandTest, OverMutualTlsTheReceiversNameIsCheckedAndTheKeyKeptPrivate) {
+  const fs::path certificates = dir.Path() / "certificates";
+  fs::create_directories(certificates);
+  QProcess make;
+  make.start("/bin/sh",
+             {HL7_MAKE_CERTIFICATES, QString::fromStdString(certificates.string()), "localhost"});
+  ASSERT_TRUE(make.waitForFinished(30000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  NodeReceiver receiver(dir.Path() / "ehr", certificates);
+  const auto aim = [&](const std::string& host, bool withCertificate) {
+    std::ofstream ini(dir.Path() / "APP.INI");
+    ini << "[HL7]\nHost=" << host << "\nPort=" << receiver.Port()
+        << "\nAckTimeoutSeconds=5\nCAFile=" << (certificates / "ca.pem").string() << "\n";
+    if (withCertificate) {
+      ini << "CertFile=" << (certificates / "client.pem").string()
+          << "\nKeyFile=" << (certificates / "client.key").string() << "\n";
+    }
+  };
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+
+  aim("127.0.0.1", true);
+  const Finished otherName = Run({"deliver"});
+  EXPECT_EQ(otherName.exitCode, 7) << otherName.err;
+  EXPECT_NE(otherName.err.find("showed a certificate that is not trusted for it"),
+            std::string::npos)
+      << otherName.err;
+
+  aim("localhost", false);
+  const Finished anonymous = Run({"deliver"});
+  EXPECT_EQ(anonymous.exitCode, 6) << "the receiver asks for the workstation's certificate";
+
+  fs::permissions(certificates / "client.key", fs::perms(0640));
+  aim("localhost", true);
+  const Finished open = Run({"deliver"});
+  EXPECT_EQ(open.exitCode, 7);
+  EXPECT_NE(open.err.find("may be read by other users, so it is not used: chmod 600"),
+            std::string::npos)
+      << open.err;
+  EXPECT_TRUE(receiver.Log().empty());
+
+  fs::permissions(certificates / "client.key", fs::perms(0600));
+  const Finished sent = Run({"deliver"});
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AA", "2.1 AA"}));
 }
 
 }  // namespace

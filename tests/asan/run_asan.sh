@@ -1,11 +1,11 @@
 #!/bin/bash
-# The core's, the download's, the clinic store's and the window's tests under AddressSanitizer and
+# The core's, the download's, the EHR's, the clinic store's and the window's tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer: a memory error or undefined behaviour ends the run.
 #   run_asan.sh BUILD_DIR
 # Exits 77 (skipped) when the build was not made: ./tessel test makes it with clang.
 set -euo pipefail
 build=$1
-tests=(core_tests qt_tests clinic_tests ui_tests)
+tests=(core_tests ehr_tests qt_tests clinic_tests ui_tests)
 for test in "${tests[@]}"; do
   if [ ! -x "$build/tests/$test" ]; then
     echo "no sanitizer build at $build"
