@@ -19,26 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// hl7_receiver.py on a loopback port of its own; stopped when it goes.
-class Receiver {
+// The lines a process printed, or a file holds, one by one.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// A receiver of the tests in a process of its own, keeping what it takes in a folder (its
+// received.log and a file per key); stopped when it goes.
+class ReceiverProcess {
  public:
-  // port 0: one the system chooses.
-  explicit Receiver(const fs::path& store, const QStringList& options = {}, int port = 0)
-      : store_(store) {
+  explicit ReceiverProcess(const fs::path& store) : store_(store) {
     fs::create_directories(store_);
-    fs::remove(store_ / "port");
-    process_.start(
-        "/usr/bin/python3",
-        QStringList{HL7_RECEIVER, "--port-file", QString::fromStdString((store_ / "port").string()),
-                    "--store", QString::fromStdString(store_.string()), "--port",
-                    QString::number(port)} +
-            options);
-    for (int i = 0; i < 100 && !fs::exists(store_ / "port"); ++i)
-      QThread::msleep(50);
-    port_ = fs::exists(store_ / "port") ? std::stoi(test::ReadFile(store_ / "port")) : 0;
-    EXPECT_GT(port_, 0) << process_.readAllStandardError().toStdString();
   }
-  ~Receiver() {
+  ~ReceiverProcess() {
     process_.kill();
     process_.waitForFinished();
   }
@@ -46,15 +43,10 @@ class Receiver {
   int Port() const { return port_; }
   // "MSH-10 answer" of each message, in arrival order.
   std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::istringstream log(fs::exists(store_ / "received.log")
-                               ? test::ReadFile(store_ / "received.log")
-                               : std::string());
-    for (std::string line; std::getline(log, line);)
-      lines.push_back(line);
-    return lines;
+    return Lines(fs::exists(store_ / "received.log") ? test::ReadFile(store_ / "received.log")
+                                                     : std::string());
   }
-  // The message kept under the key, read back field by field.
+  // The message kept under the key, read back field by field by python3-hl7.
   std::vector<std::string> Fields(const std::string& key, const std::vector<std::string>& paths) {
     QProcess read;
     QStringList arguments{HL7_READ, QString::fromStdString((store_ / (key + ".hl7")).string())};
@@ -62,24 +54,44 @@ class Receiver {
       arguments << QString::fromStdString(path);
     read.start("/usr/bin/python3", arguments);
     EXPECT_TRUE(read.waitForFinished(10000));
-    std::vector<std::string> values;
-    std::istringstream out(read.readAllStandardOutput().toStdString());
-    for (std::string line; std::getline(out, line);)
-      values.push_back(line);
-    return values;
+    return Lines(read.readAllStandardOutput().toStdString());
   }
 
- private:
+ protected:
+  // Waits for the file the receiver writes once it listens.
+  void AwaitFile(const fs::path& file) {
+    for (int i = 0; i < 200 && !fs::exists(file); ++i)
+      QThread::msleep(50);
+    EXPECT_TRUE(fs::exists(file)) << process_.readAllStandardError().toStdString();
+  }
+
   fs::path store_;
   QProcess process_;
   int port_ = 0;
 };
 
-// node_receiver.js (node-hl7-server) over TLS on a free loopback port; stopped when it goes.
-class NodeReceiver {
+// hl7_receiver.py (python3-hl7) on a loopback port.
+class Receiver : public ReceiverProcess {
  public:
-  NodeReceiver(const fs::path& store, const fs::path& certificates) : store_(store) {
-    fs::create_directories(store_);
+  // port 0: one the system chooses.
+  explicit Receiver(const fs::path& store, const QStringList& options = {}, int port = 0)
+      : ReceiverProcess(store) {
+    fs::remove(store_ / "port");
+    process_.start(
+        "/usr/bin/python3",
+        QStringList{HL7_RECEIVER, "--port-file", QString::fromStdString((store_ / "port").string()),
+                    "--store", QString::fromStdString(store_.string()), "--port",
+                    QString::number(port)} +
+            options);
+    AwaitFile(store_ / "port");
+    port_ = fs::exists(store_ / "port") ? std::stoi(test::ReadFile(store_ / "port")) : 0;
+  }
+};
+
+// node_receiver.js (node-hl7-server) over mutual TLS on a free loopback port.
+class NodeReceiver : public ReceiverProcess {
+ public:
+  NodeReceiver(const fs::path& store, const fs::path& certificates) : ReceiverProcess(store) {
     QTcpServer free;
     free.listen(QHostAddress::LocalHost);
     port_ = free.serverPort();
@@ -94,30 +106,8 @@ class NodeReceiver {
                    {HL7_NODE_RECEIVER, "--port", QString::number(port_), "--store",
                     QString::fromStdString(store_.string()), "--key", file("server.key"), "--cert",
                     file("server.pem"), "--ca", file("ca.pem")});
-    for (int i = 0; i < 200 && !fs::exists(store_ / "listening"); ++i)
-      QThread::msleep(50);
-    EXPECT_TRUE(fs::exists(store_ / "listening")) << process_.readAllStandardError().toStdString();
+    AwaitFile(store_ / "listening");
   }
-  ~NodeReceiver() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-
-  int Port() const { return port_; }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::istringstream log(fs::exists(store_ / "received.log")
-                               ? test::ReadFile(store_ / "received.log")
-                               : std::string());
-    for (std::string line; std::getline(log, line);)
-      lines.push_back(line);
-    return lines;
-  }
-
- private:
-  fs::path store_;
-  QProcess process_;
-  int port_ = 0;
 };
 
 class DeliverCommandTest : public test::TesselctlTest {
