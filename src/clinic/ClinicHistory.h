@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "clinic/Backoff.h"
+#include "shell/Backoff.h"
 #include "clinic/ClinicRows.h"
 #include "shell/EventFd.h"
 #include "store/PackedGridRows.h"

@@ -31,24 +31,6 @@ ClinicLink::~ClinicLink() {
   thread_.join();
 }
 
-void ClinicLink::Wake() {
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-  }
-  wake_.notify_one();
-}
-
-bool ClinicLink::Pause(std::stop_token& stop, std::chrono::milliseconds pause) {
-  std::unique_lock lock(mutex_);
-  // A transfer stores its records one at a time: one send takes those of a moment together,
-  // instead of one send, with its writes to the local file, for each record.
-  if (wake_.wait_for(lock, stop, pause, [this] { return woken_; }))
-    wake_.wait_for(lock, stop, timing_.gather, [] { return false; });
-  woken_ = false;
-  return stop.stop_requested();
-}
-
 void ClinicLink::Tell(const ClinicState& state) {
   if (toldOnce_ && state == told_) return;
   told_ = state;
@@ -136,7 +118,9 @@ void ClinicLink::Run(std::stop_token stop) {
             told_.conflicts});
       next = backoff.Failed();
     }
-    if (Pause(stop, next)) break;
+    // A transfer stores its records one at a time: one send takes those of a moment together,
+    // instead of one send, with its writes to the local file, for each record.
+    if (wakeup_.Pause(stop, next, timing_.gather)) break;
   }
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "clinic/Backoff.h"
+#include "shell/Backoff.h"
 #include "shell/EventFd.h"
+#include "shell/Wakeup.h"
 
 namespace tessel {
 
@@ -68,13 +67,11 @@ class ClinicLink {
 
   // Rows were stored: the link looks instead of at its next look, once the rows stored within
   // Timing::gather of them can go with them. Any thread.
-  void Wake();
+  void Wake() { wakeup_.Wake(); }
 
  private:
   void Run(std::stop_token stop);
   void Tell(const ClinicState& state);
-  // Sleeps for up to pause, or until woken or stopped; true when stopped.
-  bool Pause(std::stop_token& stop, std::chrono::milliseconds pause);
 
   const std::string localPath_;
   const std::string key_;
@@ -85,9 +82,7 @@ class ClinicLink {
   ClinicState told_;
   bool toldOnce_ = false;
 
-  std::mutex mutex_;  // guards woken_
-  std::condition_variable_any wake_;
-  bool woken_ = false;
+  Wakeup wakeup_;
   const EventFd cancel_;  // readable once the link stops
   std::jthread thread_;   // last: it starts after the members it uses and stops before them
 };

@@ -25,6 +25,7 @@
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtText.h"
 #include "platform/TermiosSerialPort.h"
+#include "shell/Actor.h"
 #include "shell/AsciiText.h"
 #include "shell/Translation.h"
 #include "shell/Version.h"
@@ -123,7 +124,12 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
       historyModel_(dm.qryCheckDataEntryHis, ResultColumns::Make(texts), false),
       saveDialog_(this, option.ExportFolder,
                   [this](const std::string& folder) { RememberExportFolder(folder); }),
-      patients_(texts, dm, option, boxes, *this, [this] { ShowPatientColumns(); }),
+      patients_(texts, dm, option, boxes, *this,
+                [this] {
+                  ShowPatientColumns();
+                  // A result given a patient is delivered at once.
+                  if (ehr_) ehr_->Wake();
+                }),
       export_(texts, dm.Log(), paths.TemplateFile(),
               ResultColumns::WithPatients(ResultColumns::Make(texts), texts), paths.OwnFiles(),
               saveDialog_, *this) {
@@ -141,6 +147,14 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
     clinic_ =
         std::make_unique<ClinicStation>(paths_.DatabaseFile(), option_.DatabasePassword,
                                         option_.ClinicService, static_cast<ClinicWatcher&>(*this));
+  }
+  if (!option_.Hl7.Host.empty()) {
+    ehr_ = std::make_unique<Hl7Link>(paths_.DatabaseFile(), option_.DatabasePassword, option_.Hl7,
+                                     ThisActor().user, [this](const EhrState& state) {
+                                       QMetaObject::invokeMethod(
+                                           this, [this, state] { ShowEhrState(state); },
+                                           Qt::QueuedConnection);
+                                     });
   }
 }
 
@@ -374,10 +388,14 @@ void TFrmMain::CreatePages() {
 }
 
 void TFrmMain::CreateStatusBar() {
-  // With a clinic store, its state takes a panel of its own, always in view: the first two give
-  // it room.
+  // With a clinic store or an EHR, each state takes a panel of its own, always in view: the first
+  // two give them room.
   const bool clinic = !option_.ClinicService.empty();
-  const int widths[] = {clinic ? 380 : 500, clinic ? 180 : 250, 150};
+  const bool ehr = !option_.Hl7.Host.empty();
+  const int widths[] = {clinic && ehr   ? 300
+                        : clinic || ehr ? 380
+                                        : 500,
+                        clinic || ehr ? 180 : 250, 150};
   for (int panel = 0; panel < 3; ++panel) {
     panels_[panel] = new QLabel(this);
     panels_[panel]->setObjectName(QStringLiteral("StatBar%1").arg(panel));
@@ -388,15 +406,20 @@ void TFrmMain::CreateStatusBar() {
   statusBar()->setFixedHeight(29);
   statusBar()->setSizeGripEnabled(false);
   panels_[2]->setText(QStringLiteral("Version:  %1-%2").arg(kVersion, kReleaseDate));
-  if (!clinic) return;
-  lblClinic_ = new QLabel(this);
-  lblClinic_->setObjectName(QStringLiteral("lblClinic"));
-  lblClinic_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  lblClinic_->setMinimumWidth(0);
-  lblClinic_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  lblClinic_->setText(ToQString(texts_.LangText("Clinic store: connecting")));
-  lblClinic_->setAccessibleName(lblClinic_->text());
-  statusBar()->addWidget(lblClinic_, 1);
+  const auto statePanel = [this](const char* name, const QString& text) {
+    auto* panel = new QLabel(this);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setMinimumWidth(0);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel->setText(text);
+    panel->setAccessibleName(text);
+    statusBar()->addWidget(panel, 1);
+    return panel;
+  };
+  if (clinic)
+    lblClinic_ = statePanel("lblClinic", ToQString(texts_.LangText("Clinic store: connecting")));
+  if (ehr) lblEhr_ = statePanel("lblEhr", QStringLiteral("EHR: connecting"));
 }
 
 void TFrmMain::SetupGridColumns() {
@@ -550,8 +573,50 @@ void TFrmMain::ShowClinicState(const ClinicState& state) {
   if (state.conflicts > 0 && patients_.SettleConflicts()) clinic_->Wake();
 }
 
+void TFrmMain::ShowEhrState(const EhrState& state) {
+  // Short words in the panel; the sentence, with the receiver's reason, is its tooltip and its
+  // accessible name. A failure is said here, never in a box: the link tries again by itself.
+  const QString waiting = QString::number(state.waiting);
+  const QString oldest =
+      state.oldest.empty() ? QString() : QStringLiteral(" since %1").arg(ToQString(state.oldest));
+  QString shown;
+  QString said;
+  switch (state.kind) {
+    case EhrState::Kind::Delivered:
+      shown = QStringLiteral("EHR: delivered");
+      said = state.last.empty() ? QStringLiteral("EHR: nothing waits")
+                                : QStringLiteral("EHR: every result delivered, the last at %1")
+                                      .arg(ToQString(state.last));
+      break;
+    case EhrState::Kind::Sending:
+      shown = QStringLiteral("EHR: %1 waiting%2").arg(waiting, oldest);
+      said =
+          QStringLiteral("EHR: delivering %1 results, the oldest waiting%2").arg(waiting, oldest);
+      break;
+    case EhrState::Kind::Unreachable:
+      shown = QStringLiteral("EHR: unreachable since %1").arg(ToQString(state.since));
+      said = QStringLiteral("EHR: unreachable since %1, %2 results waiting%3")
+                 .arg(ToQString(state.since), waiting, oldest);
+      break;
+    case EhrState::Kind::Refused:
+      shown = QStringLiteral("EHR: not sending");
+      said = QStringLiteral("EHR: not sending, %1 results waiting").arg(waiting);
+      break;
+  }
+  if (state.refused > 0) {
+    shown += QStringLiteral("; %1 refused").arg(state.refused);
+    said += QStringLiteral("; %1 refused by the EHR").arg(state.refused);
+  }
+  lblEhr_->setText(shown);
+  lblEhr_->setAccessibleName(said);
+  lblEhr_->setToolTip(state.reason.empty() ? said
+                                           : said + QLatin1Char('\n') + ToQString(state.reason));
+  lblEhr_->setAccessibleDescription(ToQString(state.reason));
+}
+
 void TFrmMain::RowsStored() {
   if (clinic_) clinic_->Wake();
+  if (ehr_) ehr_->Wake();
 }
 
 void TFrmMain::RememberExportFolder(const std::string& folder) {

@@ -6,6 +6,7 @@
 
 #include "clinic/ClinicStation.h"
 #include "download/DownloadStation.h"
+#include "ehr/Hl7Link.h"
 #include "export/Exporter.h"
 #include "meter/HBMeter.h"
 #include "platform/UdevMonitor.h"
@@ -112,6 +113,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   void OpenUserGuide();
   // The state of the link to the clinic store, in the user's language. GUI thread.
   void ShowClinicState(const ClinicState& state);
+  // The state of delivery to the EHR, in the status bar's words. GUI thread.
+  void ShowEhrState(const EhrState& state);
   // What the clinic store's workers tell, taken to the GUI thread; nothing comes once the window
   // is gone.
   void StateChanged(const ClinicState& state) override;
@@ -150,6 +153,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   bool shown_ = false;
 
   QLabel* lblClinic_ = nullptr;  // the clinic store's state, when one is named
+  QLabel* lblEhr_ = nullptr;     // delivery to the EHR, when a receiver is named
   QAction* mniStartCom_ = nullptr;
   QAction* mnuClearData_ = nullptr;
   QAction* mnuExportExcel_ = nullptr;
@@ -179,8 +183,9 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   QLabel* panels_[3] = {};
   // The model of the clinic's history goes before the history.
   std::unique_ptr<ResultGridModel> clinicModel_;
-  // Last: its workers stop before what they tell goes.
+  // Last: their workers stop before what they tell goes.
   std::unique_ptr<ClinicStation> clinic_;
+  std::unique_ptr<Hl7Link> ehr_;
 };
 
 }  // namespace tessel

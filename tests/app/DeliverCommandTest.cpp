@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Hl7Receiver.h"
 #include "support/Tesselctl.h"
 
 namespace tessel {
@@ -19,77 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines a process printed, or a file holds, one by one.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
-// A receiver of the tests in a process of its own, keeping what it takes in a folder (its
-// received.log and a file per key); stopped when it goes.
-class ReceiverProcess {
- public:
-  explicit ReceiverProcess(const fs::path& store) : store_(store) {
-    fs::create_directories(store_);
-  }
-  ~ReceiverProcess() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-
-  int Port() const { return port_; }
-  // "MSH-10 answer" of each message, in arrival order.
-  std::vector<std::string> Log() const {
-    return Lines(fs::exists(store_ / "received.log") ? test::ReadFile(store_ / "received.log")
-                                                     : std::string());
-  }
-  // The message kept under the key, read back field by field by python3-hl7.
-  std::vector<std::string> Fields(const std::string& key, const std::vector<std::string>& paths) {
-    QProcess read;
-    QStringList arguments{HL7_READ, QString::fromStdString((store_ / (key + ".hl7")).string())};
-    for (const std::string& path : paths)
-      arguments << QString::fromStdString(path);
-    read.start("/usr/bin/python3", arguments);
-    EXPECT_TRUE(read.waitForFinished(10000));
-    return Lines(read.readAllStandardOutput().toStdString());
-  }
-
- protected:
-  // Waits for the file the receiver writes once it listens.
-  void AwaitFile(const fs::path& file) {
-    for (int i = 0; i < 200 && !fs::exists(file); ++i)
-      QThread::msleep(50);
-    EXPECT_TRUE(fs::exists(file)) << process_.readAllStandardError().toStdString();
-  }
-
-  fs::path store_;
-  QProcess process_;
-  int port_ = 0;
-};
-
-// hl7_receiver.py (python3-hl7) on a loopback port.
-class Receiver : public ReceiverProcess {
- public:
-  // port 0: one the system chooses.
-  explicit Receiver(const fs::path& store, const QStringList& options = {}, int port = 0)
-      : ReceiverProcess(store) {
-    fs::remove(store_ / "port");
-    process_.start(
-        "/usr/bin/python3",
-        QStringList{HL7_RECEIVER, "--port-file", QString::fromStdString((store_ / "port").string()),
-                    "--store", QString::fromStdString(store_.string()), "--port",
-                    QString::number(port)} +
-            options);
-    AwaitFile(store_ / "port");
-    port_ = fs::exists(store_ / "port") ? std::stoi(test::ReadFile(store_ / "port")) : 0;
-  }
-};
-
 // node_receiver.js (node-hl7-server) over mutual TLS on a free loopback port.
-class NodeReceiver : public ReceiverProcess {
+class NodeReceiver : public test::ReceiverProcess {
  public:
   NodeReceiver(const fs::path& store, const fs::path& certificates) : ReceiverProcess(store) {
     QTcpServer free;
@@ -141,7 +73,7 @@ class DeliverCommandTest : public test::TesselctlTest {
 };
 
 TEST_F(DeliverCommandTest, AMetersResultsArriveOnceEachWithThePatientAndTheirCodes) {
-  Receiver receiver(dir.Path() / "ehr");
+  test::Receiver receiver(dir.Path() / "ehr");
   Aim(receiver.Port());
   ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
   const Finished status = Run({"deliver", "status"});
@@ -178,7 +110,7 @@ TEST_F(DeliverCommandTest, AMetersResultsArriveOnceEachWithThePatientAndTheirCod
 TEST_F(DeliverCommandTest, WithTheReceiverDownNothingIsLostAndItArrivesOnceWhenBack) {
   int port = 0;
   {
-    Receiver probe(dir.Path() / "probe");
+    test::Receiver probe(dir.Path() / "probe");
     port = probe.Port();
   }
   Aim(port);
@@ -188,7 +120,7 @@ TEST_F(DeliverCommandTest, WithTheReceiverDownNothingIsLostAndItArrivesOnceWhenB
   EXPECT_EQ(down.out, "Waiting: 2 messages\n");
   EXPECT_NE(down.err.find("cannot be reached: Connection refused"), std::string::npos) << down.err;
 
-  Receiver receiver(dir.Path() / "ehr");
+  test::Receiver receiver(dir.Path() / "ehr");
   Aim(receiver.Port());
   EXPECT_EQ(Run({"deliver"}).exitCode, 0);
   EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AA", "2.1 AA"}));
@@ -201,7 +133,7 @@ TEST_F(DeliverCommandTest, ARefusalForNowIsRetriedAndARefusalForItsContentIsSetA
   ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
   int port = 0;  // the same receiver, started again with other answers
   {
-    Receiver receiver(dir.Path() / "ehr-ar", {"--answers", "AR"});
+    test::Receiver receiver(dir.Path() / "ehr-ar", {"--answers", "AR"});
     port = receiver.Port();
     Aim(receiver.Port());
     const Finished refused = Run({"deliver"});
@@ -215,7 +147,7 @@ TEST_F(DeliverCommandTest, ARefusalForNowIsRetriedAndARefusalForItsContentIsSetA
   }
   ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--meter", "LP-000124"}).exitCode, 0);
   ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--row", "1"}).exitCode, 0);
-  Receiver receiver(dir.Path() / "ehr-ae", {"--answers", "AA,AE"}, port);
+  test::Receiver receiver(dir.Path() / "ehr-ae", {"--answers", "AA,AE"}, port);
   const Finished refused = Run({"deliver"});
   EXPECT_EQ(refused.exitCode, 9) << refused.err;
   EXPECT_NE(refused.out.find("Delivered 2 messages"), std::string::npos) << refused.out;
@@ -240,7 +172,7 @@ TEST_F(DeliverCommandTest, ARefusalForNowIsRetriedAndARefusalForItsContentIsSetA
 // A change of patient after delivery: the first patient's copy withdrawn, then the new one, in
 // that order.
 TEST_F(DeliverCommandTest, AReassignedResultIsWithdrawnFromTheFirstPatientBeforeItReachesTheNext) {
-  Receiver receiver(dir.Path() / "ehr");
+  test::Receiver receiver(dir.Path() / "ehr");
   Aim(receiver.Port());
   ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--row", "2"}).exitCode, 0);
   ASSERT_EQ(Run({"deliver"}).exitCode, 0);
@@ -265,7 +197,7 @@ TEST_F(DeliverCommandTest, AnAcknowledgementOfAnotherMessageConfirmsNothing) {
   int port = 0;
   {
     // A kept-open connection's second message answered with the first one's MSA-2.
-    Receiver receiver(dir.Path() / "ehr-kept", {"--wrong-ack"});
+    test::Receiver receiver(dir.Path() / "ehr-kept", {"--wrong-ack"});
     port = receiver.Port();
     Aim(port);
     const Finished sent = Run({"deliver"});
@@ -273,7 +205,7 @@ TEST_F(DeliverCommandTest, AnAcknowledgementOfAnotherMessageConfirmsNothing) {
     EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AA", "2.1 AA", "2.1 AA"}));
   }
   ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--row", "1"}).exitCode, 0);
-  Receiver receiver(dir.Path() / "ehr-foreign", {"--foreign-ack"}, port);
+  test::Receiver receiver(dir.Path() / "ehr-foreign", {"--foreign-ack"}, port);
   const Finished refused = Run({"deliver"});
   EXPECT_EQ(refused.exitCode, 6) << refused.err;
   EXPECT_NE(refused.err.find("acknowledged the message NOT-"), std::string::npos) << refused.err;

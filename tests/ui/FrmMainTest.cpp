@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QHostAddress>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -60,6 +62,7 @@
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
+#include "support/Hl7Receiver.h"
 #include "support/Keys.h"
 #include "support/Person.h"
 #include "support/ProgramFolder.h"
@@ -283,6 +286,50 @@ TEST_F(FrmMainTest, AClinicStoreThatIsAwayIsSaidWithWhatWaitsAndADownloadAddsToI
   SendFromMeter(test::ReadFile(std::string(SAMPLES_DIR) + "/transfer-3.txt"));
   EXPECT_TRUE(waiting(3)) << "the stored rows wait, " << clinic->text().toStdString();
   Button("btnAutoReadHB")->click();
+}
+
+// The EHR away: said in its panel, never in a box, and every result delivered once it is back.
+TEST_F(FrmMainTest, AnEhrThatIsAwayIsSaidInItsPanelAndGetsEveryResultOnceItIsBack) {
+  Open();
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblEhr")), nullptr)
+      << "no receiver named, nothing said of one";
+  window.reset();
+  dm.reset();
+
+  QTcpServer free;
+  free.listen(QHostAddress::LocalHost);
+  const int port = free.serverPort();
+  free.close();
+  test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[HL7]\nHost=127.0.0.1\nPort=" +
+                                              std::to_string(port) + "\nAckTimeoutSeconds=5\n");
+  Open([](Database& db) {
+    for (const char* line : {"CHOL: 187 mg/dL", "CHOL: 5.17 mmol/L"}) {
+      Statement row(db,
+                    "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fTime_String, fCHOL_s) "
+                    "VALUES (-1000, 'LP-1', '2026-11-20 08:05:00.000', '08:05', ?)");
+      row.Bind(1, std::string_view(line));
+      row.Step();
+    }
+    const std::int64_t anna = PatientRegister(db).Add(test::Person("MRN-1", "Anna", "Schmidt"));
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({1, 2}, anna);
+  });
+  auto* ehr = window->findChild<QLabel*>(QStringLiteral("lblEhr"));
+  ASSERT_NE(ehr, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return ehr->text().startsWith("EHR: unreachable since "); }))
+      << ehr->text().toStdString();
+  EXPECT_TRUE(
+      ehr->accessibleName().endsWith(", 2 results waiting since " + ehr->accessibleName().right(5)))
+      << ehr->accessibleName().toStdString();
+  EXPECT_NE(ehr->toolTip().toStdString().find("cannot be reached"), std::string::npos)
+      << "the reason, for the administrator";
+  EXPECT_TRUE(window->statusBar()->isAncestorOf(ehr));
+  EXPECT_LE(ehr->fontMetrics().horizontalAdvance(ehr->text()), ehr->contentsRect().width());
+
+  test::Receiver receiver(dir.Path() / "ehr", {}, port);
+  ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered"; }, 20000))
+      << ehr->text().toStdString();
+  EXPECT_EQ(receiver.Log().size(), 2u);
+  EXPECT_TRUE(Boxes().empty()) << "a receiver away is no reason for a box";
 }
 
 TEST_F(FrmMainTest, TheClinicsHistoryShowsEveryWorkstationAndFollowsNewRows) {

@@ -1,0 +1,110 @@
+#include "ehr/Hl7Link.h"
+
+#include <optional>
+
+#include "ehr/EhrError.h"
+#include "ehr/Hl7Outbox.h"
+#include "ehr/Hl7Settings.h"
+#include "shell/DateTime.h"
+
+namespace tessel {
+
+Hl7Link::Hl7Link(std::string localPath, std::string key, THl7Option setting,
+                 std::string operatorName, std::function<void(const EhrState&)> tell, Timing timing)
+    : localPath_(std::move(localPath)),
+      key_(std::move(key)),
+      setting_(std::move(setting)),
+      operator_(std::move(operatorName)),
+      tell_(std::move(tell)),
+      timing_(timing) {
+  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+Hl7Link::~Hl7Link() {
+  thread_.request_stop();
+  // The receiver's connection sees the descriptor readable and gives up its wait.
+  cancel_.Signal();
+  thread_.join();
+}
+
+void Hl7Link::Tell(const EhrState& state) {
+  if (toldOnce_ && state == told_) return;
+  told_ = state;
+  toldOnce_ = true;
+  tell_(state);
+}
+
+void Hl7Link::Run(std::stop_token stop) {
+  std::optional<Database> local;
+  std::optional<Hl7Outbox> outbox;
+  std::optional<MllpLink> link;
+  Backoff backoff(timing_.retry);
+  std::string lostSince;
+  while (!stop.stop_requested()) {
+    std::chrono::milliseconds next = timing_.look;
+    try {
+      if (!outbox) {
+        const Hl7Endpoint endpoint = Hl7EndpointOf(setting_);
+        local.emplace(localPath_, key_);
+        outbox.emplace(*local, endpoint, Hl7PartiesOf(setting_), operator_);
+        link.emplace(endpoint, cancel_.Fd());
+      }
+      // What the window is told: the outbox's counts with the kind and reason given.
+      const auto state = [&](EhrState::Kind kind, std::string reason) {
+        EhrState said;
+        said.kind = kind;
+        said.waiting = outbox->Waiting();
+        // The oldest's time of day: a result waits minutes or hours, rarely days.
+        const std::string oldest = outbox->OldestWaiting();
+        said.oldest = oldest.size() > 11 ? oldest.substr(11) : oldest;
+        said.last = outbox->LastDelivered();
+        const std::vector<OutboxRefusal> refusals = outbox->Refusals();
+        said.refused = static_cast<std::int64_t>(refusals.size());
+        if (kind == EhrState::Kind::Unreachable) said.since = lostSince;
+        said.reason =
+            !reason.empty() || refusals.empty() ? std::move(reason) : refusals.front().reason;
+        return said;
+      };
+      try {
+        if (outbox->Waiting() > 0) {
+          Tell(state(EhrState::Kind::Sending, {}));
+          outbox->Send(*link);
+          // An idle connection is closed by many receivers: each round takes a new one.
+          link->Drop();
+        }
+        Tell(state(outbox->Waiting() == 0 ? EhrState::Kind::Delivered : EhrState::Kind::Sending,
+                   {}));
+        lostSince.clear();
+        backoff.Succeeded();
+      } catch (const EhrError& error) {
+        link->Drop();
+        if (stop.stop_requested()) break;
+        if (error.GetCause() == EhrError::Cause::Unreachable) {
+          if (lostSince.empty()) lostSince = LocalNowText("%H:%M");
+          Tell(state(EhrState::Kind::Unreachable, error.what()));
+        } else {
+          Tell(state(EhrState::Kind::Refused, error.what()));
+        }
+        next = backoff.Failed();
+      }
+    } catch (const EhrError& error) {
+      // A setting out of range: said, and read again at the next try of a new link.
+      Tell({EhrState::Kind::Refused, 0, {}, {}, error.what(), 0, {}});
+      next = backoff.Failed();
+    } catch (const std::exception& error) {
+      // The local file is busy or away for a moment, or the link met what it cannot handle: said,
+      // and everything opened afresh at the next try, while the window goes on.
+      link.reset();
+      outbox.reset();
+      local.reset();
+      EhrState said = told_;
+      said.kind = EhrState::Kind::Refused;
+      said.reason = error.what();
+      Tell(said);
+      next = backoff.Failed();
+    }
+    if (wakeup_.Pause(stop, next, timing_.gather)) break;
+  }
+}
+
+}  // namespace tessel

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "shell/Backoff.h"
+#include "shell/EventFd.h"
+#include "shell/Settings.h"
+#include "shell/Wakeup.h"
+
+namespace tessel {
+
+// How delivery to the EHR's receiver stands, as the window says it.
+struct EhrState {
+  enum class Kind {
+    Delivered,    // nothing waits
+    Sending,      // results wait and are on their way
+    Unreachable,  // no acknowledgement since `since`; the link tries again, less and less often
+    Refused,      // a setting, certificate or key file must change, for `reason`
+  };
+
+  Kind kind = Kind::Delivered;
+  std::int64_t waiting = 0;
+  std::string oldest;        // when the oldest waiting result was given its patient ("HH:MM")
+  std::string since;         // Unreachable: when the receiver was lost ("HH:MM")
+  std::string reason;        // why it is Unreachable or Refused, else the first refusal's words
+  std::int64_t refused = 0;  // messages the receiver refused for their content
+  std::string last;          // the local time of the last acknowledgement, "" for none
+
+  bool operator==(const EhrState&) const = default;
+};
+
+// How long the link waits, and between its looks.
+struct Hl7LinkTiming {
+  // retry.answer is not used: the wait for the receiver is [HL7] AckTimeoutSeconds.
+  RetryTiming retry{std::chrono::seconds(30), std::chrono::seconds(2), std::chrono::minutes(3)};
+  std::chrono::milliseconds look{5000};   // between looks for results, without Wake
+  std::chrono::milliseconds gather{250};  // after a Wake, for the results stored next
+};
+
+// Delivers the local file's results to the EHR's HL7 receiver in the background (Hl7Outbox). A
+// thread of its own owns the connection to the receiver and a connection of its own to the local
+// file, so that no wait for the network falls on the caller: a frozen receiver freezes neither
+// the window nor a download. A failure is tried again after a pause that doubles, with jitter, up
+// to a few minutes; the connection is dropped after each round of sends.
+class Hl7Link {
+ public:
+  using Timing = Hl7LinkTiming;
+
+  // localPath and key: the workstation's database file; setting: [HL7]; operatorName: who is
+  // named as the results' operator (OBX-16). tell is called on the link's thread, once for every
+  // change of state; it may not call back into the link and is not called after the destructor
+  // has begun.
+  Hl7Link(std::string localPath, std::string key, THl7Option setting, std::string operatorName,
+          std::function<void(const EhrState&)> tell, Timing timing = Timing());
+  // Stops the thread, cutting a wait for the receiver short, and joins it. What was not
+  // acknowledged waits in the local file for the next link.
+  ~Hl7Link();
+  Hl7Link(const Hl7Link&) = delete;
+  Hl7Link& operator=(const Hl7Link&) = delete;
+
+  // Results were stored or given a patient: the link looks now. Any thread.
+  void Wake() { wakeup_.Wake(); }
+
+ private:
+  void Run(std::stop_token stop);
+  void Tell(const EhrState& state);
+
+  const std::string localPath_;
+  const std::string key_;
+  const THl7Option setting_;
+  const std::string operator_;
+  const std::function<void(const EhrState&)> tell_;
+  const Timing timing_;
+  EhrState told_;
+  bool toldOnce_ = false;
+
+  Wakeup wakeup_;
+  const EventFd cancel_;  // readable once the link stops
+  std::jthread thread_;   // last: it starts after the members it uses and stops before them
+};
+
+}  // namespace tessel
