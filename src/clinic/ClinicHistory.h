@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/Backoff.h"
 #include "clinic/ClinicRows.h"
+#include "shell/Backoff.h"
 #include "shell/EventFd.h"
 #include "store/PackedGridRows.h"
 #include "store/PackedRow.h"
