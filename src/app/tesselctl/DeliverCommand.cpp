@@ -28,8 +28,9 @@ struct Command {
 constexpr char kExitStatus[] =
     "Exit status: 0 when nothing waits for the EHR and nothing was refused; 1 on a failure (said "
     "in one line); 2 for a wrong command line; 6 when the EHR's receiver cannot be reached or "
-    "acknowledges nothing; 7 when a setting, certificate or key file must change first; 9 when "
-    "the receiver refused messages (deliver status lists them)";
+    "acknowledges nothing; 7 when a setting, certificate or key file must change first; 8 when "
+    "deliver status finds results waiting; 9 when the receiver refused messages (deliver status "
+    "lists them).";
 
 std::string Counted(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -79,8 +80,7 @@ std::variant<Command, int> Parse(const QStringList& arguments) {
           ParseCommand(parser, rest,
                        name == QLatin1String("send") ? QStringLiteral("deliver")
                                                      : QStringLiteral("deliver ") + name,
-                       description + QStringLiteral("\n\n") + QString::fromLatin1(kExitStatus) +
-                           QStringLiteral("; 8 when deliver status finds results waiting."),
+                       description + QStringLiteral("\n\n") + QString::fromLatin1(kExitStatus),
                        name == QLatin1String("retry") ? 1 : 0))
     return *exitCode;
   if (name == QLatin1String("send")) return Command{Action::Send};
