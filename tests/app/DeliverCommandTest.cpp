@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/EventLoop.h"
 #include "support/Hl7Receiver.h"
 #include "support/Tesselctl.h"
 
@@ -167,6 +168,55 @@ TEST_F(DeliverCommandTest, ARefusalForNowIsRetriedAndARefusalForItsContentIsSetA
   EXPECT_NE(retried.err.find("would reach the EHR after its correction"), std::string::npos)
       << retried.err;
   EXPECT_EQ(Run({"deliver", "retry", "99"}).exitCode, 7);
+}
+
+// A receiver that takes a message and then fails to acknowledge it (closes the connection,
+// freezes past the timeout and answers late) has it again under the same key; so does one whose
+// sender was killed before the acknowledgement. Each result ends in its store once.
+TEST_F(DeliverCommandTest, AMessageTakenButNotAcknowledgedIsSentAgainUnderTheSameKey) {
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  int port = 0;
+  {
+    test::Receiver receiver(dir.Path() / "ehr",
+                            {"--answers", "CLOSE,AA,FREEZE", "--freeze-seconds", "4"});
+    port = receiver.Port();
+    std::ofstream(dir.Path() / "APP.INI")
+        << "[HL7]\nHost=127.0.0.1\nPort=" << port << "\nAckTimeoutSeconds=1\n";
+    const Finished closed = Run({"deliver"});
+    EXPECT_EQ(closed.exitCode, 6);
+    EXPECT_NE(closed.err.find("closed the connection before it acknowledged the message"),
+              std::string::npos)
+        << closed.err;
+    const Finished frozen = Run({"deliver"});
+    EXPECT_EQ(frozen.exitCode, 6);
+    EXPECT_NE(frozen.err.find("did not acknowledge the message within 1 s"), std::string::npos)
+        << frozen.err;
+    EXPECT_EQ(Run({"deliver"}).exitCode, 0);
+    // The frozen copy, processed late, finds its key taken by the copy sent again.
+    QThread::msleep(4000);
+    const std::vector<std::string> log = receiver.Log();
+    EXPECT_EQ(Keys(log), (std::vector<std::string>{"1.1 CLOSE", "1.1 AA", "2.1 FREEZE", "2.1 AA"}));
+    for (const char* key : {".1.1.hl7", ".2.1.hl7"})
+      EXPECT_TRUE(fs::exists(dir.Path() / "ehr" / (File(log) + key))) << key;
+  }
+
+  // tesselctl killed between the message and its acknowledgement.
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-7", "--meter", "LP-000124"}).exitCode, 0);
+  {
+    test::Receiver frozen(dir.Path() / "ehr-frozen",
+                          {"--answers", "FREEZE", "--freeze-seconds", "60"}, port);
+    std::ofstream(dir.Path() / "APP.INI")
+        << "[HL7]\nHost=127.0.0.1\nPort=" << port << "\nAckTimeoutSeconds=60\n";
+    QProcess deliver;
+    deliver.start(Program(), {"deliver"});
+    ASSERT_TRUE(test::RunUntil([&] { return !frozen.Log().empty(); }));
+    deliver.kill();
+    deliver.waitForFinished();
+  }
+  test::Receiver receiver(dir.Path() / "ehr-back", {}, port);
+  EXPECT_EQ(Run({"deliver"}).exitCode, 0);
+  EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"3.1 AA"}))
+      << "the message whose acknowledgement never came goes again, and only it";
 }
 
 // A change of patient after delivery: the first patient's copy withdrawn, then the new one, in

@@ -10,7 +10,9 @@
 # The port it listens on (N, or one the system chooses) is written to FILE once it listens. Each message is logged in arrival
 # order to DIR/received.log ("MSH-10 answer") and kept as DIR/<MSH-10>.hl7 the first time its key
 # arrives. --answers gives the codes of the first answers (AA for the rest); AE and AR carry an ERR
-# segment with the receiver's words. --wrong-ack answers every message of a connection but its
+# segment with the receiver's words. Two more take the message and then fail as receivers do:
+# CLOSE closes the connection instead of answering; FREEZE keeps the message and answers AA only
+# after --freeze-seconds, long after the sender gave up waiting and sent it again. --wrong-ack answers every message of a connection but its
 # first with the first one's MSA-2, as some receivers do on a kept-open connection; --foreign-ack
 # answers every message with an MSA-2 of no message sent.
 import argparse
@@ -27,9 +29,17 @@ arguments.add_argument("--port", type=int, default=0)
 arguments.add_argument("--answers", default="")
 arguments.add_argument("--wrong-ack", action="store_true")
 arguments.add_argument("--foreign-ack", action="store_true")
+arguments.add_argument("--freeze-seconds", type=float, default=10)
 options = arguments.parse_args()
 answers = [code for code in options.answers.split(",") if code]
 received = 0
+
+
+def keep(control_id, message):
+    kept = os.path.join(options.store, control_id + ".hl7")
+    if not os.path.exists(kept):
+        with open(kept, "w", encoding="utf-8", newline="") as out:
+            out.write(str(message))
 
 
 def answer_to(message, connection):
@@ -39,10 +49,10 @@ def answer_to(message, connection):
     received += 1
     with open(os.path.join(options.store, "received.log"), "a", encoding="utf-8") as log:
         log.write(f"{control_id} {code}\n")
-    kept = os.path.join(options.store, control_id + ".hl7")
-    if code in ("AA", "CA") and not os.path.exists(kept):
-        with open(kept, "w", encoding="utf-8", newline="") as out:
-            out.write(str(message))
+    if code in ("AA", "CA", "CLOSE"):
+        keep(control_id, message)
+    if code in ("CLOSE", "FREEZE"):
+        return code
     connection.setdefault("first", control_id)
     acknowledged = connection["first"] if options.wrong_ack else control_id
     if options.foreign_ack:
@@ -59,16 +69,26 @@ async def take(reader, writer):
     try:
         while not writer.is_closing():
             message = await reader.readmessage()
-            writer.writemessage(hl7.parse(answer_to(message, connection)))
+            answer = answer_to(message, connection)
+            if answer == "CLOSE":
+                break
+            if answer == "FREEZE":
+                # Processed late: by then the sender has sent it again.
+                await asyncio.sleep(options.freeze_seconds)
+                keep(str(message.segment("MSH")[10]), message)
+                answer = str(message.create_ack("AA"))
+            writer.writemessage(hl7.parse(answer))
             await writer.drain()
-    except asyncio.IncompleteReadError:
+    except (asyncio.IncompleteReadError, ConnectionError):
         pass
     finally:
         writer.close()
 
 
 async def main():
-    async with await start_hl7_server(take, host="127.0.0.1", port=options.port, encoding="utf-8") as server:
+    async with await start_hl7_server(
+        take, host="127.0.0.1", port=options.port, encoding="utf-8"
+    ) as server:
         port = server.sockets[0].getsockname()[1]
         with open(options.port_file + ".part", "w") as out:
             out.write(str(port))

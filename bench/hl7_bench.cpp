@@ -1,0 +1,165 @@
+// How fast results reach an HL7 receiver: a backlog of N results of one patient (10,000 by
+// default) drained through the background link over TLS, a download's commit timed while it
+// drains, then single results timed from their commit to their acknowledgement.
+//
+//   hl7_bench HOST PORT CA_FILE [ROWS]
+//
+// The receiver listens at HOST:PORT with a certificate CA_FILE's authority signed for HOST, such
+// as tests/ehr/node_receiver.js (README.md of this folder says how to start one).
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Resident.h"
+#include "ehr/Hl7Link.h"
+#include "store/PatientAssignments.h"
+#include "store/PatientRegister.h"
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using namespace tessel;
+
+constexpr char kKey[] = "Rk4Tq8Wz2Pm";
+
+// Rows of one meter, each with a line per concentration, as a download stores them.
+void AddRows(Database& db, int rows) {
+  Transaction transaction(db);
+  Statement row(db,
+                "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fTime_String, fCHOL_s, "
+                "fCHOL_v, fCHOL_Unit, fHDL_s, fHDL_v, fHDL_Unit, fTRIG_s, fTRIG_v, fTRIG_Unit, "
+                "fLDL_s, fLDL_v, fLDL_Unit, fCHD_s, fCHD_v) VALUES (-1000, 'LP-1', "
+                "'2026-11-20 08:05:00.000', '08:05', 'CHOL: 5.17 mmol/L', 5.17, ' mmol/L', "
+                "'HDL: 1.32 mmol/L', 1.32, ' mmol/L', 'TRIG: 1.45 mmol/L', 1.45, ' mmol/L', "
+                "'LDL: 3.19 mmol/L', 3.19, ' mmol/L', ' 2.1', 2.1)");
+  for (int i = 0; i < rows; ++i) {
+    row.Reset();
+    row.Step();
+  }
+  transaction.Commit();
+}
+
+std::vector<std::int64_t> RowsWithoutPatient(Database& db) {
+  return PatientAssignments(db, {"bench", "bench"}).RowsWithoutPatient("LP-1");
+}
+
+// The link's states as they come, and a wait for one.
+class Watched {
+ public:
+  void Tell(const EhrState& state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+    changed_.notify_all();
+  }
+  // A change is coming: the state told before it no longer counts.
+  void Expect() {
+    std::lock_guard lock(mutex_);
+    state_.kind = EhrState::Kind::Sending;
+  }
+  // Waits until nothing waits; false after a minute.
+  bool AllDelivered() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [this] {
+      return state_.kind == EhrState::Kind::Delivered && state_.waiting == 0;
+    });
+  }
+  EhrState State() {
+    std::lock_guard lock(mutex_);
+    return state_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  EhrState state_ = Pending();
+
+  static EhrState Pending() {
+    EhrState pending;
+    pending.kind = EhrState::Kind::Sending;
+    return pending;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: hl7_bench HOST PORT CA_FILE [ROWS]\n");
+    return 2;
+  }
+  const int rows = argc > 4 ? std::stoi(argv[4]) : 10000;
+  const fs::path dir = fs::temp_directory_path() / ("hl7_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "CHOLdata1.dat").string();
+  std::int64_t patient = 0;
+  {
+    Database db(path, kKey, true);
+    CreateSchema(db);
+    Patient anna;
+    anna.identifier = "MRN-1";
+    anna.system = "urn:example:mrn";
+    anna.first = "Anna";
+    anna.last = "Schmidt";
+    patient = PatientRegister(db).Add(anna);
+    AddRows(db, rows);
+    PatientAssignments(db, {"bench", "bench"}).Assign(RowsWithoutPatient(db), patient);
+  }
+  THl7Option setting;
+  setting.Host = argv[1];
+  setting.Port = std::stoi(argv[2]);
+  setting.CAFile = argv[3];
+  Watched watched;
+  const long before = ResidentKiB();
+  const auto start = Clock::now();
+  double commit = 0;
+  {
+    Hl7Link link(path, kKey, setting, "bench", [&](const EhrState& s) { watched.Tell(s); });
+    // A download of three results while the backlog drains: its commit, as the window's.
+    std::this_thread::sleep_for(1s);
+    {
+      Database download(path, kKey);
+      const auto begun = Clock::now();
+      AddRows(download, 3);
+      commit = std::chrono::duration<double>(Clock::now() - begun).count();
+    }
+    if (!watched.AllDelivered()) {
+      std::fprintf(stderr, "the backlog was not delivered: %s\n", watched.State().reason.c_str());
+      return 1;
+    }
+    const double drained = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("backlog of %d results over TLS: %.2f s, %.0f results/s\n", rows, drained,
+                rows / drained);
+    std::printf("a download's commit while it drained: %.1f ms\n", commit * 1000);
+    std::printf("resident memory: %ld KiB before, %ld KiB after the backlog\n", before,
+                ResidentKiB());
+
+    // Single results: from the commit of the patient's assignment to its acknowledgement.
+    std::vector<double> latencies;
+    Database desk(path, kKey);
+    for (int i = 0; i < 100; ++i) {
+      AddRows(desk, 1);
+      const auto committed = Clock::now();
+      watched.Expect();
+      PatientAssignments(desk, {"bench", "bench"}).Assign(RowsWithoutPatient(desk), patient);
+      link.Wake();
+      if (!watched.AllDelivered()) return 1;
+      latencies.push_back(std::chrono::duration<double>(Clock::now() - committed).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("commit to acknowledgement, 100 single results: median %.0f ms, p95 %.0f ms\n",
+                latencies[50] * 1000, latencies[95] * 1000);
+  }
+  fs::remove_all(dir);
+  return 0;
+}
