@@ -869,5 +869,25 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <source>Their bytes are kept in the raw log %1, the reason in the debug log %2.</source>
         <translation>Ihre Bytes stehen im Rohprotokoll %1, der Grund im Debug-Protokoll %2.</translation>
     </message>
+    <message>
+        <source>Waiting for a patient</source>
+        <translation>Wartet auf einen Patienten</translation>
+    </message>
+    <message>
+        <source>Refused: %1</source>
+        <translation>Abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>Delivered %1</source>
+        <translation>Übermittelt %1</translation>
+    </message>
+    <message>
+        <source>Sent to the EHR</source>
+        <translation>An die Patientenakte</translation>
+    </message>
 </context>
 </TS>

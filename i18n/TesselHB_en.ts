@@ -864,5 +864,25 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>Their bytes are kept in the raw log %1, the reason in the debug log %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting for a patient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delivered %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent to the EHR</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

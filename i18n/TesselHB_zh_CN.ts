@@ -869,5 +869,25 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>Their bytes are kept in the raw log %1, the reason in the debug log %2.</source>
         <translation>其字节保存在原始日志 %1 中，原因记录在调试日志 %2 中。</translation>
     </message>
+    <message>
+        <source>Waiting for a patient</source>
+        <translation>等待指定患者</translation>
+    </message>
+    <message>
+        <source>Refused: %1</source>
+        <translation>被拒绝：%1</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>等待发送</translation>
+    </message>
+    <message>
+        <source>Delivered %1</source>
+        <translation>已送达 %1</translation>
+    </message>
+    <message>
+        <source>Sent to the EHR</source>
+        <translation>发送至电子病历</translation>
+    </message>
 </context>
 </TS>

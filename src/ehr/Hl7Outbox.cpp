@@ -14,8 +14,8 @@ constexpr int kRead = 200;  // revisions read at a time
 
 }  // namespace
 
-std::string Hl7Outbox::Destination(const Hl7Endpoint& endpoint) {
-  return "hl7:" + endpoint.host + ":" + std::to_string(endpoint.port);
+std::string Hl7Outbox::Destination(const std::string& host, int port) {
+  return "hl7:" + host + ":" + std::to_string(port);
 }
 
 Hl7Outbox::Hl7Outbox(Database& local, const Hl7Endpoint& endpoint, Hl7Parties parties,
@@ -23,7 +23,7 @@ Hl7Outbox::Hl7Outbox(Database& local, const Hl7Endpoint& endpoint, Hl7Parties pa
     : local_(local),
       parties_(std::move(parties)),
       operator_(std::move(operatorName)),
-      marks_(local, Destination(endpoint)),
+      marks_(local, Destination(endpoint.host, endpoint.port)),
       revisions_(local),
       file_(LocalFileIdentity(local)) {}
 
@@ -97,6 +97,7 @@ Hl7Sent Hl7Outbox::Send(Hl7Exchange& link) {
         marks_.SetAside(OutboxKind::EhrResults, revision.seq, reason);
         ++sent.refused;
       } else {
+        marks_.Delivered(OutboxKind::EhrResults, revision.seq);
         ++sent.delivered;
       }
       marks_.Confirm(OutboxKind::EhrResults, revision.seq);
@@ -126,7 +127,10 @@ void Hl7Outbox::Retry(std::int64_t seq, Hl7Exchange& link) {
   }
   std::string reason;
   if (Deliver(one.front(), link, reason) == Outcome::Delivered) {
+    Transaction transaction(local_);
     marks_.TakeBack(OutboxKind::EhrResults, seq);
+    marks_.Delivered(OutboxKind::EhrResults, seq);
+    transaction.Commit();
   } else {
     marks_.SetAside(OutboxKind::EhrResults, seq, reason);
     throw EhrError(EhrError::Cause::Refused,

@@ -34,7 +34,7 @@ struct Hl7Sent {
 class Hl7Outbox {
  public:
   // The destination's name in the outbox: the receiver's host and port.
-  static std::string Destination(const Hl7Endpoint& endpoint);
+  static std::string Destination(const std::string& host, int port);
 
   Hl7Outbox(Database& local, const Hl7Endpoint& endpoint, Hl7Parties parties,
             std::string operatorName);

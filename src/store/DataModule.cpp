@@ -103,8 +103,24 @@ void TDM::Calculate(const ResultDisplay& display, const std::vector<FieldValue>&
                     std::vector<FieldValue>& texts) const {
   display.Compute(stored, texts, DateTimeConventions().decimalSeparator);
   // The row's number is the first stored field; a row being appended has none yet, nor a patient.
-  if (const auto* number = std::get_if<std::int64_t>(&stored.front()))
-    patients_.Fill(*number, texts, DisplayFields().size());
+  if (const auto* number = std::get_if<std::int64_t>(&stored.front())) {
+    const std::size_t patient = DisplayFields().size();
+    patients_.Fill(*number, texts, patient);
+    deliveries_.Fill(*number, !IsNull(texts[patient]), texts, patient + PatientFields().size(),
+                     texts_);
+  }
+}
+
+void TDM::ShowDeliveries(std::string destination) {
+  deliveryDestination_ = std::move(destination);
+  deliveries_.Attach(db_.get(), deliveryDestination_);
+}
+
+void TDM::DeliveriesChanged() {
+  deliveries_.Forget();
+  if (qryCheckDataEntry.Active()) qryCheckDataEntry.Recalculate();
+  if (qryCheckDataEntryHis.Active()) qryCheckDataEntryHis.Recalculate();
+  if (qryCheckDataEntryPages.Active()) qryCheckDataEntryPages.Recalculate();
 }
 
 void TDM::SetPatientFilter(std::optional<std::int64_t> patient) {
@@ -122,6 +138,7 @@ void TDM::SetPatientFilter(std::optional<std::int64_t> patient) {
 
 void TDM::PatientsChanged() {
   patients_.Forget();
+  deliveries_.Forget();
   if (qryCheckDataEntry.Active()) qryCheckDataEntry.Recalculate();
   if (qryCheckDataEntryHis.Active()) qryCheckDataEntryHis.Recalculate();
   if (qryCheckDataEntryPages.Active()) qryCheckDataEntryPages.Recalculate();
@@ -151,6 +168,7 @@ void TDM::Disconnect() {
   qryCheckDataEntryHis.Close();
   qryCheckDataEntryPages.Close();
   patients_.Attach(nullptr);
+  deliveries_.Attach(nullptr, {});
   db_.reset();
   lock_.reset();
 }
@@ -187,6 +205,7 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
       }
     }
     patients_.Attach(db_.get());
+    deliveries_.Attach(db_.get(), deliveryDestination_);
     qryCheckData.SetParameter("ProviderID", FieldType::Integer, kSystemProvider);
     qryCheckData.Open(*db_);
     step = 2;

@@ -9,6 +9,7 @@
 #include "shell/DebugLog.h"
 #include "shell/Settings.h"
 #include "shell/UserTextMarks.h"
+#include "store/DeliveryDirectory.h"
 #include "store/DisplayTexts.h"
 #include "store/PagedRows.h"
 #include "store/PatientFields.h"
@@ -72,6 +73,11 @@ class TDM {
 
   // After a row's patient or a patient changed: the rows' patient fields are read again.
   void PatientsChanged();
+  // The rows tell, in their Delivery field, how they stand with the EHR's destination (the
+  // outbox's name of it), from their next reading; "" for none.
+  void ShowDeliveries(std::string destination);
+  // After something was delivered or refused: the rows' Delivery fields are read again.
+  void DeliveriesChanged();
   // Whether any row of the file has a patient. Throws DatabaseError.
   bool HasAssignedRows() const { return patients_.AnyRow(); }
   // The history and the result pages hold, from their next reading, the rows of the patient
@@ -108,6 +114,8 @@ class TDM {
   ResultDisplay historyDisplay_;  // and the history's
   ResultDisplay pagesDisplay_;    // and the result pages'.
   PatientDirectory patients_;     // the rows' patients, for their patient fields
+  DeliveryDirectory deliveries_;  // how the rows stand with the EHR
+  std::string deliveryDestination_;
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
   bool historyCurrent_ = false;  // the history was opened after the last rows were put aside

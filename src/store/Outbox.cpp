@@ -60,11 +60,21 @@ void Outbox::Confirm(OutboxKind kind, std::int64_t upTo) {
 void Outbox::Rewind(OutboxKind kind, std::int64_t to) {
   for (const char* sql :
        {"UPDATE Outbox_Mark SET fMark = min(fMark, ?3) WHERE fDestination = ?1 AND fKind = ?2",
-        "DELETE FROM Outbox_Refused WHERE fDestination = ?1 AND fKind = ?2 AND fID > ?3"}) {
+        "DELETE FROM Outbox_Refused WHERE fDestination = ?1 AND fKind = ?2 AND fID > ?3",
+        "DELETE FROM Outbox_Delivered WHERE fDestination = ?1 AND fKind = ?2 AND fID > ?3"}) {
     Statement back = Of(kind, sql);
     back.Bind(3, to);
     back.Step();
   }
+}
+
+void Outbox::Delivered(OutboxKind kind, std::int64_t id) {
+  Statement delivered = Of(kind,
+                           "INSERT OR REPLACE INTO Outbox_Delivered (fDestination, fKind, fID, "
+                           "fAt) VALUES (?1, ?2, ?3, ?4)");
+  delivered.Bind(3, id);
+  delivered.Bind(4, LocalNowText("%Y-%m-%d %H:%M:%S"));
+  delivered.Step();
 }
 
 void Outbox::SetAside(OutboxKind kind, std::int64_t id, const std::string& reason) {
@@ -95,7 +105,8 @@ std::vector<OutboxRefusal> Outbox::Refusals(OutboxKind kind) {
 
 void Outbox::Restart(Database& local, OutboxKind kind) {
   for (const char* sql : {"UPDATE Outbox_Mark SET fMark = 0 WHERE fKind = ?",
-                          "DELETE FROM Outbox_Refused WHERE fKind = ?"}) {
+                          "DELETE FROM Outbox_Refused WHERE fKind = ?",
+                          "DELETE FROM Outbox_Delivered WHERE fKind = ?"}) {
     Statement restart(local, sql);
     restart.Bind(1, OutboxKindName(kind));
     restart.Step();

@@ -28,8 +28,8 @@ struct OutboxRefusal {
 // The local file's side of every send: for one destination (the setting that names it), how far
 // each kind was confirmed, when, and which items it refused. A mark moves only once the
 // destination confirmed everything up to it, so everything above it waits; a destination not
-// sent to yet has every mark at 0. The marks are the file's tables Outbox_Mark and
-// Outbox_Refused, which its shape holds (UpgradeLocalFile); making an outbox writes nothing.
+// sent to yet has every mark at 0. The marks are the file's tables Outbox_Mark, Outbox_Refused and
+// Outbox_Delivered, which its shape holds (UpgradeLocalFile); making an outbox writes nothing.
 //
 // Every call is one or two statements on the caller's connection, inside the caller's transaction
 // when there is one; one thread at a time. Each throws DatabaseError.
@@ -47,6 +47,9 @@ class Outbox {
   // above it, so that those items are tried again.
   void Rewind(OutboxKind kind, std::int64_t to);
 
+  // Keeps when the destination acknowledged the item (now), for a kind whose items are shown one
+  // by one; the mark is confirmed by the caller.
+  void Delivered(OutboxKind kind, std::int64_t id);
   // Keeps an item the destination refused, with its words; the mark is confirmed by the caller.
   void SetAside(OutboxKind kind, std::int64_t id, const std::string& reason);
   // Forgets that the destination refused the item: it took it after all.

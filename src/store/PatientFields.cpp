@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/DeliveryDirectory.h"
 #include "store/DisplayTexts.h"
 #include "store/Sqlite.h"
 
@@ -22,6 +23,7 @@ const std::vector<FieldDef>& PatientFields() {
 std::vector<FieldDef> ResultCalculatedFields() {
   std::vector<FieldDef> fields = DisplayFields();
   fields.insert(fields.end(), PatientFields().begin(), PatientFields().end());
+  fields.push_back(DeliveryField());
   return fields;
 }
 

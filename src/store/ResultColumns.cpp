@@ -42,4 +42,10 @@ std::vector<GridColumn> ResultColumns::WithPatients(std::vector<GridColumn> colu
   return columns;
 }
 
+std::vector<GridColumn> ResultColumns::WithDelivery(std::vector<GridColumn> columns,
+                                                    const UserTexts& texts) {
+  columns.push_back({"Delivery", texts.LangText("Sent to the EHR"), 150, false, true});
+  return columns;
+}
+
 }  // namespace tessel

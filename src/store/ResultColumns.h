@@ -35,6 +35,9 @@ class ResultColumns {
   // row without a patient. An export's columns.
   static std::vector<GridColumn> WithPatients(std::vector<GridColumn> columns,
                                               const UserTexts& texts);
+  // The columns with, at the end, whether each row reached the EHR ("Delivery").
+  static std::vector<GridColumn> WithDelivery(std::vector<GridColumn> columns,
+                                              const UserTexts& texts);
 };
 
 }  // namespace tessel

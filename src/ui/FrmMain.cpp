@@ -149,12 +149,17 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
                                         option_.ClinicService, static_cast<ClinicWatcher&>(*this));
   }
   if (!option_.Hl7.Host.empty()) {
+    // Each row says how it stands with the EHR, read again whenever the link's state changes.
+    dm_.ShowDeliveries(Hl7Outbox::Destination(option_.Hl7.Host, option_.Hl7.Port));
     ehr_ = std::make_unique<Hl7Link>(paths_.DatabaseFile(), option_.DatabasePassword, option_.Hl7,
                                      ThisActor().user, [this](const EhrState& state) {
                                        QMetaObject::invokeMethod(
                                            this, [this, state] { ShowEhrState(state); },
                                            Qt::QueuedConnection);
                                      });
+    bool assigned = false;
+    boxes_.Reported([&] { assigned = dm_.HasAssignedRows(); });
+    SetGridColumns(assigned);
   }
 }
 
@@ -612,6 +617,7 @@ void TFrmMain::ShowEhrState(const EhrState& state) {
   lblEhr_->setToolTip(state.reason.empty() ? said
                                            : said + QLatin1Char('\n') + ToQString(state.reason));
   lblEhr_->setAccessibleDescription(ToQString(state.reason));
+  boxes_.Reported([this] { dm_.DeliveriesChanged(); });
 }
 
 void TFrmMain::RowsStored() {
@@ -741,7 +747,13 @@ void TFrmMain::ShowPatientColumns() {
   bool assigned = false;
   boxes_.Reported([&] { assigned = dm_.HasAssignedRows(); });
   if (!assigned || model_.ColumnOf("Patient") >= 0) return;
-  const auto columns = ResultColumns::WithPatients(ResultColumns::Make(texts_), texts_);
+  SetGridColumns(true);
+}
+
+void TFrmMain::SetGridColumns(bool patients) {
+  auto columns = ResultColumns::Make(texts_);
+  if (patients) columns = ResultColumns::WithPatients(std::move(columns), texts_);
+  if (ehr_) columns = ResultColumns::WithDelivery(std::move(columns), texts_);
   for (auto [model, grid, fitter] : {std::tuple{&model_, gridDataList_, gridFitter_},
                                      std::tuple{&historyModel_, dbGridEh1_, historyFitter_}}) {
     // The fitter measures again at the model's reset, by the new designed widths.

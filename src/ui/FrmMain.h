@@ -7,6 +7,7 @@
 #include "clinic/ClinicStation.h"
 #include "download/DownloadStation.h"
 #include "ehr/Hl7Link.h"
+#include "ehr/Hl7Outbox.h"
 #include "export/Exporter.h"
 #include "meter/HBMeter.h"
 #include "platform/UdevMonitor.h"
@@ -125,6 +126,9 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   QTableView& ShownGrid();
   // The patient's columns, in both grids, once any result has a patient.
   void ShowPatientColumns();
+  // Both grids' columns: the results', their patients' when patients, and how each row stands
+  // with the EHR when a receiver is named.
+  void SetGridColumns(bool patients);
   // The patients that results have. Throws DatabaseError.
   std::vector<Patient> AssignedPatients();
   // The patients whom the clinic's rows have, as far as this workstation's register has taken

@@ -42,6 +42,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -303,7 +304,7 @@ TEST_F(FrmMainTest, AnEhrThatIsAwayIsSaidInItsPanelAndGetsEveryResultOnceItIsBac
   test::WriteFile(dir.Path() / "APP.INI", "[COMM]\nPort=5\n[HL7]\nHost=127.0.0.1\nPort=" +
                                               std::to_string(port) + "\nAckTimeoutSeconds=5\n");
   Open([](Database& db) {
-    for (const char* line : {"CHOL: 187 mg/dL", "CHOL: 5.17 mmol/L"}) {
+    for (const char* line : {"CHOL: 187 mg/dL", "CHOL: 5.17 mmol/L", "CHOL: 201 mg/dL"}) {
       Statement row(db,
                     "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fTime_String, fCHOL_s) "
                     "VALUES (-1000, 'LP-1', '2026-11-20 08:05:00.000', '08:05', ?)");
@@ -324,11 +325,28 @@ TEST_F(FrmMainTest, AnEhrThatIsAwayIsSaidInItsPanelAndGetsEveryResultOnceItIsBac
       << "the reason, for the administrator";
   EXPECT_TRUE(window->statusBar()->isAncestorOf(ehr));
   EXPECT_LE(ehr->fontMetrics().horizontalAdvance(ehr->text()), ehr->contentsRect().width());
+  // Each row says how it stands, in the user's language.
+  const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
+  ASSERT_GE(delivery, 0);
+  EXPECT_EQ(grid->model()->headerData(delivery, Qt::Horizontal).toString(), "Sent to the EHR");
+  const auto states = [&] {
+    std::vector<std::string> said;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      said.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
+    std::sort(said.begin(), said.end());
+    return said;
+  };
+  EXPECT_EQ(states(), (std::vector<std::string>{"Waiting", "Waiting", "Waiting for a patient"}));
 
   test::Receiver receiver(dir.Path() / "ehr", {}, port);
   ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered"; }, 20000))
       << ehr->text().toStdString();
   EXPECT_EQ(receiver.Log().size(), 2u);
+  const std::string at = QTime::currentTime().toString("HH:mm").toStdString().substr(0, 2);
+  ASSERT_TRUE(RunUntil([&] { return states().front().rfind("Delivered " + at, 0) == 0; }))
+      << states().front();
+  EXPECT_EQ(states()[1].rfind("Delivered ", 0), 0u);
+  EXPECT_EQ(states()[2], "Waiting for a patient");
   EXPECT_TRUE(Boxes().empty()) << "a receiver away is no reason for a box";
 }
 
