@@ -874,10 +874,6 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <translation>Wartet auf einen Patienten</translation>
     </message>
     <message>
-        <source>Refused: %1</source>
-        <translation>Abgelehnt: %1</translation>
-    </message>
-    <message>
         <source>Waiting</source>
         <translation>Wartet</translation>
     </message>
@@ -888,6 +884,10 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
     <message>
         <source>Sent to the EHR</source>
         <translation>An die Patientenakte</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>Abgelehnt</translation>
     </message>
 </context>
 </TS>

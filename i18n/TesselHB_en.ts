@@ -869,10 +869,6 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Refused: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Waiting</source>
         <translation type="unfinished"></translation>
     </message>
@@ -882,6 +878,10 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
     </message>
     <message>
         <source>Sent to the EHR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

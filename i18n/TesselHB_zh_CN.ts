@@ -874,10 +874,6 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <translation>等待指定患者</translation>
     </message>
     <message>
-        <source>Refused: %1</source>
-        <translation>被拒绝：%1</translation>
-    </message>
-    <message>
         <source>Waiting</source>
         <translation>等待发送</translation>
     </message>
@@ -888,6 +884,10 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
     <message>
         <source>Sent to the EHR</source>
         <translation>发送至电子病历</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>被拒绝</translation>
     </message>
 </context>
 </TS>

@@ -7,9 +7,10 @@
 
 namespace tessel {
 
-const FieldDef& DeliveryField() {
-  static const FieldDef field{"Delivery", FieldType::Text, 255};
-  return field;
+const std::vector<FieldDef>& DeliveryFields() {
+  static const std::vector<FieldDef> fields = {{"Delivery", FieldType::Text, 50},
+                                               {"DeliveryNote", FieldType::Text, 255}};
+  return fields;
 }
 
 void DeliveryDirectory::Attach(Database* db, std::string destination) {
@@ -52,7 +53,8 @@ void DeliveryDirectory::Fill(std::int64_t row, bool hasPatient, std::vector<Fiel
   if (found == rows_.end()) return;
   const Newest& newest = found->second;
   if (!newest.refused.empty()) {
-    fields[at] = WithArguments(texts.LangText("Refused: %1"), {newest.refused});
+    fields[at] = texts.LangText("Refused");
+    fields[at + 1] = newest.refused;
   } else if (newest.seq > mark_) {
     fields[at] = texts.LangText("Waiting");
   } else {

@@ -13,8 +13,9 @@ namespace tessel {
 class Database;
 class UserTexts;
 
-// The calculated field that tells whether a result row reached the EHR: "Delivery".
-const FieldDef& DeliveryField();
+// The calculated fields that tell whether a result row reached the EHR: "Delivery", and
+// "DeliveryNote", the receiver's words when it refused the row.
+const std::vector<FieldDef>& DeliveryFields();
 
 // Fills the Delivery field of result rows for one destination of the EHR, read whole the first
 // time it is asked after Attach or Forget: each row's newest revision (ResultRevisions) and
@@ -29,9 +30,9 @@ class DeliveryDirectory {
   void Attach(Database* db, std::string destination);
   // Reads again when next asked: something was delivered, refused or given a patient.
   void Forget() { loaded_ = false; }
-  // Sets fields[at] for the row numbered row, which has a patient or not, in the user's language:
-  // "Delivered HH:MM" (the date when not today), "Waiting", "Waiting for a patient" or
-  // "Refused: <the receiver's words>". Throws DatabaseError.
+  // Sets the delivery fields from fields[at] on for the row numbered row, which has a patient or
+  // not, in the user's language: "Delivered HH:MM" (the date when not today), "Waiting", "Waiting
+  // for a patient" or "Refused", with the receiver's words as the note. Throws DatabaseError.
   void Fill(std::int64_t row, bool hasPatient, std::vector<FieldValue>& fields, std::size_t at,
             const UserTexts& texts) const;
 

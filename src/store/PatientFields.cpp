@@ -23,7 +23,7 @@ const std::vector<FieldDef>& PatientFields() {
 std::vector<FieldDef> ResultCalculatedFields() {
   std::vector<FieldDef> fields = DisplayFields();
   fields.insert(fields.end(), PatientFields().begin(), PatientFields().end());
-  fields.push_back(DeliveryField());
+  fields.insert(fields.end(), DeliveryFields().begin(), DeliveryFields().end());
   return fields;
 }
 

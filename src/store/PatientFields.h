@@ -21,7 +21,7 @@ const std::vector<FieldDef>& PatientFields();
 // Sets the patient fields from fields[first] on to the patient's.
 void FillPatientFields(const Patient& patient, std::vector<FieldValue>& fields, std::size_t first);
 // The calculated fields of a result row: its display texts (DisplayFields), then its patient's,
-// then whether it reached the EHR (DeliveryField).
+// then whether it reached the EHR (DeliveryFields).
 std::vector<FieldDef> ResultCalculatedFields();
 
 // Fills the patient fields of result rows from the register, read whole the first time it is

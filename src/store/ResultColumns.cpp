@@ -44,7 +44,8 @@ std::vector<GridColumn> ResultColumns::WithPatients(std::vector<GridColumn> colu
 
 std::vector<GridColumn> ResultColumns::WithDelivery(std::vector<GridColumn> columns,
                                                     const UserTexts& texts) {
-  columns.push_back({"Delivery", texts.LangText("Sent to the EHR"), 150, false, true});
+  columns.push_back(
+      {"Delivery", texts.LangText("Sent to the EHR"), 150, false, true, "DeliveryNote"});
   return columns;
 }
 

@@ -18,6 +18,7 @@ struct GridColumn {
   int width;          // 0: the grid's default
   bool centred;
   bool visible;
+  std::string tipField = {};  // the field whose text is the cell's tooltip, when there is one
 };
 
 // The result grid's columns, as designed. The history grid shows the same, and the CSV export

@@ -27,12 +27,16 @@ void ResultGridModel::SetColumns(const std::vector<Column>& columns) {
 void ResultGridModel::Choose(const std::vector<Column>& columns) {
   columns_.clear();
   fields_.clear();
+  tipFields_.clear();
   cholColumn_ = -1;
   for (std::size_t designed = 0; designed < columns.size(); ++designed) {
     if (!columns[designed].visible) continue;
     if (designed == kCholColumn) cholColumn_ = static_cast<int>(columns_.size());
     columns_.push_back(columns[designed]);
     fields_.push_back(results_.CheckedIndex(columns[designed].field));
+    tipFields_.push_back(columns[designed].tipField.empty()
+                             ? -1
+                             : results_.CheckedIndex(columns[designed].tipField));
   }
 }
 
@@ -70,6 +74,11 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       if (index.column() == cholColumn_ && CholIsEmpty(row)) return QColor(Qt::white);
       return {};
+    case Qt::ToolTipRole: {
+      if (tipFields_[column] < 0) return {};
+      const std::string tip = results_.DisplayText(row, tipFields_[column]);
+      return tip.empty() ? QVariant() : QVariant(ToQString(tip));
+    }
     default:
       return {};
   }

@@ -51,9 +51,10 @@ class ResultGridModel : public QAbstractTableModel, public ResultSetObserver {
 
   GridRows& results_;
   std::vector<Column> columns_;
-  std::vector<int> fields_;  // the rows' field of each column
-  int cholColumn_ = -1;      // the designed column 4 among those shown
-  int cholValue_;            // -1: no colouring rule
+  std::vector<int> fields_;     // the rows' field of each column
+  std::vector<int> tipFields_;  // the field of each column's tooltip, -1 for none
+  int cholColumn_ = -1;         // the designed column 4 among those shown
+  int cholValue_;               // -1: no colouring rule
   std::vector<QString> headerTips_;
   int rows_ = 0;  // the rows this model has announced
 };

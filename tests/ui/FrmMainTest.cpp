@@ -338,15 +338,24 @@ TEST_F(FrmMainTest, AnEhrThatIsAwayIsSaidInItsPanelAndGetsEveryResultOnceItIsBac
   };
   EXPECT_EQ(states(), (std::vector<std::string>{"Waiting", "Waiting", "Waiting for a patient"}));
 
-  test::Receiver receiver(dir.Path() / "ehr", {}, port);
-  ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered"; }, 20000))
+  // Back, it takes the first and refuses the second for its content.
+  test::Receiver receiver(dir.Path() / "ehr", {"--answers", "AA,AE"}, port);
+  ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered; 1 refused"; }, 20000))
       << ehr->text().toStdString();
   EXPECT_EQ(receiver.Log().size(), 2u);
   const std::string at = QTime::currentTime().toString("HH:mm").toStdString().substr(0, 2);
   ASSERT_TRUE(RunUntil([&] { return states().front().rfind("Delivered " + at, 0) == 0; }))
       << states().front();
-  EXPECT_EQ(states()[1].rfind("Delivered ", 0), 0u);
+  EXPECT_EQ(states()[1], "Refused");
   EXPECT_EQ(states()[2], "Waiting for a patient");
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    const QModelIndex cell = grid->model()->index(row, delivery);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(),
+              cell.data().toString() == "Refused"
+                  ? "AE: Application internal error; PID-3 is not known here"
+                  : "")
+        << "the receiver's words are the refused row's tooltip";
+  }
   EXPECT_TRUE(Boxes().empty()) << "a receiver away is no reason for a box";
 }
 
