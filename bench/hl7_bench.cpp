@@ -5,7 +5,8 @@
 //   hl7_bench HOST PORT CA_FILE [ROWS]
 //
 // The receiver listens at HOST:PORT with a certificate CA_FILE's authority signed for HOST, such
-// as tests/ehr/node_receiver.js (README.md of this folder says how to start one).
+// as tests/ehr/node_receiver.js (docs/developer.md, "Running the benchmarks", says how to start
+// one).
 
 #include <algorithm>
 #include <chrono>
