@@ -18,24 +18,10 @@ ClinicLink::ClinicLink(std::string localPath, std::string key, std::string setti
     : localPath_(std::move(localPath)),
       key_(std::move(key)),
       setting_(std::move(setting)),
-      tell_(std::move(tell)),
       took_(std::move(took)),
-      timing_(timing) {
-  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-}
-
-ClinicLink::~ClinicLink() {
-  thread_.request_stop();
-  // The store's connection sees the descriptor readable and gives up its wait.
-  cancel_.Signal();
-  thread_.join();
-}
-
-void ClinicLink::Tell(const ClinicState& state) {
-  if (toldOnce_ && state == told_) return;
-  told_ = state;
-  toldOnce_ = true;
-  tell_(state);
+      timing_(timing),
+      tell_(std::move(tell)) {
+  worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
 void ClinicLink::Run(std::stop_token stop) {
@@ -60,23 +46,25 @@ void ClinicLink::Run(std::stop_token stop) {
                                                refused.front().reason);
       };
       try {
-        if (!clinic) clinic.emplace(ClinicConninfo(setting_), timing_.retry.answer, cancel_.Fd());
+        if (!clinic)
+          clinic.emplace(ClinicConninfo(setting_), timing_.retry.answer, worker_.CancelFd());
         if (waiting > 0) {
           const auto [refused, why] = refusals();
-          Tell({ClinicState::Kind::Sending, waiting, {}, why, refused, {}, told_.conflicts});
+          tell_(
+              {ClinicState::Kind::Sending, waiting, {}, why, refused, {}, tell_.Told().conflicts});
         }
         // Sent even when nothing waits: it takes the patients other workstations added.
         const ClinicSent sent = outbox->Send(*clinic);
         if (sent.taken.patients > 0 && took_) took_(sent.taken.shown > 0);
         waiting = outbox->Waiting();
         const auto [refused, why] = refusals();
-        Tell({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
-              waiting,
-              {},
-              why,
-              refused,
-              sent.notice,
-              outbox->PatientConflicts()});
+        tell_({waiting == 0 ? ClinicState::Kind::Connected : ClinicState::Kind::Sending,
+               waiting,
+               {},
+               why,
+               refused,
+               sent.notice,
+               outbox->PatientConflicts()});
         lostSince.clear();
         backoff.Succeeded();
       } catch (const ClinicError& error) {
@@ -87,21 +75,21 @@ void ClinicLink::Run(std::stop_token stop) {
         const std::int64_t refused = refusals().first;
         if (error.GetCause() == ClinicError::Cause::Unreachable) {
           if (lostSince.empty()) lostSince = LocalNowText("%H:%M");
-          Tell({ClinicState::Kind::Unreachable,
-                waiting,
-                lostSince,
-                error.what(),
-                refused,
-                {},
-                told_.conflicts});
+          tell_({ClinicState::Kind::Unreachable,
+                 waiting,
+                 lostSince,
+                 error.what(),
+                 refused,
+                 {},
+                 tell_.Told().conflicts});
         } else {
-          Tell({ClinicState::Kind::Refused,
-                waiting,
-                {},
-                error.what(),
-                refused,
-                {},
-                told_.conflicts});
+          tell_({ClinicState::Kind::Refused,
+                 waiting,
+                 {},
+                 error.what(),
+                 refused,
+                 {},
+                 tell_.Told().conflicts});
         }
         next = backoff.Failed();
       }
@@ -109,18 +97,18 @@ void ClinicLink::Run(std::stop_token stop) {
       // The local file is busy or away for a moment: it is opened afresh at the next try.
       outbox.reset();
       local.reset();
-      Tell({ClinicState::Kind::Refused,
-            told_.waiting,
-            {},
-            error.what(),
-            told_.refused,
-            {},
-            told_.conflicts});
+      tell_({ClinicState::Kind::Refused,
+             tell_.Told().waiting,
+             {},
+             error.what(),
+             tell_.Told().refused,
+             {},
+             tell_.Told().conflicts});
       next = backoff.Failed();
     }
     // A transfer stores its records one at a time: one send takes those of a moment together,
     // instead of one send, with its writes to the local file, for each record.
-    if (wakeup_.Pause(stop, next, timing_.gather)) break;
+    if (worker_.Pause(stop, next, timing_.gather)) break;
   }
 }
 

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "shell/Backoff.h"
-#include "shell/EventFd.h"
-#include "shell/Wakeup.h"
+#include "shell/WorkerThread.h"
 
 namespace tessel {
 
@@ -61,30 +59,24 @@ class ClinicLink {
                    Timing()) {}
   // Stops the thread, cutting a wait for the store short, and joins it. Rows not yet confirmed
   // wait in the local file for the next link.
-  ~ClinicLink();
+  ~ClinicLink() = default;
   ClinicLink(const ClinicLink&) = delete;
   ClinicLink& operator=(const ClinicLink&) = delete;
 
   // Rows were stored: the link looks instead of at its next look, once the rows stored within
   // Timing::gather of them can go with them. Any thread.
-  void Wake() { wakeup_.Wake(); }
+  void Wake() { worker_.Wake(); }
 
  private:
   void Run(std::stop_token stop);
-  void Tell(const ClinicState& state);
 
   const std::string localPath_;
   const std::string key_;
   const std::string setting_;
-  const std::function<void(const ClinicState&)> tell_;
   const std::function<void(bool shown)> took_;
   const Timing timing_;
-  ClinicState told_;
-  bool toldOnce_ = false;
-
-  Wakeup wakeup_;
-  const EventFd cancel_;  // readable once the link stops
-  std::jthread thread_;   // last: it starts after the members it uses and stops before them
+  StateTeller<ClinicState> tell_;  // the link's thread's
+  WorkerThread worker_;            // last: it starts after the members it uses, stops before them
 };
 
 }  // namespace tessel

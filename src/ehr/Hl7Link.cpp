@@ -15,23 +15,9 @@ Hl7Link::Hl7Link(std::string localPath, std::string key, THl7Option setting,
       key_(std::move(key)),
       setting_(std::move(setting)),
       operator_(std::move(operatorName)),
-      tell_(std::move(tell)),
-      timing_(timing) {
-  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-}
-
-Hl7Link::~Hl7Link() {
-  thread_.request_stop();
-  // The receiver's connection sees the descriptor readable and gives up its wait.
-  cancel_.Signal();
-  thread_.join();
-}
-
-void Hl7Link::Tell(const EhrState& state) {
-  if (toldOnce_ && state == told_) return;
-  told_ = state;
-  toldOnce_ = true;
-  tell_(state);
+      timing_(timing),
+      tell_(std::move(tell)) {
+  worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
 void Hl7Link::Run(std::stop_token stop) {
@@ -47,7 +33,7 @@ void Hl7Link::Run(std::stop_token stop) {
         const Hl7Endpoint endpoint = Hl7EndpointOf(setting_);
         local.emplace(localPath_, key_);
         outbox.emplace(*local, endpoint, Hl7PartiesOf(setting_), operator_);
-        link.emplace(endpoint, cancel_.Fd());
+        link.emplace(endpoint, worker_.CancelFd());
       }
       // What the window is told: the outbox's counts with the kind and reason given.
       const auto state = [&](EhrState::Kind kind, std::string reason) {
@@ -67,13 +53,13 @@ void Hl7Link::Run(std::stop_token stop) {
       };
       try {
         if (outbox->Waiting() > 0) {
-          Tell(state(EhrState::Kind::Sending, {}));
+          tell_(state(EhrState::Kind::Sending, {}));
           outbox->Send(*link);
           // An idle connection is closed by many receivers: each round takes a new one.
           link->Drop();
         }
-        Tell(state(outbox->Waiting() == 0 ? EhrState::Kind::Delivered : EhrState::Kind::Sending,
-                   {}));
+        tell_(state(outbox->Waiting() == 0 ? EhrState::Kind::Delivered : EhrState::Kind::Sending,
+                    {}));
         lostSince.clear();
         backoff.Succeeded();
       } catch (const EhrError& error) {
@@ -81,15 +67,15 @@ void Hl7Link::Run(std::stop_token stop) {
         if (stop.stop_requested()) break;
         if (error.GetCause() == EhrError::Cause::Unreachable) {
           if (lostSince.empty()) lostSince = LocalNowText("%H:%M");
-          Tell(state(EhrState::Kind::Unreachable, error.what()));
+          tell_(state(EhrState::Kind::Unreachable, error.what()));
         } else {
-          Tell(state(EhrState::Kind::Refused, error.what()));
+          tell_(state(EhrState::Kind::Refused, error.what()));
         }
         next = backoff.Failed();
       }
     } catch (const EhrError& error) {
       // A setting out of range: said, and read again at the next try of a new link.
-      Tell({EhrState::Kind::Refused, 0, {}, {}, error.what(), 0, {}});
+      tell_({EhrState::Kind::Refused, 0, {}, {}, error.what(), 0, {}});
       next = backoff.Failed();
     } catch (const std::exception& error) {
       // The local file is busy or away for a moment, or the link met what it cannot handle: said,
@@ -97,13 +83,13 @@ void Hl7Link::Run(std::stop_token stop) {
       link.reset();
       outbox.reset();
       local.reset();
-      EhrState said = told_;
+      EhrState said = tell_.Told();
       said.kind = EhrState::Kind::Refused;
       said.reason = error.what();
-      Tell(said);
+      tell_(said);
       next = backoff.Failed();
     }
-    if (wakeup_.Pause(stop, next, timing_.gather)) break;
+    if (worker_.Pause(stop, next, timing_.gather)) break;
   }
 }
 

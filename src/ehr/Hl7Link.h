@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "shell/Backoff.h"
-#include "shell/EventFd.h"
 #include "shell/Settings.h"
-#include "shell/Wakeup.h"
+#include "shell/WorkerThread.h"
 
 namespace tessel {
 
@@ -58,29 +56,23 @@ class Hl7Link {
           std::function<void(const EhrState&)> tell, Timing timing = Timing());
   // Stops the thread, cutting a wait for the receiver short, and joins it. What was not
   // acknowledged waits in the local file for the next link.
-  ~Hl7Link();
+  ~Hl7Link() = default;
   Hl7Link(const Hl7Link&) = delete;
   Hl7Link& operator=(const Hl7Link&) = delete;
 
   // Results were stored or given a patient: the link looks now. Any thread.
-  void Wake() { wakeup_.Wake(); }
+  void Wake() { worker_.Wake(); }
 
  private:
   void Run(std::stop_token stop);
-  void Tell(const EhrState& state);
 
   const std::string localPath_;
   const std::string key_;
   const THl7Option setting_;
   const std::string operator_;
-  const std::function<void(const EhrState&)> tell_;
   const Timing timing_;
-  EhrState told_;
-  bool toldOnce_ = false;
-
-  Wakeup wakeup_;
-  const EventFd cancel_;  // readable once the link stops
-  std::jthread thread_;   // last: it starts after the members it uses and stops before them
+  StateTeller<EhrState> tell_;  // the link's thread's
+  WorkerThread worker_;         // last: it starts after the members it uses, stops before them
 };
 
 }  // namespace tessel
