@@ -889,5 +889,45 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <source>Refused</source>
         <translation>Abgelehnt</translation>
     </message>
+    <message>
+        <source>Set aside</source>
+        <translation>Zurückgestellt</translation>
+    </message>
+    <message>
+        <source>Refused by the EHR</source>
+        <translation>Von der Patientenakte abgelehnt</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>The EHR&apos;s words</source>
+        <translation>Worte der Patientenakte</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Erneut senden</translation>
+    </message>
+    <message>
+        <source>Set aside for good</source>
+        <translation>Endgültig zurückstellen</translation>
+    </message>
+    <message>
+        <source>The message %1 is sent again; the EHR&apos;s answer shows here.</source>
+        <translation>Die Nachricht %1 wird erneut gesendet; die Antwort der Patientenakte erscheint hier.</translation>
+    </message>
+    <message>
+        <source>The message %1 is set aside for good; the audit keeps who did it.</source>
+        <translation>Die Nachricht %1 ist endgültig zurückgestellt; das Protokoll hält fest, wer das getan hat.</translation>
+    </message>
+    <message>
+        <source>The EHR has refused nothing.</source>
+        <translation>Die Patientenakte hat nichts abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Refused by the &amp;EHR...</source>
+        <translation>Von der Patientenakte a&amp;bgelehnt...</translation>
+    </message>
 </context>
 </TS>

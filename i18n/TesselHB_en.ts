@@ -884,5 +884,45 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>Refused</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Set aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused by the EHR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The EHR&apos;s words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set aside for good</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message %1 is sent again; the EHR&apos;s answer shows here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The message %1 is set aside for good; the audit keeps who did it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The EHR has refused nothing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused by the &amp;EHR...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

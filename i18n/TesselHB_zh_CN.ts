@@ -889,5 +889,45 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>Refused</source>
         <translation>被拒绝</translation>
     </message>
+    <message>
+        <source>Set aside</source>
+        <translation>已搁置</translation>
+    </message>
+    <message>
+        <source>Refused by the EHR</source>
+        <translation>被电子病历拒绝</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>The EHR&apos;s words</source>
+        <translation>电子病历的说明</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>重新发送</translation>
+    </message>
+    <message>
+        <source>Set aside for good</source>
+        <translation>永久搁置</translation>
+    </message>
+    <message>
+        <source>The message %1 is sent again; the EHR&apos;s answer shows here.</source>
+        <translation>消息 %1 已重新发送；电子病历的答复将显示在此处。</translation>
+    </message>
+    <message>
+        <source>The message %1 is set aside for good; the audit keeps who did it.</source>
+        <translation>消息 %1 已永久搁置；审计记录了操作者。</translation>
+    </message>
+    <message>
+        <source>The EHR has refused nothing.</source>
+        <translation>电子病历没有拒绝任何消息。</translation>
+    </message>
+    <message>
+        <source>Refused by the &amp;EHR...</source>
+        <translation>被电子病历拒绝(&amp;E)...</translation>
+    </message>
 </context>
 </TS>

@@ -20,6 +20,14 @@ Hl7Link::Hl7Link(std::string localPath, std::string key, THl7Option setting,
   worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
+void Hl7Link::Retry(std::int64_t seq) {
+  {
+    std::lock_guard lock(mutex_);
+    retries_.push_back(seq);
+  }
+  worker_.Wake();
+}
+
 void Hl7Link::Run(std::stop_token stop) {
   std::optional<Database> local;
   std::optional<Hl7Outbox> outbox;
@@ -52,6 +60,29 @@ void Hl7Link::Run(std::stop_token stop) {
         return said;
       };
       try {
+        std::vector<std::int64_t> retries;
+        {
+          std::lock_guard lock(mutex_);
+          retries.swap(retries_);
+        }
+        // What became of a message sent again is said once, in the state's reason.
+        std::string retried;
+        for (std::size_t i = 0; i < retries.size(); ++i) {
+          try {
+            outbox->Retry(retries[i], *link);
+            retried = "The EHR took the message " + std::to_string(retries[i]) + ".";
+          } catch (const EhrError& error) {
+            if (error.GetCause() == EhrError::Cause::Unreachable) {
+              // Sent again once the receiver answers.
+              std::lock_guard lock(mutex_);
+              retries_.insert(retries_.begin(), retries.begin() + static_cast<std::ptrdiff_t>(i),
+                              retries.end());
+              throw;
+            }
+            retried = error.what();
+          }
+        }
+        if (!retries.empty()) link->Drop();
         if (outbox->Waiting() > 0) {
           tell_(state(EhrState::Kind::Sending, {}));
           outbox->Send(*link);
@@ -59,7 +90,7 @@ void Hl7Link::Run(std::stop_token stop) {
           link->Drop();
         }
         tell_(state(outbox->Waiting() == 0 ? EhrState::Kind::Delivered : EhrState::Kind::Sending,
-                    {}));
+                    retried));
         lostSince.clear();
         backoff.Succeeded();
       } catch (const EhrError& error) {

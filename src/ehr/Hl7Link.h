@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "shell/Backoff.h"
 #include "shell/Settings.h"
@@ -62,6 +64,9 @@ class Hl7Link {
 
   // Results were stored or given a patient: the link looks now. Any thread.
   void Wake() { worker_.Wake(); }
+  // The user asks for a refused message to be sent again: the link sends it at its next look,
+  // before what waits (Hl7Outbox::Retry), and tells how it went in its state's reason. Any thread.
+  void Retry(std::int64_t seq);
 
  private:
   void Run(std::stop_token stop);
@@ -71,8 +76,10 @@ class Hl7Link {
   const THl7Option setting_;
   const std::string operator_;
   const Timing timing_;
-  StateTeller<EhrState> tell_;  // the link's thread's
-  WorkerThread worker_;         // last: it starts after the members it uses, stops before them
+  std::mutex mutex_;                   // guards retries_
+  std::vector<std::int64_t> retries_;  // asked for, not yet sent
+  StateTeller<EhrState> tell_;         // the link's thread's
+  WorkerThread worker_;  // last: it starts after the members it uses, stops before them
 };
 
 }  // namespace tessel

@@ -4,6 +4,7 @@
 
 #include "ehr/EhrError.h"
 #include "ehr/Hl7Ack.h"
+#include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -33,6 +34,29 @@ std::int64_t Hl7Outbox::Waiting() {
 
 std::vector<OutboxRefusal> Hl7Outbox::Refusals() {
   return marks_.Refusals(OutboxKind::EhrResults);
+}
+
+std::vector<Hl7Refusal> Hl7Outbox::RefusedMessages() {
+  std::vector<Hl7Refusal> refused;
+  PatientRegister patients(local_);
+  for (const OutboxRefusal& refusal : Refusals()) {
+    Hl7Refusal said{refusal.id, 0, {}, refusal.reason};
+    const std::vector<ResultRevision> one = revisions_.After(refusal.id - 1, 1);
+    if (!one.empty() && one.front().seq == refusal.id) {
+      said.row = one.front().row;
+      if (const std::optional<Patient> patient = patients.ById(one.front().patient))
+        said.patient = patient->NameAndIdentifier();
+    }
+    refused.push_back(std::move(said));
+  }
+  return refused;
+}
+
+bool Hl7Outbox::Dismiss(std::int64_t seq, const Actor& actor) {
+  Transaction transaction(local_);
+  if (!marks_.Dismiss(OutboxKind::EhrResults, seq, actor)) return false;
+  transaction.Commit();
+  return true;
 }
 
 std::string Hl7Outbox::OldestWaiting() {

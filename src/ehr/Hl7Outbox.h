@@ -6,12 +6,21 @@
 
 #include "ehr/MllpClient.h"
 #include "ehr/OruMessage.h"
+#include "shell/Actor.h"
 #include "store/Outbox.h"
 #include "store/ResultRevisions.h"
 
 namespace tessel {
 
 class Database;
+
+// A message the receiver refused, as the user is shown it.
+struct Hl7Refusal {
+  std::int64_t seq = 0;  // the revision's number, as tesselctl deliver retry takes it
+  std::int64_t row = 0;  // the result's
+  std::string patient;   // the revision's patient, "Anna Schmidt (MRN-0042)", or "" when gone
+  std::string reason;    // in the receiver's words
+};
 
 // What a send did.
 struct Hl7Sent {
@@ -43,6 +52,11 @@ class Hl7Outbox {
   std::int64_t Waiting();
   // The revisions the receiver refused, in their order, with its words. Throws DatabaseError.
   std::vector<OutboxRefusal> Refusals();
+  // The refused messages with their results and patients, in their order. Throws DatabaseError.
+  std::vector<Hl7Refusal> RefusedMessages();
+  // Sets a refused message aside for good, audited with who and when; false when it is not
+  // refused. Throws DatabaseError.
+  bool Dismiss(std::int64_t seq, const Actor& actor);
   // When the oldest revision that waits was made ("YYYY-MM-DD HH:MM"), "" when none waits.
   // Throws DatabaseError.
   std::string OldestWaiting();

@@ -57,6 +57,9 @@ void DeliveryDirectory::Fill(std::int64_t row, bool hasPatient, std::vector<Fiel
     fields[at + 1] = newest.refused;
   } else if (newest.seq > mark_) {
     fields[at] = texts.LangText("Waiting");
+  } else if (newest.deliveredAt.size() < 16) {
+    // Refused, then set aside for good by a user.
+    fields[at] = texts.LangText("Set aside");
   } else {
     const std::string today = LocalNowText("%Y-%m-%d");
     const std::string when = newest.deliveredAt.compare(0, 10, today) == 0

@@ -32,7 +32,8 @@ class DeliveryDirectory {
   void Forget() { loaded_ = false; }
   // Sets the delivery fields from fields[at] on for the row numbered row, which has a patient or
   // not, in the user's language: "Delivered HH:MM" (the date when not today), "Waiting", "Waiting
-  // for a patient" or "Refused", with the receiver's words as the note. Throws DatabaseError.
+  // for a patient", "Refused", with the receiver's words as the note, or "Set aside" (for good,
+  // by a user). Throws DatabaseError.
   void Fill(std::int64_t row, bool hasPatient, std::vector<FieldValue>& fields, std::size_t at,
             const UserTexts& texts) const;
 

@@ -132,10 +132,16 @@ void OneOutbox(Database& db) {
 // Every change of a result's patient, as revisions a receiver of results is sent in order; those
 // the audit kept before are the first, in the audit's order.
 void AddResultRevisions(Database& db) {
-  // When each item was acknowledged, for the items a window shows one by one.
+  // When each item was acknowledged, for the items a window shows one by one; and the refused
+  // items a user set aside for good, who and when.
   db.Execute(
       "CREATE TABLE IF NOT EXISTS Outbox_Delivered (fDestination VARCHAR(255) NOT NULL, fKind "
       "VARCHAR(32) NOT NULL, fID INTEGER NOT NULL, fAt VARCHAR(19) NOT NULL, PRIMARY KEY "
+      "(fDestination, fKind, fID))");
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Outbox_Dismissed (fDestination VARCHAR(255) NOT NULL, fKind "
+      "VARCHAR(32) NOT NULL, fID INTEGER NOT NULL, fReason TEXT NOT NULL, fWhen VARCHAR(19) NOT "
+      "NULL, fUser VARCHAR(64) NOT NULL, fWorkstation VARCHAR(255) NOT NULL, PRIMARY KEY "
       "(fDestination, fKind, fID))");
   Statement made(db,
                  "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Result_Revision'");

@@ -13,7 +13,7 @@ class Database;
 //   5  the clinic store's marks of the patients and assignments sent, versions and conflicts
 //   6  the one outbox: every destination's marks and refusals, those of steps 4 and 5 moved in
 //   7  the revisions of results' patients that receivers of results are sent, from the audit on,
-//      and when a destination acknowledged each
+//      when a destination acknowledged each, and the refusals set aside for good
 // A file made before the steps were numbered reads as 0 and may hold some of them already: every
 // step takes what it finds.
 inline constexpr int kLocalFileShape = 7;

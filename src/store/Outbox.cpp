@@ -93,6 +93,22 @@ void Outbox::TakeBack(OutboxKind kind, std::int64_t id) {
   back.Step();
 }
 
+bool Outbox::Dismiss(OutboxKind kind, std::int64_t id, const Actor& actor) {
+  Statement dismiss = Of(kind,
+                         "INSERT INTO Outbox_Dismissed (fDestination, fKind, fID, fReason, fWhen, "
+                         "fUser, fWorkstation) SELECT fDestination, fKind, fID, fReason, ?4, ?5, "
+                         "?6 FROM Outbox_Refused WHERE fDestination = ?1 AND fKind = ?2 AND "
+                         "fID = ?3");
+  dismiss.Bind(3, id);
+  dismiss.Bind(4, LocalNowText("%Y-%m-%d %H:%M:%S"));
+  dismiss.Bind(5, actor.user);
+  dismiss.Bind(6, actor.workstation);
+  dismiss.Step();
+  if (local_.Changes() == 0) return false;
+  TakeBack(kind, id);
+  return true;
+}
+
 std::vector<OutboxRefusal> Outbox::Refusals(OutboxKind kind) {
   Statement refused = Of(kind,
                          "SELECT fID, fReason FROM Outbox_Refused WHERE fDestination = ?1 AND "

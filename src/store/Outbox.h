@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/Actor.h"
 #include "store/Sqlite.h"
 
 namespace tessel {
@@ -28,8 +29,9 @@ struct OutboxRefusal {
 // The local file's side of every send: for one destination (the setting that names it), how far
 // each kind was confirmed, when, and which items it refused. A mark moves only once the
 // destination confirmed everything up to it, so everything above it waits; a destination not
-// sent to yet has every mark at 0. The marks are the file's tables Outbox_Mark, Outbox_Refused and
-// Outbox_Delivered, which its shape holds (UpgradeLocalFile); making an outbox writes nothing.
+// sent to yet has every mark at 0. The marks are the file's tables Outbox_Mark, Outbox_Refused,
+// Outbox_Delivered and Outbox_Dismissed, which its shape holds (UpgradeLocalFile); making an
+// outbox writes nothing.
 //
 // Every call is one or two statements on the caller's connection, inside the caller's transaction
 // when there is one; one thread at a time. Each throws DatabaseError.
@@ -54,6 +56,10 @@ class Outbox {
   void SetAside(OutboxKind kind, std::int64_t id, const std::string& reason);
   // Forgets that the destination refused the item: it took it after all.
   void TakeBack(OutboxKind kind, std::int64_t id);
+  // Sets a refused item aside for good: no longer among the refusals, kept with the
+  // destination's words and who did it, when; in the caller's transaction. False when the item
+  // is not refused.
+  bool Dismiss(OutboxKind kind, std::int64_t id, const Actor& actor);
   // The refused items of the kind, in their order.
   std::vector<OutboxRefusal> Refusals(OutboxKind kind);
 

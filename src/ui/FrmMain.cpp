@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ehr/Hl7Settings.h"
 #include "export/ExportFileChooser.h"
 #include "export/ExportTexts.h"
 #include "platform/DocumentOpener.h"
@@ -32,6 +33,7 @@
 #include "store/DataModule.h"
 #include "ui/AccessibleToolBar.h"
 #include "ui/ColumnFitter.h"
+#include "ui/EhrRefusalsDialog.h"
 #include "ui/ElidedTextTip.h"
 #include "ui/FrmAbout.h"
 #include "ui/HistoryPage.h"
@@ -242,6 +244,13 @@ void TFrmMain::CreateMenus() {
       ToQString(texts_.LangText("&Remove the Patient from the Result")),
       [this] { patients_.Unassign(ShownRows(), ShownGrid().currentIndex().row()); });
   mnuUnassignPatient_->setObjectName(QStringLiteral("mnuUnassignPatient"));
+  if (!option_.Hl7.Host.empty()) {
+    patients->addSeparator();
+    patients
+        ->addAction(ToQString(texts_.LangText("Refused by the &EHR...")),
+                    [this] { ShowEhrRefusals(); })
+        ->setObjectName(QStringLiteral("mnuEhrRefusals"));
+  }
   QMenu* help = menuBar()->addMenu(ToQString(texts_.LangText("&Help")));
   help->addAction(ToQString(texts_.LangText("Content...")), [this] { OpenUserGuide(); })
       ->setObjectName(QStringLiteral("mniContent"));
@@ -618,6 +627,33 @@ void TFrmMain::ShowEhrState(const EhrState& state) {
                                            : said + QLatin1Char('\n') + ToQString(state.reason));
   lblEhr_->setAccessibleDescription(ToQString(state.reason));
   boxes_.Reported([this] { dm_.DeliveriesChanged(); });
+  // A message sent again from the list leaves it once the EHR takes it.
+  if (refusals_) refusals_->Reload();
+}
+
+void TFrmMain::ShowEhrRefusals() {
+  // The file's side of the receiver, on the GUI thread's own connection: nothing here waits for
+  // the network, the link sends again.
+  const auto outbox = [this] {
+    return Hl7Outbox(dm_.Connection(), Hl7EndpointOf(option_.Hl7), Hl7PartiesOf(option_.Hl7),
+                     ThisActor().user);
+  };
+  EhrRefusalsDialog dialog(
+      texts_,
+      [this, outbox] {
+        std::vector<Hl7Refusal> refused;
+        boxes_.Reported([&] { refused = outbox().RefusedMessages(); });
+        return refused;
+      },
+      [this](std::int64_t seq) { ehr_->Retry(seq); },
+      [this, outbox](std::int64_t seq) {
+        boxes_.Reported([&] { outbox().Dismiss(seq, ThisActor()); });
+        ehr_->Wake();
+      },
+      this);
+  refusals_ = &dialog;
+  dialog.exec();
+  refusals_ = nullptr;
 }
 
 void TFrmMain::RowsStored() {

@@ -27,6 +27,8 @@ class QToolButton;
 
 namespace tessel {
 
+class EhrRefusalsDialog;
+
 class ColumnFitter;
 class PatientChoice;
 
@@ -116,6 +118,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   void ShowClinicState(const ClinicState& state);
   // The state of delivery to the EHR, in the status bar's words. GUI thread.
   void ShowEhrState(const EhrState& state);
+  // The messages the EHR refused, to send again or set aside for good.
+  void ShowEhrRefusals();
   // What the clinic store's workers tell, taken to the GUI thread; nothing comes once the window
   // is gone.
   void StateChanged(const ClinicState& state) override;
@@ -156,8 +160,9 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   bool exiting_ = false;
   bool shown_ = false;
 
-  QLabel* lblClinic_ = nullptr;  // the clinic store's state, when one is named
-  QLabel* lblEhr_ = nullptr;     // delivery to the EHR, when a receiver is named
+  QLabel* lblClinic_ = nullptr;            // the clinic store's state, when one is named
+  QLabel* lblEhr_ = nullptr;               // delivery to the EHR, when a receiver is named
+  EhrRefusalsDialog* refusals_ = nullptr;  // while it is open
   QAction* mniStartCom_ = nullptr;
   QAction* mnuClearData_ = nullptr;
   QAction* mnuExportExcel_ = nullptr;

@@ -56,6 +56,7 @@
 #include "clinic/Postgres.h"
 #include "clinic/ThrowawayStore.h"
 #include "platform/QtTranslator.h"
+#include "shell/Actor.h"
 #include "shell/Settings.h"
 #include "shell/Translation.h"
 #include "store/DataModule.h"
@@ -1519,6 +1520,81 @@ void OnModal(const char* name, std::function<void(QWidget*)> act) {
     QApplication::setActiveWindow(dialog);
     act(dialog);
   });
+}
+
+// The list of what the EHR refused, from the Patients menu: a message sent again leaves it once
+// the EHR takes it; one set aside for good leaves it at once, audited with who did it.
+TEST_F(FrmMainTest, ARefusedMessageIsSentAgainOrSetAsideForGoodFromItsList) {
+  test::Receiver receiver(dir.Path() / "ehr", {"--answers", "AE,AA,AE"});
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[HL7]\nHost=127.0.0.1\nPort=" + std::to_string(receiver.Port()) +
+                      "\nAckTimeoutSeconds=5\n");
+  std::int64_t anna = 0;
+  Open([&](Database& db) {
+    for (int i = 0; i < 2; ++i) {
+      db.Execute(
+          "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fTime_String, fCHOL_s) VALUES "
+          "(-1000, 'LP-1', '2026-11-20 08:05:00.000', '08:05', 'CHOL: 187 mg/dL')");
+    }
+    anna = PatientRegister(db).Add(test::Person("MRN-1", "Anna", "Schmidt"));
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({1}, anna);
+  });
+  auto* ehr = window->findChild<QLabel*>(QStringLiteral("lblEhr"));
+  ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered; 1 refused"; }, 20000))
+      << ehr->text().toStdString();
+
+  const auto refused = [&](QWidget* dialog) {
+    return dialog->findChild<QTableWidget*>(QStringLiteral("lstRefused"));
+  };
+  OnModal("FrmEhrRefusals", [&](QWidget* dialog) {
+    ASSERT_EQ(refused(dialog)->rowCount(), 1);
+    EXPECT_EQ(refused(dialog)->item(0, 1)->text(), "1") << "the result's number";
+    EXPECT_EQ(refused(dialog)->item(0, 2)->text(), "Anna Schmidt (MRN-1)");
+    EXPECT_EQ(refused(dialog)->item(0, 3)->text(),
+              "AE: Application internal error; PID-3 is not known here");
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSendAgain"))->click();
+    EXPECT_TRUE(RunUntil([&] { return refused(dialog)->rowCount() == 0; }, 20000))
+        << "the EHR took it";
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblRefusalsSaid"))->text(),
+              "The EHR has refused nothing.");
+    Key(dialog, Qt::Key_Escape);
+  });
+  window->findChild<QAction*>(QStringLiteral("mnuEhrRefusals"))->trigger();
+  EXPECT_EQ(ehr->text(), "EHR: delivered");
+
+  // Another result, refused: set aside for good.
+  {
+    Database db(folder.DbPath(), folder.kKey);
+    PatientAssignments(db, {"nurse", "desk-1"}).Assign({2}, anna);
+  }
+  dm->PatientsChanged();  // as the window's own assignment tells it
+  ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered; 1 refused"; }, 20000))
+      << ehr->text().toStdString();
+  OnModal("FrmEhrRefusals", [&](QWidget* dialog) {
+    ASSERT_EQ(refused(dialog)->rowCount(), 1);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSetAside"))->click();
+    EXPECT_EQ(refused(dialog)->rowCount(), 0);
+    Key(dialog, Qt::Key_Escape);
+  });
+  window->findChild<QAction*>(QStringLiteral("mnuEhrRefusals"))->trigger();
+  ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered"; }))
+      << ehr->text().toStdString();
+  const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
+  std::vector<std::string> states;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    states.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
+  std::sort(states.begin(), states.end());
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0].rfind("Delivered ", 0), 0u);
+  EXPECT_EQ(states[1], "Set aside");
+  Database db(folder.DbPath(), folder.kKey);
+  Statement audit(db, "SELECT fID, fUser, fReason FROM Outbox_Dismissed");
+  ASSERT_TRUE(audit.Step());
+  EXPECT_EQ(audit.Integer(0), 2);
+  EXPECT_EQ(audit.Text(1), ThisActor().user);
+  EXPECT_EQ(audit.Text(2), "AE: Application internal error; PID-3 is not known here");
+  EXPECT_EQ(receiver.Log().size(), 3u);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // The meter pulled in the middle of its records: a box in the user's language says that the
