@@ -219,6 +219,25 @@ TEST_F(DeliverCommandTest, AMessageTakenButNotAcknowledgedIsSentAgainUnderTheSam
       << "the message whose acknowledgement never came goes again, and only it";
 }
 
+// A receiver that dies in the middle of a frame has nothing of it; once it is back, each result
+// arrives once.
+TEST_F(DeliverCommandTest, AReceiverKilledInTheMiddleOfAFrameGetsEveryResultOnceItIsBack) {
+  ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
+  int port = 0;
+  {
+    test::Receiver dying(dir.Path() / "ehr-dying", {"--die-after-bytes", "100"});
+    port = dying.Port();
+    Aim(port);
+    const Finished cut = Run({"deliver"});
+    EXPECT_EQ(cut.exitCode, 6) << cut.err;
+    EXPECT_EQ(cut.out, "Waiting: 2 messages\n");
+    EXPECT_TRUE(dying.Log().empty());
+  }
+  test::Receiver receiver(dir.Path() / "ehr", {}, port);
+  EXPECT_EQ(Run({"deliver"}).exitCode, 0);
+  EXPECT_EQ(Keys(receiver.Log()), (std::vector<std::string>{"1.1 AA", "2.1 AA"}));
+}
+
 // A change of patient after delivery: the first patient's copy withdrawn, then the new one, in
 // that order.
 TEST_F(DeliverCommandTest, AReassignedResultIsWithdrawnFromTheFirstPatientBeforeItReachesTheNext) {

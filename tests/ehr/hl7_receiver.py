@@ -5,7 +5,7 @@
 # that a test can see what arrived, in which order and how often.
 #
 #   hl7_receiver.py --port-file FILE --store DIR [--port N] [--answers AR,AE,AA...]
-#                   [--wrong-ack | --foreign-ack]
+#                   [--wrong-ack | --foreign-ack] [--die-after-bytes N]
 #
 # The port it listens on (N, or one the system chooses) is written to FILE once it listens. Each message is logged in arrival
 # order to DIR/received.log ("MSH-10 answer") and kept as DIR/<MSH-10>.hl7 the first time its key
@@ -14,7 +14,8 @@
 # CLOSE closes the connection instead of answering; FREEZE keeps the message and answers AA only
 # after --freeze-seconds, long after the sender gave up waiting and sent it again. --wrong-ack answers every message of a connection but its
 # first with the first one's MSA-2, as some receivers do on a kept-open connection; --foreign-ack
-# answers every message with an MSA-2 of no message sent.
+# answers every message with an MSA-2 of no message sent. --die-after-bytes ends the process the
+# moment it has read N bytes of its first connection, in the middle of a frame.
 import argparse
 import asyncio
 import os
@@ -30,6 +31,7 @@ arguments.add_argument("--answers", default="")
 arguments.add_argument("--wrong-ack", action="store_true")
 arguments.add_argument("--foreign-ack", action="store_true")
 arguments.add_argument("--freeze-seconds", type=float, default=10)
+arguments.add_argument("--die-after-bytes", type=int, default=0)
 options = arguments.parse_args()
 answers = [code for code in options.answers.split(",") if code]
 received = 0
@@ -66,6 +68,9 @@ def answer_to(message, connection):
 
 async def take(reader, writer):
     connection = {}
+    if options.die_after_bytes:
+        await reader.readexactly(options.die_after_bytes)
+        os._exit(1)
     try:
         while not writer.is_closing():
             message = await reader.readmessage()
