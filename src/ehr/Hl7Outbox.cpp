@@ -41,10 +41,9 @@ std::vector<Hl7Refusal> Hl7Outbox::RefusedMessages() {
   PatientRegister patients(local_);
   for (const OutboxRefusal& refusal : Refusals()) {
     Hl7Refusal said{refusal.id, 0, {}, refusal.reason};
-    const std::vector<ResultRevision> one = revisions_.After(refusal.id - 1, 1);
-    if (!one.empty() && one.front().seq == refusal.id) {
-      said.row = one.front().row;
-      if (const std::optional<Patient> patient = patients.ById(one.front().patient))
+    if (const std::optional<ResultRevision> revision = revisions_.At(refusal.id)) {
+      said.row = revision->row;
+      if (const std::optional<Patient> patient = patients.ById(revision->patient))
         said.patient = patient->NameAndIdentifier();
     }
     refused.push_back(std::move(said));
@@ -137,20 +136,20 @@ void Hl7Outbox::Retry(std::int64_t seq, Hl7Exchange& link) {
     throw EhrError(EhrError::Cause::Refused,
                    "No message " + std::to_string(seq) + " was refused by the EHR's receiver.");
   }
-  const std::vector<ResultRevision> one = revisions_.After(seq - 1, 1);
-  if (one.empty() || one.front().seq != seq) {
+  const std::optional<ResultRevision> revision = revisions_.At(seq);
+  if (!revision) {
     throw EhrError(EhrError::Cause::Refused,
                    "The message " + std::to_string(seq) + " is no longer in the database.");
   }
-  const std::optional<ResultRevision> newest = revisions_.Newest(one.front().row);
+  const std::optional<ResultRevision> newest = revisions_.Newest(revision->row);
   if (newest && newest->seq != seq) {
     throw EhrError(EhrError::Cause::Refused,
-                   "The result " + std::to_string(one.front().row) +
+                   "The result " + std::to_string(revision->row) +
                        " was given to another patient after this message: it is not sent again, "
                        "since it would reach the EHR after its correction.");
   }
   std::string reason;
-  if (Deliver(one.front(), link, reason) == Outcome::Delivered) {
+  if (Deliver(*revision, link, reason) == Outcome::Delivered) {
     Transaction transaction(local_);
     marks_.TakeBack(OutboxKind::EhrResults, seq);
     marks_.Delivered(OutboxKind::EhrResults, seq);

@@ -44,6 +44,13 @@ std::vector<ResultRevision> ResultRevisions::After(std::int64_t seq, int limit) 
   return revisions;
 }
 
+std::optional<ResultRevision> ResultRevisions::At(std::int64_t seq) {
+  Statement at(local_, std::string(kColumns) + "WHERE fSeq = ?");
+  at.Bind(1, seq);
+  if (!at.Step()) return std::nullopt;
+  return Read(at);
+}
+
 std::int64_t ResultRevisions::CountAfter(std::int64_t seq) {
   Statement count(local_, "SELECT count(*) FROM Result_Revision WHERE fSeq > ?");
   count.Bind(1, seq);

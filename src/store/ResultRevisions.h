@@ -40,6 +40,8 @@ class ResultRevisions {
               const std::string& when);
   // Up to limit revisions numbered above seq, in their order.
   std::vector<ResultRevision> After(std::int64_t seq, int limit);
+  // The revision numbered seq, if the file has it.
+  std::optional<ResultRevision> At(std::int64_t seq);
   // How many are numbered above seq.
   std::int64_t CountAfter(std::int64_t seq);
   // The row's newest revision, if it has one.
