@@ -35,26 +35,6 @@ std::optional<double> NumberAt(const Statement& row, int column) {
   return row.Float(column);
 }
 
-// A score is the text after its label, stored as received ("2.1", or "NA"): its number, when it
-// is one and above 0, with the digits as sent.
-ObservationFacts ScoreFacts(const Analyte& analyte, std::string_view text,
-                            std::optional<double> value) {
-  ObservationFacts facts;
-  facts.code = analyte.local.code;
-  facts.display = analyte.local.display;
-  const std::string_view trimmed = TrimmedAscii(text);
-  char* end = nullptr;
-  const std::string digits(trimmed);
-  const double read = std::strtod(digits.c_str(), &end);
-  if (!digits.empty() && *end == '\0' && value && std::isfinite(*value) && *value > 0 && read > 0) {
-    facts.value = *value;
-    facts.valueText = digits;
-  } else {
-    facts.absentReason = "unknown";
-  }
-  return facts;
-}
-
 }  // namespace
 
 std::optional<ResultToDeliver> ReadResultToDeliver(Database& local, const ResultRevision& revision,
@@ -80,8 +60,8 @@ std::optional<ResultToDeliver> ReadResultToDeliver(Database& local, const Result
     const std::optional<double> value = NumberAt(row, column + 1);
     if (!HasDisplay(analyte)) {
       column += 2;
-      if (!TrimmedAscii(line).empty())
-        result.observations.push_back({&analyte, ScoreFacts(analyte, line, value)});
+      if (auto facts = ReadScore(analyte, line, value))
+        result.observations.push_back({&analyte, std::move(*facts)});
       continue;
     }
     const std::string flag = row.IsNull(column + 2) ? std::string() : row.Text(column + 2);

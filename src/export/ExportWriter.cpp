@@ -22,7 +22,8 @@ ExportWriter::ExportWriter(ExportFormat format, const std::string& templatePath,
 }
 
 void ExportWriter::Write(GridRows& rows, const std::string& path,
-                         const std::function<void(int row)>& walked) {
+                         const std::function<void(int row)>& walked,
+                         const std::function<std::string(int row)>& identityOf) {
   if (format_ == ExportFormat::Workbook) {
     workbook_->ActivateSheet(kResultSheet);
     const auto failure = WriteWorkbookRows(rows, *workbook_);
@@ -37,8 +38,8 @@ void ExportWriter::Write(GridRows& rows, const std::string& path,
   }
   ReplaceExportFile(path, programFiles_, [&](int fd) {
     FdWriter out(fd);
-    const bool withPatients =
-        format_ == ExportFormat::Csv ? WriteCsv(rows, columns_, out) : WriteFhirBundle(rows, out);
+    const bool withPatients = format_ == ExportFormat::Csv ? WriteCsv(rows, columns_, out)
+                                                           : WriteFhirBundle(rows, out, identityOf);
     // Patient data is for the owner's eyes only, whoever could read the file it replaces.
     if (withPatients && ::fchmod(fd, 0600) != 0)
       throw std::runtime_error("Unable to write to " + path + ": " + std::strerror(errno));

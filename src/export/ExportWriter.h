@@ -41,10 +41,12 @@ class ExportWriter {
   // Writes every row to path, whole or not at all: the file is replaced in one step, never one of
   // programFiles; one that holds a patient's data is readable by its owner only (0600). A
   // workbook's walk over the rows, which ends before the file is saved, tells walked the row it
-  // stopped at. Throws ExportStopped (a workbook's row), ExportFileInUse, std::runtime_error
+  // stopped at. A FHIR bundle names each row's resources by identityOf (WriteFhirBundle). Throws
+  // ExportStopped (a workbook's row), ExportFileInUse, std::runtime_error
   // "Unable to write to <path>: <reason>", and what reading the rows throws (DatabaseError).
   void Write(GridRows& rows, const std::string& path,
-             const std::function<void(int row)>& walked = {});
+             const std::function<void(int row)>& walked = {},
+             const std::function<std::string(int row)>& identityOf = {});
 
  private:
   ExportFormat format_;

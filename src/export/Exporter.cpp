@@ -43,7 +43,8 @@ Exporter::Exporter(const UserTexts& texts, DebugLog& log, std::string templatePa
       view_(view),
       now_(std::move(now)) {}
 
-void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
+void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving,
+                   const std::function<std::string(int row)>& identityOf) {
   if (receiving) {
     view_.Tell(Notice::Message(
         texts_.LangText("Please stop receiving first before you export the data!")));
@@ -75,7 +76,8 @@ void Exporter::Run(ExportFormat format, GridRows& rows, bool receiving) {
       ExportView::Busy busy(view_);
       // The grid follows a workbook's walk once, to the row it stopped at: following every row
       // would scroll and repaint the grid for each.
-      writer->Write(rows, *path, [this](int row) { view_.ShowCurrentRow(row); });
+      writer->Write(
+          rows, *path, [this](int row) { view_.ShowCurrentRow(row); }, identityOf);
       saved = true;
     } catch (const ExportStopped& stopped) {
       log_.Write("Write to Excel Error " + std::string(stopped.what()));

@@ -34,8 +34,10 @@ class Exporter {
   // name without one, and an existing file of the name so made is overwritten only after a
   // "Yes") and writes every row, whole or not at all; the walk over a workbook's rows leaves the
   // grid at the row it stopped at. Says "Export to Excel finished!" (CSV, FHIR) only when the
-  // file was saved; every failure is said, and then nothing is saved.
-  void Run(ExportFormat format, GridRows& rows, bool receiving);
+  // file was saved; every failure is said, and then nothing is saved. identityOf names a FHIR
+  // bundle's results (ExportWriter::Write).
+  void Run(ExportFormat format, GridRows& rows, bool receiving,
+           const std::function<std::string(int row)>& identityOf = {});
 
  private:
   // What the window says of each format.

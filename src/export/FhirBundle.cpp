@@ -1,18 +1,19 @@
 #include "export/FhirBundle.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <vector>
 
+#include "export/FhirResources.h"
 #include "shell/AsciiText.h"
 #include "shell/FdWriter.h"
 #include "shell/RandomBytes.h"
 #include "shell/ResultLine.h"
-#include "shell/Utf8.h"
 #include "store/DisplayTexts.h"
 #include "store/GridRows.h"
 #include "store/Patient.h"
@@ -20,41 +21,6 @@
 namespace tessel {
 
 namespace {
-
-constexpr char kLoinc[] = "http://loinc.org";
-constexpr char kUcum[] = "http://unitsofmeasure.org";
-
-// Appends text as a JSON string: UTF-8 (see Utf8Text), with what JSON escapes escaped.
-void AppendString(std::string& out, std::string_view text) {
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    // Most of what is written is plain ASCII.
-    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-      out += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const char32_t c = NextCharacter(text, i);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  out += '"';
-}
-
-void AppendNumber(std::string& out, double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
-}
 
 // The meter's number as a JSON number with the digits it was sent with, since FHIR reads a
 // decimal's precision from them ("1.20" is not "1.2"); nothing when the text does not give value.
@@ -78,63 +44,6 @@ std::optional<std::string> SentDecimal(std::string_view sent, double value) {
   return number;
 }
 
-void AppendCoding(std::string& out, std::string_view system, std::string_view code,
-                  std::string_view display = {}) {
-  out += "{\"system\":";
-  AppendString(out, system);
-  out += ",\"code\":";
-  AppendString(out, code);
-  if (!display.empty()) {
-    out += ",\"display\":";
-    AppendString(out, display);
-  }
-  out += '}';
-}
-
-void AppendReference(std::string& out, std::string_view urn) {
-  out += "{\"reference\":";
-  AppendString(out, urn);
-  out += '}';
-}
-
-void AppendEffective(std::string& out, const std::string& effective) {
-  if (effective.empty()) return;
-  out += ",\"effectiveDateTime\":";
-  AppendString(out, effective);
-}
-
-void AppendValueQuantity(std::string& out, const ObservationFacts& facts) {
-  out += ",\"valueQuantity\":{\"value\":";
-  if (facts.valueText.empty()) {
-    AppendNumber(out, *facts.value);
-  } else {
-    out += facts.valueText;
-  }
-  if (!facts.comparator.empty()) {
-    out += ",\"comparator\":";
-    AppendString(out, facts.comparator);
-  }
-  if (!facts.unit.empty()) {
-    out += ",\"unit\":";
-    AppendString(out, facts.unit);
-  }
-  if (facts.ucum) {
-    out += ",\"system\":\"";
-    out += kUcum;
-    out += "\",\"code\":";
-    AppendString(out, facts.unit);
-  }
-  out += '}';
-}
-
-// The source system of a resource: the workstation that stored its row, where one is known.
-void AppendSource(std::string& out, const std::string& source) {
-  if (source.empty()) return;
-  out += ",\"meta\":{\"source\":";
-  AppendString(out, source);
-  out += '}';
-}
-
 // A workstation as a URI: its role name, with what a URN does not carry percent-encoded.
 std::string WorkstationUri(std::string_view role) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -152,152 +61,29 @@ std::string WorkstationUri(std::string_view role) {
   return uri;
 }
 
-// Whose result a resource is, where the row has a patient.
-void AppendSubject(std::string& out, const std::string& patient) {
-  if (patient.empty()) return;
-  out += ",\"subject\":";
-  AppendReference(out, patient);
-}
-
-void AppendObservation(std::string& out, const ObservationFacts& facts, std::string_view name,
-                       const std::string& effective, const std::string& device,
-                       const std::string& source, const std::string& patient) {
-  out += "{\"resourceType\":\"Observation\"";
-  AppendSource(out, source);
-  out +=
-      ",\"status\":\"final\",\"category\":[{\"coding\":[{"
-      "\"system\":\"http://terminology.hl7.org/CodeSystem/observation-category\",\"code\":"
-      "\"laboratory\",\"display\":\"Laboratory\"}]}],\"code\":{";
-  if (!facts.code.empty()) {
-    out += "\"coding\":[";
-    AppendCoding(out, kLoinc, facts.code, facts.display);
-    out += "],";
-  }
-  out += "\"text\":";
-  AppendString(out, name);
-  out += '}';
-  AppendSubject(out, patient);
-  AppendEffective(out, effective);
-  if (facts.value) AppendValueQuantity(out, facts);
-  if (!facts.absentReason.empty()) {
-    out += ",\"dataAbsentReason\":{\"coding\":[";
-    AppendCoding(out, "http://terminology.hl7.org/CodeSystem/data-absent-reason",
-                 facts.absentReason);
-    out += "]}";
-  }
-  if (!facts.interpretation.empty()) {
-    out += ",\"interpretation\":[{\"coding\":[";
-    AppendCoding(out, "http://terminology.hl7.org/CodeSystem/v3-ObservationInterpretation",
-                 facts.interpretation);
-    out += "]}]";
-  }
-  if (!device.empty()) {
-    out += ",\"device\":";
-    AppendReference(out, device);
-  }
-  out += '}';
-}
-
-void AppendReport(std::string& out, const std::vector<std::string>& results,
-                  const std::string& effective, const std::string& source,
-                  const std::string& patient) {
-  out += "{\"resourceType\":\"DiagnosticReport\"";
-  AppendSource(out, source);
-  out +=
-      ",\"status\":\"final\",\"category\":[{\"coding\":"
-      "[{\"system\":\"http://terminology.hl7.org/CodeSystem/v2-0074\",\"code\":\"LAB\","
-      "\"display\":\"Laboratory\"}]}],\"code\":{\"coding\":[{\"system\":\"http://loinc.org\","
-      "\"code\":\"";
-  out += kLipidPanel.code;
-  out += "\",\"display\":\"";
-  out += kLipidPanel.display;
-  out += "\"}],\"text\":\"Lipid panel\"}";
-  AppendSubject(out, patient);
-  AppendEffective(out, effective);
-  if (!results.empty()) {
-    out += ",\"result\":[";
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      if (i) out += ',';
-      AppendReference(out, results[i]);
-    }
-    out += ']';
-  }
-  out += '}';
-}
-
-void AppendDevice(std::string& out, const std::string& meterId) {
-  out += "{\"resourceType\":\"Device\",\"identifier\":[{\"value\":";
-  AppendString(out, meterId);
-  out += "}],\"serialNumber\":";
-  AppendString(out, meterId);
-  out += '}';
-}
-
-// A row's patient, as its patient fields tell it.
-void AppendPatient(std::string& out, const Patient& patient) {
-  out += "{\"resourceType\":\"Patient\",\"identifier\":[{";
-  if (!patient.system.empty()) {
-    out += "\"system\":";
-    AppendString(out, patient.system);
-    out += ',';
-  }
-  out += "\"value\":";
-  AppendString(out, patient.identifier);
-  out += "}],\"name\":[{\"family\":";
-  AppendString(out, patient.last);
-  std::vector<const std::string*> given;
-  for (const std::string* name : {&patient.first, &patient.middle}) {
-    if (!name->empty()) given.push_back(name);
-  }
-  if (!given.empty()) {
-    out += ",\"given\":[";
-    for (std::size_t i = 0; i < given.size(); ++i) {
-      if (i) out += ',';
-      AppendString(out, *given[i]);
-    }
-    out += ']';
-  }
-  out += "}]";
-  if (!patient.gender.empty()) {
-    out += ",\"gender\":";
-    AppendString(out, patient.gender);
-  }
-  if (!patient.birthDate.empty()) {
-    out += ",\"birthDate\":";
-    AppendString(out, patient.birthDate);
-  }
-  out += '}';
-}
-
-// The bundle's entries, gathered a row at a time and written as they come; an empty bundle has
-// no entry list, since FHIR's JSON has no empty arrays.
+// The bundle: its entries written a row at a time as they come; an empty bundle has no entry
+// list, since FHIR's JSON has no empty arrays.
 class EntryWriter {
  public:
-  explicit EntryWriter(FdWriter& out) : out_(out) {
-    out_.Write("{\"resourceType\":\"Bundle\",\"type\":\"collection\"");
+  explicit EntryWriter(FdWriter& out, std::function<std::string()> newUrn)
+      : out_(out), entries_(true, std::move(newUrn)) {
+    out_.Write("{\"resourceType\":\"Bundle\",\"type\":\"transaction\"");
   }
-  // Starts an entry of that name; its resource is appended to the text returned.
-  std::string& Begin(std::string_view urn) {
-    row_ += entries_++ ? ",\n" : ",\"entry\":[\n";
-    row_ += "{\"fullUrl\":";
-    AppendString(row_, urn);
-    row_ += ",\"resource\":";
-    return row_;
-  }
-  void End() { row_ += '}'; }
-  void EndRow() {
+  void Write(const FhirResult& result) {
+    if (entries_.Count() == 0) row_ = ",\"entry\":[\n";
+    entries_.Append(row_, result);
     out_.Write(row_);
     row_.clear();
   }
   void Finish() {
-    out_.Write(entries_ ? "\n]}\n" : "}\n");
+    out_.Write(entries_.Count() ? "\n]}\n" : "}\n");
     out_.Flush();
   }
 
  private:
   FdWriter& out_;
+  FhirEntries entries_;
   std::string row_;
-  std::size_t entries_ = 0;
 };
 
 struct AnalyteFields {
@@ -382,7 +168,33 @@ std::string RandomUuidUrn() {
   return urn;
 }
 
-bool WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::string()>& newUrn) {
+std::optional<ObservationFacts> ReadScore(const Analyte& analyte, std::string_view text,
+                                          std::optional<double> value) {
+  const std::string_view trimmed = TrimmedAscii(text);
+  if (trimmed.empty()) return std::nullopt;
+  ObservationFacts facts;
+  facts.code = analyte.local.code;
+  facts.display = analyte.local.display;
+  const std::string digits(trimmed);
+  char* end = nullptr;
+  const double read = std::strtod(digits.c_str(), &end);
+  if (*end == '\0' && value && std::isfinite(*value) && *value > 0 && read > 0) {
+    facts.value = *value;
+    facts.valueText = digits;
+  } else {
+    facts.absentReason = "unknown";
+  }
+  return facts;
+}
+
+std::string ScoreConclusion(const ObservationFacts& score) {
+  if (score.valueText.empty()) return {};
+  return score.display + ": " + score.valueText;
+}
+
+bool WriteFhirBundle(GridRows& rows, FdWriter& out,
+                     const std::function<std::string(int row)>& identityOf,
+                     const std::function<std::string()>& newUrn) {
   const int meterId = rows.CheckedIndex("fMeterID");
   // The patient's fields that a row tells, the identifier first.
   std::vector<std::pair<std::string Patient::*, int>> patientFields;
@@ -392,82 +204,59 @@ bool WriteFhirBundle(GridRows& rows, FdWriter& out, const std::function<std::str
   }
   const bool withPatients = std::none_of(patientFields.begin(), patientFields.end(),
                                          [](const auto& field) { return field.second < 0; });
-  std::map<std::string, std::string> patients;  // identifier → its Patient's entry
   const int date = rows.CheckedIndex("fDate");
   const int time = rows.CheckedIndex("fTime_String");
   const int workstation = rows.FieldIndex("Workstation");
   std::vector<AnalyteFields> analytes;
   for (const Analyte& analyte : kAnalytes) {
-    if (analyte.mass.code.empty()) continue;
+    const bool score = !HasDisplay(analyte);
+    if (analyte.mass.code.empty() && !score) continue;
     analytes.push_back({&analyte, rows.CheckedIndex(Column(analyte, "_s")),
-                        rows.CheckedIndex(Column(analyte, "_Flag")),
-                        rows.CheckedIndex(Column(analyte, "_Unit")),
+                        score ? -1 : rows.CheckedIndex(Column(analyte, "_Flag")),
+                        score ? -1 : rows.CheckedIndex(Column(analyte, "_Unit")),
                         rows.CheckedIndex(Column(analyte, "_v"))});
   }
-  std::map<std::string, std::string> devices;  // meter ID → its Device's entry
-  EntryWriter entries(out);
-  std::vector<std::string> results;
-  std::vector<ObservationFacts> observations;
-  std::vector<std::string_view> names;
+  EntryWriter entries(out, newUrn);
+  bool anyPatient = false;
+  Patient patient;
+  FhirResult result;
   rows.Walk([&](int row) {
-    const std::string meter(TrimmedAscii(AsString(rows.Value(row, meterId))));
-    std::string device;
-    if (!meter.empty()) {
-      auto [known, added] = devices.try_emplace(meter);
-      if (added) {
-        known->second = newUrn();
-        AppendDevice(entries.Begin(known->second), meter);
-        entries.End();
-      }
-      device = known->second;
-    }
-    std::string patient;
-    const std::string identifier =
-        withPatients ? AsString(rows.Value(row, patientFields.front().second)) : std::string();
-    if (!identifier.empty()) {
-      auto [known, added] = patients.try_emplace(identifier);
-      if (added) {
-        known->second = newUrn();
-        Patient facts;
-        for (const auto& [member, field] : patientFields)
-          facts.*member = AsString(rows.Value(row, field));
-        AppendPatient(entries.Begin(known->second), facts);
-        entries.End();
-      }
-      patient = known->second;
+    result = FhirResult();
+    result.identity = identityOf ? identityOf(row) : std::string();
+    result.meterId = std::string(TrimmedAscii(AsString(rows.Value(row, meterId))));
+    if (withPatients && !AsString(rows.Value(row, patientFields.front().second)).empty()) {
+      for (const auto& [member, field] : patientFields)
+        patient.*member = AsString(rows.Value(row, field));
+      result.patient = &patient;
+      anyPatient = true;
     }
     const FieldValue when = rows.Value(row, date);
     // A time the meter sent unreadable was stored as midnight: the date alone is what is known.
-    std::string effective = IsNull(when) ? std::string() : FhirDateTime(AsFloat(when));
+    result.effective = IsNull(when) ? std::string() : FhirDateTime(AsFloat(when));
     if (!MeterTimeOfDay(AsString(rows.Value(row, time))))
-      effective.resize(std::min<std::size_t>(effective.size(), 10));
-    results.clear();
-    observations.clear();
-    names.clear();
+      result.effective.resize(std::min<std::size_t>(result.effective.size(), 10));
     for (const AnalyteFields& fields : analytes) {
       const FieldValue value = rows.Value(row, fields.value);
-      auto facts = ReadObservation(
-          *fields.analyte, AsString(rows.Value(row, fields.line)),
-          AsString(rows.Value(row, fields.flag)), AsString(rows.Value(row, fields.unit)),
-          IsNull(value) ? std::nullopt : std::optional<double>(AsFloat(value)));
+      const std::optional<double> number =
+          IsNull(value) ? std::nullopt : std::optional<double>(AsFloat(value));
+      const std::string line = AsString(rows.Value(row, fields.line));
+      if (fields.flag < 0) {
+        if (const auto score = ReadScore(*fields.analyte, line, number))
+          result.conclusion = ScoreConclusion(*score);
+        continue;
+      }
+      auto facts = ReadObservation(*fields.analyte, line, AsString(rows.Value(row, fields.flag)),
+                                   AsString(rows.Value(row, fields.unit)), number);
       if (!facts) continue;
-      results.push_back(newUrn());
-      observations.push_back(std::move(*facts));
-      names.push_back(fields.analyte->observationName);
+      result.observations.push_back(
+          {fields.analyte->observationName, fields.analyte->columns.substr(1), std::move(*facts)});
     }
-    const std::string source =
+    result.source =
         workstation < 0 ? std::string() : WorkstationUri(AsString(rows.Value(row, workstation)));
-    AppendReport(entries.Begin(newUrn()), results, effective, source, patient);
-    entries.End();
-    for (std::size_t i = 0; i < observations.size(); ++i) {
-      AppendObservation(entries.Begin(results[i]), observations[i], names[i], effective, device,
-                        source, patient);
-      entries.End();
-    }
-    entries.EndRow();
+    entries.Write(result);
   });
   entries.Finish();
-  return !patients.empty();
+  return anyPatient;
 }
 
 }  // namespace tessel

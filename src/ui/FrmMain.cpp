@@ -22,6 +22,7 @@
 #include "ehr/Hl7Settings.h"
 #include "export/ExportFileChooser.h"
 #include "export/ExportTexts.h"
+#include "export/LocalResultIdentities.h"
 #include "platform/DocumentOpener.h"
 #include "platform/QtMeterNotifier.h"
 #include "platform/QtText.h"
@@ -821,7 +822,11 @@ void TFrmMain::EnableCommands() {
 }
 
 void TFrmMain::Export(ExportFormat format, GridRows& rows) {
-  export_.Run(format, rows, station_.Session().IsReceiving());
+  // The bundle names the results as a delivery to the EHR does, so a file posted by hand twice
+  // is taken once.
+  std::function<std::string(int)> identityOf;
+  if (format == ExportFormat::Fhir) identityOf = LocalResultIdentities(dm_.Connection(), rows);
+  export_.Run(format, rows, station_.Session().IsReceiving(), identityOf);
 }
 
 GridRows& TFrmMain::ShownRows() {

@@ -138,6 +138,18 @@ TEST_F(ExportCommandTest, FhirPassesAnIndependentValidatorAndSaysWhatTheMeterSai
                                               {"2571-8", "212 mg/dL"},
                                               {"9830-1", "absent:unknown"},
                                               {"13457-7", "absent:unknown"}}));
+  // Each result is found by its identity: the bundle posted twice is taken once.
+  for (const auto& entry : bundle["entry"].toArray()) {
+    const QJsonObject request = entry.toObject()["request"].toObject();
+    EXPECT_EQ(request["method"].toString(), "POST");
+    EXPECT_TRUE(request["ifNoneExist"].toString().startsWith("identifier="))
+        << QJsonDocument(request).toJson().toStdString();
+  }
+  ASSERT_EQ(
+      Run({"export", "--format", "fhir", "--output", QString::fromStdString(Path("again.json"))})
+          .exitCode,
+      0);
+  EXPECT_EQ(test::ReadFile(Path("again.json")), test::ReadFile(Path("bundle.json")));
 }
 
 // FHIR reads a decimal's precision from its digits: the bundle gives those the meter sent.

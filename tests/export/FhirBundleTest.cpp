@@ -1,4 +1,5 @@
 #include "export/FhirBundle.h"
+#include "export/FhirResources.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -153,7 +154,7 @@ TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
   int next = 0;
   ReplaceFile(path, [&](int fd) {
     FdWriter out(fd);
-    WriteFhirBundle(table.results, out, [&] { return "urn:uuid:" + std::to_string(++next); });
+    WriteFhirBundle(table.results, out, {}, [&] { return "urn:uuid:" + std::to_string(++next); });
   });
   const std::string bundle = test::ReadFile(path);
   const auto count = [&](const std::string& text) {
@@ -162,19 +163,26 @@ TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
       ++n;
     return n;
   };
-  EXPECT_EQ(bundle.rfind("{\"resourceType\":\"Bundle\",\"type\":\"collection\",\"entry\":[", 0),
+  EXPECT_EQ(bundle.rfind("{\"resourceType\":\"Bundle\",\"type\":\"transaction\",\"entry\":[", 0),
             0u);
   EXPECT_EQ(count("\"resourceType\":\"Device\""), 1u) << bundle;
   EXPECT_EQ(count("\"serialNumber\":\"LPX-1\""), 1u);
   EXPECT_EQ(count("\"resourceType\":\"DiagnosticReport\""), 3u);
   EXPECT_EQ(count("\"resourceType\":\"Observation\""), 7u) << "four lines, two, one";
-  EXPECT_EQ(count("\"device\":{\"reference\":\"urn:uuid:1\"}"), 7u);
+  // The meter is found by its ID, whichever bundle names it.
+  EXPECT_EQ(count("\"device\":{\"reference\":\"" + NameUuidUrn("urn:tesselhb:meter|LPX-1") + "\"}"),
+            7u);
+  EXPECT_EQ(count("\"request\":{\"method\":\"POST\",\"url\":\"Device\",\"ifNoneExist\":"
+                  "\"identifier=urn:tesselhb:meter|LPX-1\"}"),
+            1u);
+  EXPECT_EQ(count("\"request\":{\"method\":\"POST\",\"url\":\"Observation\"}"), 7u)
+      << "rows without an identity are plain creates";
   // A time that could not be read is no midnight: the date alone.
   EXPECT_EQ(count("\"effectiveDateTime\":\"2026-11-22\""), 2u) << bundle;
   EXPECT_EQ(count("\"value\":1.20,"), 1u);
   EXPECT_EQ(count("\"effectiveDateTime\":\"2026-11-20T08:05:00+00:00\""), 5u);
-  EXPECT_NE(bundle.find("\"result\":[{\"reference\":\"urn:uuid:2\"},{\"reference\":\"urn:uuid:3\"},"
-                        "{\"reference\":\"urn:uuid:4\"},{\"reference\":\"urn:uuid:5\"}]"),
+  EXPECT_NE(bundle.find("\"result\":[{\"reference\":\"urn:uuid:1\"},{\"reference\":\"urn:uuid:2\"},"
+                        "{\"reference\":\"urn:uuid:3\"},{\"reference\":\"urn:uuid:4\"}]"),
             std::string::npos)
       << bundle;
   EXPECT_NE(bundle.find("\"valueQuantity\":{\"value\":500,\"comparator\":\">\",\"unit\":\"mg/dL\","
@@ -187,8 +195,51 @@ TEST(WriteFhirBundle, ADeviceOnceAReportPerRowAndAnObservationPerLine) {
     FdWriter out(fd);
     WriteFhirBundle(empty.results, out);
   });
-  EXPECT_EQ(test::ReadFile(path), "{\"resourceType\":\"Bundle\",\"type\":\"collection\"}\n")
+  EXPECT_EQ(test::ReadFile(path), "{\"resourceType\":\"Bundle\",\"type\":\"transaction\"}\n")
       << "FHIR's JSON has no empty arrays";
+}
+
+// A bundle of identified rows is the same however often it is written, and a server that honours
+// its conditions takes each resource once however often it is posted.
+TEST(WriteFhirBundle, IdentifiedRowsAreConditionalCreatesNamedByTheirIdentity) {
+  test::TimeZone utc("UTC");
+  test::ResultTable table;
+  table.Import(
+      "2026-11-20 08:05\r\nID: LPX-1\r\nCHOL: 187 mg/dL\r\nHDL: 44 mg/dL\r\nCHD: 2.1\r\n\r\n"
+      "2026-11-21 09:40\r\nID: LPX-1\r\nCHOL: 190 mg/dL\r\n\r\n");
+  const std::string path = (table.dir.Path() / "bundle.json").string();
+  const auto write = [&] {
+    ReplaceFile(path, [&](int fd) {
+      FdWriter out(fd);
+      WriteFhirBundle(table.results, out,
+                      [](int row) { return ResultIdentity("f&le", row + 1, 2); });
+    });
+    return test::ReadFile(path);
+  };
+  const std::string bundle = write();
+  EXPECT_EQ(write(), bundle) << "a resend is the same bundle byte for byte";
+  EXPECT_NE(bundle.find("\"identifier\":[{\"system\":\"urn:tesselhb:result\",\"value\":"
+                        "\"f&le.1.2.CHOL\"}]"),
+            std::string::npos)
+      << bundle;
+  // The identifier's '&' cannot begin a condition of its own.
+  EXPECT_NE(bundle.find("{\"fullUrl\":\"" + NameUuidUrn("urn:tesselhb:result|f&le.1.2") + "\""),
+            std::string::npos);
+  EXPECT_NE(bundle.find("\"request\":{\"method\":\"POST\",\"url\":\"DiagnosticReport\","
+                        "\"ifNoneExist\":\"identifier=urn:tesselhb:result|f%26le.2.2\"}"),
+            std::string::npos);
+  EXPECT_NE(bundle.find("\"conclusion\":\"Coronary heart disease risk: 2.1\""), std::string::npos)
+      << "a score without a LOINC term is told in words";
+  EXPECT_EQ(bundle.find("\"ifNoneExist\":\"identifier=urn:tesselhb:result|f%26le.1.2.CHD"),
+            std::string::npos);
+}
+
+TEST(NameUuidUrn, TheSameNameTheSameVersion8Uuid) {
+  const std::regex form(
+      "urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  EXPECT_TRUE(std::regex_match(NameUuidUrn("a"), form)) << NameUuidUrn("a");
+  EXPECT_EQ(NameUuidUrn("urn:tesselhb:meter|LPX-1"), NameUuidUrn("urn:tesselhb:meter|LPX-1"));
+  EXPECT_NE(NameUuidUrn("urn:tesselhb:meter|LPX-1"), NameUuidUrn("urn:tesselhb:meter|LPX-2"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "clinic/ClinicRows.h"
 #include "clinic/Postgres.h"
 #include "export/ExportWriter.h"
+#include "export/LocalResultIdentities.h"
 #include "export/WorkbookRows.h"
 #include "platform/QtText.h"
 #include "store/ResultColumns.h"
@@ -95,11 +96,11 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
 // The rows as a file of the format, written whole or not at all, as the window writes it. Throws
 // the reason.
 void Write(const Options& options, GridRows& rows, std::vector<GridColumn> columns,
-           Workspace& workspace) {
+           Workspace& workspace, const std::function<std::string(int row)>& identityOf) {
   ExportWriter writer(options.format, workspace.paths.TemplateFile(), std::move(columns),
                       workspace.paths.OwnFiles());
   try {
-    writer.Write(rows, options.output);
+    writer.Write(rows, options.output, {}, identityOf);
   } catch (const ExportStopped& stopped) {
     throw std::runtime_error("The export stopped at the result in row " +
                              std::to_string(stopped.row + kFirstResultRow) + ": " + stopped.what() +
@@ -108,10 +109,11 @@ void Write(const Options& options, GridRows& rows, std::vector<GridColumn> colum
 }
 
 // Writes the rows, saying what was written or why nothing was.
+// identityOf: the rows' ResultIdentity, where they have one.
 int WriteSaid(const Options& options, GridRows& rows, std::vector<GridColumn> columns,
-              Workspace& workspace) {
+              Workspace& workspace, const std::function<std::string(int row)>& identityOf = {}) {
   try {
-    Write(options, rows, std::move(columns), workspace);
+    Write(options, rows, std::move(columns), workspace, identityOf);
   } catch (const NotAWorkbook& error) {
     Say("The export template is missing or damaged: " + std::string(error.what()));
     return kFailure;
@@ -171,10 +173,13 @@ int Export(const Options& options) {
   } else {
     workspace.dm.ReadResultPages();
   }
+  std::function<std::string(int)> identityOf;
+  if (options.format == ExportFormat::Fhir)
+    identityOf = LocalResultIdentities(workspace.dm.Connection(), *rows);
   return WriteSaid(
       options, *rows,
-      ResultColumns::WithPatients(ResultColumns::Make(workspace.texts), workspace.texts),
-      workspace);
+      ResultColumns::WithPatients(ResultColumns::Make(workspace.texts), workspace.texts), workspace,
+      identityOf);
 }
 
 }  // namespace
