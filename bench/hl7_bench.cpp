@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Resident.h"
-#include "ehr/Hl7Link.h"
+#include "ehr/EhrLink.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
 #include "store/Schema.h"
@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   double commit = 0;
   {
-    Hl7Link link(path, kKey, setting, "bench", [&](const EhrState& s) { watched.Tell(s); });
+    EhrLink link(path, kKey, Hl7DestinationOf(setting, "bench"),
+                 [&](const EhrState& s) { watched.Tell(s); });
     // A download of three results while the backlog drains: its commit, as the window's.
     std::this_thread::sleep_for(1s);
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -13,11 +14,17 @@ class EhrError : public std::runtime_error {
     Refused,      // a setting, certificate or key file must change before anything is sent
   };
 
-  EhrError(Cause cause, const std::string& what) : std::runtime_error(what), cause_(cause) {}
+  // retryAfter: how long the destination asked to be left alone (HTTP's Retry-After), 0 for
+  // nothing asked.
+  EhrError(Cause cause, const std::string& what,
+           std::chrono::seconds retryAfter = std::chrono::seconds(0))
+      : std::runtime_error(what), cause_(cause), retryAfter_(retryAfter) {}
   Cause GetCause() const { return cause_; }
+  std::chrono::seconds RetryAfter() const { return retryAfter_; }
 
  private:
   Cause cause_;
+  std::chrono::seconds retryAfter_;
 };
 
 }  // namespace tessel

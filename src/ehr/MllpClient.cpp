@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ehr/EhrError.h"
+#include "ehr/PrivateFile.h"
 
 namespace tessel {
 
@@ -211,13 +212,7 @@ void MllpClient::Handshake() {
   }
   if (!endpoint_.certFile.empty()) {
     const std::string key = endpoint_.keyFile.empty() ? endpoint_.certFile : endpoint_.keyFile;
-    struct stat status {};
-    if (::stat(key.c_str(), &status) != 0)
-      throw Refused("The key file " + key + " cannot be read: " + std::strerror(errno) + ".");
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-      throw Refused("The key file " + key +
-                    " may be read by other users, so it is not used: chmod 600 " + key);
-    }
+    CheckPrivateFile(key, "key file");
     if (SSL_CTX_use_certificate_chain_file(context, endpoint_.certFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, key.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(context) != 1) {

@@ -6,6 +6,7 @@
 
 #include "shell/AsciiText.h"
 #include "shell/Sha256.h"
+#include "shell/UrlText.h"
 #include "shell/Utf8.h"
 
 namespace tessel {
@@ -244,28 +245,17 @@ void AppendPatient(std::string& out, const Patient& patient) {
 // in it escaped with a backslash, then what a query does not carry percent-encoded, so an
 // identifier cannot add a condition of its own.
 std::string TokenQuery(std::string_view system, std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string query = "identifier=";
-  const auto append = [&](std::string_view text) {
+  const auto escaped = [](std::string_view text) {
+    std::string told;
     for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '\\' || c == '|' || c == ',' || c == '$') query += "%5C";
-      if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == ':' ||
-          c == '/') {
-        query += c;
-      } else {
-        query += '%';
-        query += kHex[byte >> 4];
-        query += kHex[byte & 0xF];
-      }
+      if (c == '\\' || c == '|' || c == ',' || c == '$') told += '\\';
+      told += c;
     }
+    return PercentEncoded(told, ":/");
   };
-  if (!system.empty()) {
-    append(system);
-    query += '|';
-  }
-  append(value);
-  return query;
+  std::string query = "identifier=";
+  if (!system.empty()) query += escaped(system) + "|";
+  return query + escaped(value);
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
   hl7.CertFile = ini.ReadString("HL7", "CertFile", "");
   hl7.KeyFile = ini.ReadString("HL7", "KeyFile", "");
   hl7.AckTimeoutSeconds = ini.ReadInteger("HL7", "AckTimeoutSeconds", 30);
+  TFhirOption& fhir = option.Fhir;
+  fhir.BaseURL = ini.ReadString("FHIR", "BaseURL", "");
+  fhir.Auth = ini.ReadString("FHIR", "Auth", "");
+  fhir.ClientID = ini.ReadString("FHIR", "ClientID", "");
+  fhir.TokenURL = ini.ReadString("FHIR", "TokenURL", "");
+  fhir.KeyFile = ini.ReadString("FHIR", "KeyFile", "");
+  fhir.KeyID = ini.ReadString("FHIR", "KeyID", "");
+  fhir.Scope = ini.ReadString("FHIR", "Scope", "");
+  fhir.CertFile = ini.ReadString("FHIR", "CertFile", "");
+  fhir.CAFile = ini.ReadString("FHIR", "CAFile", "");
+  fhir.TokenFile = ini.ReadString("FHIR", "TokenFile", "");
+  fhir.TimeoutSeconds = ini.ReadInteger("FHIR", "TimeoutSeconds", 30);
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

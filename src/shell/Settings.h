@@ -47,6 +47,21 @@ struct THl7Option {
   std::int32_t AckTimeoutSeconds = 30;
 };
 
+// The EHR's FHIR server. No secret is kept here: keys and tokens are files named by path.
+struct TFhirOption {
+  std::string BaseURL;   // the server's base, "https://ehr.example.org/fhir"
+  std::string Auth;      // "smart" (SMART Backend Services), "mtls" or "token"; "" for none
+  std::string ClientID;  // smart: the client's registered ID, iss and sub of its assertion
+  std::string TokenURL;  // smart: "" to discover it at .well-known/smart-configuration
+  std::string KeyFile;   // smart: the assertion's signing key (EC P-384 or RSA), owner-only
+  std::string KeyID;     // smart: the kid the server knows the key's public half by
+  std::string Scope;     // smart: the scopes asked for
+  std::string CertFile;  // mtls: this workstation's certificate; its key is KeyFile
+  std::string CAFile;  // the authority the server's certificate is checked by, "" for the system's
+  std::string TokenFile;  // token: a file holding the bearer token, owner-only
+  std::int32_t TimeoutSeconds = 30;
+};
+
 struct TGlobalOption {
   TESSEL_USER_TEXTS(TesselHB)
 
@@ -74,6 +89,7 @@ struct TGlobalOption {
   // numbers), as FHIR names their system.
   std::string PatientIdentifierSystem;
   THl7Option Hl7;
+  TFhirOption Fhir;
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";

@@ -111,9 +111,9 @@ void TDM::Calculate(const ResultDisplay& display, const std::vector<FieldValue>&
   }
 }
 
-void TDM::ShowDeliveries(std::string destination) {
-  deliveryDestination_ = std::move(destination);
-  deliveries_.Attach(db_.get(), deliveryDestination_);
+void TDM::ShowDeliveries(std::vector<std::string> destinations) {
+  deliveryDestinations_ = std::move(destinations);
+  deliveries_.Attach(db_.get(), deliveryDestinations_);
 }
 
 void TDM::DeliveriesChanged() {
@@ -205,7 +205,7 @@ bool TDM::ConnectDatabase(const std::string& path, Access access) {
       }
     }
     patients_.Attach(db_.get());
-    deliveries_.Attach(db_.get(), deliveryDestination_);
+    deliveries_.Attach(db_.get(), deliveryDestinations_);
     qryCheckData.SetParameter("ProviderID", FieldType::Integer, kSystemProvider);
     qryCheckData.Open(*db_);
     step = 2;

@@ -73,9 +73,9 @@ class TDM {
 
   // After a row's patient or a patient changed: the rows' patient fields are read again.
   void PatientsChanged();
-  // The rows tell, in their Delivery field, how they stand with the EHR's destination (the
-  // outbox's name of it), from their next reading; "" for none.
-  void ShowDeliveries(std::string destination);
+  // The rows tell, in their Delivery field, how they stand with the EHR's destinations (the
+  // outbox's names of them), from their next reading; none for none.
+  void ShowDeliveries(std::vector<std::string> destinations);
   // After something was delivered or refused: the rows' Delivery fields are read again.
   void DeliveriesChanged();
   // Whether any row of the file has a patient. Throws DatabaseError.
@@ -115,7 +115,7 @@ class TDM {
   ResultDisplay pagesDisplay_;    // and the result pages'.
   PatientDirectory patients_;     // the rows' patients, for their patient fields
   DeliveryDirectory deliveries_;  // how the rows stand with the EHR
-  std::string deliveryDestination_;
+  std::vector<std::string> deliveryDestinations_;
   std::unique_ptr<DatabaseLock> lock_;
   std::unique_ptr<Database> db_;
   bool historyCurrent_ = false;  // the history was opened after the last rows were put aside

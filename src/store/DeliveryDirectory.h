@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,17 +18,18 @@ class UserTexts;
 // "DeliveryNote", the receiver's words when it refused the row.
 const std::vector<FieldDef>& DeliveryFields();
 
-// Fills the Delivery field of result rows for one destination of the EHR, read whole the first
+// Fills the Delivery field of result rows for the destinations of the EHR, read whole the first
 // time it is asked after Attach or Forget: each row's newest revision (ResultRevisions) and
-// whether the destination acknowledged it (and when), refused it (and why) or has it waiting. A
-// row of no patient waits for one. Without a destination the field stays empty. One thread.
+// whether each destination acknowledged it (and when), refused it (and why) or has it waiting;
+// a row tells the furthest from delivered of its destinations. A row of no patient waits for one.
+// Without a destination the field stays empty. One thread.
 class DeliveryDirectory {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
-  // db: the file to read from, or null for none; destination: the outbox's name of the
-  // destination, "" for none.
-  void Attach(Database* db, std::string destination);
+  // db: the file to read from, or null for none; destinations: the outbox's names of the
+  // destinations, none for none.
+  void Attach(Database* db, std::vector<std::string> destinations);
   // Reads again when next asked: something was delivered, refused or given a patient.
   void Forget() { loaded_ = false; }
   // Sets the delivery fields from fields[at] on for the row numbered row, which has a patient or
@@ -44,13 +46,22 @@ class DeliveryDirectory {
     std::string refused;      // the receiver's words, "" unless refused
   };
 
+  // How a row stands with one destination, the further from delivered the greater.
+  enum class Standing { Delivered, SetAside, Waiting, WaitingForPatient, Refused };
+  struct Destination {
+    std::string name;
+    std::int64_t mark = 0;
+    std::unordered_map<std::int64_t, Newest> rows;
+  };
+
   void Load() const;
+  // nullptr for no standing: the row was never given a patient nor withdrawn from one.
+  static std::optional<Standing> StandingOf(const Destination& destination, std::int64_t row,
+                                            bool hasPatient, const Newest*& newest);
 
   Database* db_ = nullptr;
-  std::string destination_;
+  mutable std::vector<Destination> destinations_;
   mutable bool loaded_ = false;
-  mutable std::int64_t mark_ = 0;
-  mutable std::unordered_map<std::int64_t, Newest> rows_;
 };
 
 }  // namespace tessel

@@ -13,7 +13,7 @@
 namespace tessel {
 
 EhrRefusalsDialog::EhrRefusalsDialog(const UserTexts& texts,
-                                     std::function<std::vector<Hl7Refusal>()> read,
+                                     std::function<std::vector<EhrRefusal>()> read,
                                      std::function<void(std::int64_t)> sendAgain,
                                      std::function<void(std::int64_t)> setAside, QWidget* parent)
     : QDialog(parent), texts_(texts), read_(std::move(read)) {
@@ -72,10 +72,10 @@ EhrRefusalsDialog::EhrRefusalsDialog(const UserTexts& texts,
 }
 
 void EhrRefusalsDialog::Reload() {
-  const std::vector<Hl7Refusal> refused = read_();
+  const std::vector<EhrRefusal> refused = read_();
   list_->setRowCount(static_cast<int>(refused.size()));
   for (int row = 0; row < static_cast<int>(refused.size()); ++row) {
-    const Hl7Refusal& refusal = refused[static_cast<std::size_t>(row)];
+    const EhrRefusal& refusal = refused[static_cast<std::size_t>(row)];
     const QString cells[] = {QString::number(refusal.seq), QString::number(refusal.row),
                              ToQString(refusal.patient), ToQString(refusal.reason)};
     for (int column = 0; column < 4; ++column) {

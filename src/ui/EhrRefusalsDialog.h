@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "ehr/Hl7Outbox.h"
+#include "ehr/EhrOutbox.h"
 #include "shell/UserTextMarks.h"
 
 class QLabel;
@@ -25,7 +25,7 @@ class EhrRefusalsDialog : public QDialog {
  public:
   // read: the refused messages now; sendAgain and setAside act on one, by its number. Each may
   // throw: the caller's boxes say it.
-  EhrRefusalsDialog(const UserTexts& texts, std::function<std::vector<Hl7Refusal>()> read,
+  EhrRefusalsDialog(const UserTexts& texts, std::function<std::vector<EhrRefusal>()> read,
                     std::function<void(std::int64_t)> sendAgain,
                     std::function<void(std::int64_t)> setAside, QWidget* parent = nullptr);
 
@@ -36,7 +36,7 @@ class EhrRefusalsDialog : public QDialog {
   std::int64_t Chosen() const;
 
   const UserTexts& texts_;
-  const std::function<std::vector<Hl7Refusal>()> read_;
+  const std::function<std::vector<EhrRefusal>()> read_;
   QTableWidget* list_ = nullptr;
   QLabel* said_ = nullptr;
   QPushButton* again_ = nullptr;

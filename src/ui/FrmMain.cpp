@@ -19,7 +19,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "ehr/Hl7Settings.h"
 #include "export/ExportFileChooser.h"
 #include "export/ExportTexts.h"
 #include "export/LocalResultIdentities.h"
@@ -131,11 +130,12 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
                 [this] {
                   ShowPatientColumns();
                   // A result given a patient is delivered at once.
-                  if (ehr_) ehr_->Wake();
+                  WakeEhr();
                 }),
       export_(texts, dm.Log(), paths.TemplateFile(),
               ResultColumns::WithPatients(ResultColumns::Make(texts), texts), paths.OwnFiles(),
               saveDialog_, *this) {
+  ehrDestinations_ = EhrDestinationsOf(option_, ThisActor().user);
   CreateMenus();
   CreateToolBar();
   CreatePages();
@@ -151,15 +151,20 @@ TFrmMain::TFrmMain(const AppPaths& paths, TGlobalOption& option, TDM& dm, const 
         std::make_unique<ClinicStation>(paths_.DatabaseFile(), option_.DatabasePassword,
                                         option_.ClinicService, static_cast<ClinicWatcher&>(*this));
   }
-  if (!option_.Hl7.Host.empty()) {
-    // Each row says how it stands with the EHR, read again whenever the link's state changes.
-    dm_.ShowDeliveries(Hl7Outbox::Destination(option_.Hl7.Host, option_.Hl7.Port));
-    ehr_ = std::make_unique<Hl7Link>(paths_.DatabaseFile(), option_.DatabasePassword, option_.Hl7,
-                                     ThisActor().user, [this](const EhrState& state) {
-                                       QMetaObject::invokeMethod(
-                                           this, [this, state] { ShowEhrState(state); },
-                                           Qt::QueuedConnection);
-                                     });
+  if (!ehrDestinations_.empty()) {
+    // Each row says how it stands with the EHR, read again whenever a link's state changes.
+    std::vector<std::string> names;
+    for (const EhrDestination& destination : ehrDestinations_)
+      names.push_back(destination.name);
+    dm_.ShowDeliveries(std::move(names));
+    for (std::size_t i = 0; i < ehrDestinations_.size(); ++i) {
+      ehr_.push_back(std::make_unique<EhrLink>(
+          paths_.DatabaseFile(), option_.DatabasePassword, ehrDestinations_[i],
+          [this, i](const EhrState& state) {
+            QMetaObject::invokeMethod(
+                this, [this, i, state] { ShowEhrState(i, state); }, Qt::QueuedConnection);
+          }));
+    }
     bool assigned = false;
     boxes_.Reported([&] { assigned = dm_.HasAssignedRows(); });
     SetGridColumns(assigned);
@@ -245,7 +250,7 @@ void TFrmMain::CreateMenus() {
       ToQString(texts_.LangText("&Remove the Patient from the Result")),
       [this] { patients_.Unassign(ShownRows(), ShownGrid().currentIndex().row()); });
   mnuUnassignPatient_->setObjectName(QStringLiteral("mnuUnassignPatient"));
-  if (!option_.Hl7.Host.empty()) {
+  if (!ehrDestinations_.empty()) {
     patients->addSeparator();
     patients
         ->addAction(ToQString(texts_.LangText("Refused by the &EHR...")),
@@ -406,7 +411,7 @@ void TFrmMain::CreateStatusBar() {
   // With a clinic store or an EHR, each state takes a panel of its own, always in view: the first
   // two give them room.
   const bool clinic = !option_.ClinicService.empty();
-  const bool ehr = !option_.Hl7.Host.empty();
+  const bool ehr = !ehrDestinations_.empty();
   const int widths[] = {clinic && ehr   ? 300
                         : clinic || ehr ? 380
                                         : 500,
@@ -434,7 +439,11 @@ void TFrmMain::CreateStatusBar() {
   };
   if (clinic)
     lblClinic_ = statePanel("lblClinic", ToQString(texts_.LangText("Clinic store: connecting")));
-  if (ehr) lblEhr_ = statePanel("lblEhr", QStringLiteral("EHR: connecting"));
+  for (const EhrDestination& destination : ehrDestinations_) {
+    const bool fhir = destination.kind == EhrDestination::Kind::Fhir;
+    lblEhr_.push_back(statePanel(fhir ? "lblEhrFhir" : "lblEhr",
+                                 EhrPanelName(destination) + QStringLiteral(": connecting")));
+  }
 }
 
 void TFrmMain::SetupGridColumns() {
@@ -588,68 +597,102 @@ void TFrmMain::ShowClinicState(const ClinicState& state) {
   if (state.conflicts > 0 && patients_.SettleConflicts()) clinic_->Wake();
 }
 
-void TFrmMain::ShowEhrState(const EhrState& state) {
+QString TFrmMain::EhrPanelName(const EhrDestination& destination) const {
+  if (ehrDestinations_.size() == 1) return QStringLiteral("EHR");
+  return destination.kind == EhrDestination::Kind::Fhir ? QStringLiteral("EHR FHIR")
+                                                        : QStringLiteral("EHR HL7");
+}
+
+void TFrmMain::WakeEhr() {
+  for (const auto& link : ehr_)
+    link->Wake();
+}
+
+void TFrmMain::ShowEhrState(std::size_t destination, const EhrState& state) {
   // Short words in the panel; the sentence, with the receiver's reason, is its tooltip and its
   // accessible name. A failure is said here, never in a box: the link tries again by itself.
   const QString waiting = QString::number(state.waiting);
   const QString oldest =
       state.oldest.empty() ? QString() : QStringLiteral(" since %1").arg(ToQString(state.oldest));
+  const QString name = EhrPanelName(ehrDestinations_[destination]);
+  QLabel* panel = lblEhr_[destination];
   QString shown;
   QString said;
   switch (state.kind) {
     case EhrState::Kind::Delivered:
-      shown = QStringLiteral("EHR: delivered");
-      said = state.last.empty() ? QStringLiteral("EHR: nothing waits")
-                                : QStringLiteral("EHR: every result delivered, the last at %1")
-                                      .arg(ToQString(state.last));
+      shown = name + QStringLiteral(": delivered");
+      said = state.last.empty() ? name + QStringLiteral(": nothing waits")
+                                : name + QStringLiteral(": every result delivered, the last at %1")
+                                             .arg(ToQString(state.last));
       break;
     case EhrState::Kind::Sending:
-      shown = QStringLiteral("EHR: %1 waiting%2").arg(waiting, oldest);
-      said =
-          QStringLiteral("EHR: delivering %1 results, the oldest waiting%2").arg(waiting, oldest);
+      shown = name + QStringLiteral(": %1 waiting%2").arg(waiting, oldest);
+      said = name +
+             QStringLiteral(": delivering %1 results, the oldest waiting%2").arg(waiting, oldest);
       break;
     case EhrState::Kind::Unreachable:
-      shown = QStringLiteral("EHR: unreachable since %1").arg(ToQString(state.since));
-      said = QStringLiteral("EHR: unreachable since %1, %2 results waiting%3")
-                 .arg(ToQString(state.since), waiting, oldest);
+      shown = name + QStringLiteral(": unreachable since %1").arg(ToQString(state.since));
+      said = name + QStringLiteral(": unreachable since %1, %2 results waiting%3")
+                        .arg(ToQString(state.since), waiting, oldest);
       break;
     case EhrState::Kind::Refused:
-      shown = QStringLiteral("EHR: not sending");
-      said = QStringLiteral("EHR: not sending, %1 results waiting").arg(waiting);
+      shown = name + QStringLiteral(": not sending");
+      said = name + QStringLiteral(": not sending, %1 results waiting").arg(waiting);
       break;
   }
   if (state.refused > 0) {
     shown += QStringLiteral("; %1 refused").arg(state.refused);
     said += QStringLiteral("; %1 refused by the EHR").arg(state.refused);
   }
-  lblEhr_->setText(shown);
-  lblEhr_->setAccessibleName(said);
-  lblEhr_->setToolTip(state.reason.empty() ? said
-                                           : said + QLatin1Char('\n') + ToQString(state.reason));
-  lblEhr_->setAccessibleDescription(ToQString(state.reason));
+  panel->setText(shown);
+  panel->setAccessibleName(said);
+  panel->setToolTip(state.reason.empty() ? said
+                                         : said + QLatin1Char('\n') + ToQString(state.reason));
+  panel->setAccessibleDescription(ToQString(state.reason));
   boxes_.Reported([this] { dm_.DeliveriesChanged(); });
   // A message sent again from the list leaves it once the EHR takes it.
   if (refusals_) refusals_->Reload();
 }
 
 void TFrmMain::ShowEhrRefusals() {
-  // The file's side of the receiver, on the GUI thread's own connection: nothing here waits for
-  // the network, the link sends again.
-  const auto outbox = [this] {
-    return Hl7Outbox(dm_.Connection(), Hl7EndpointOf(option_.Hl7), Hl7PartiesOf(option_.Hl7),
-                     ThisActor().user);
+  // The file's side of each destination, on the GUI thread's own connection: nothing here waits
+  // for the network, the links send again.
+  const auto refusedAt = [this](std::size_t destination, std::int64_t seq) {
+    bool refused = false;
+    boxes_.Reported([&] {
+      const std::vector<OutboxRefusal> refusals =
+          EhrOutbox(dm_.Connection(), ehrDestinations_[destination].name).Refusals();
+      refused = std::any_of(refusals.begin(), refusals.end(),
+                            [seq](const OutboxRefusal& r) { return r.id == seq; });
+    });
+    return refused;
   };
   EhrRefusalsDialog dialog(
       texts_,
-      [this, outbox] {
-        std::vector<Hl7Refusal> refused;
-        boxes_.Reported([&] { refused = outbox().RefusedMessages(); });
+      [this] {
+        std::vector<EhrRefusal> refused;
+        boxes_.Reported([&] {
+          for (const EhrDestination& destination : ehrDestinations_) {
+            for (EhrRefusal& refusal :
+                 EhrOutbox(dm_.Connection(), destination.name).RefusedMessages())
+              refused.push_back(std::move(refusal));
+          }
+        });
         return refused;
       },
-      [this](std::int64_t seq) { ehr_->Retry(seq); },
-      [this, outbox](std::int64_t seq) {
-        boxes_.Reported([&] { outbox().Dismiss(seq, ThisActor()); });
-        ehr_->Wake();
+      [this, refusedAt](std::int64_t seq) {
+        for (std::size_t i = 0; i < ehr_.size(); ++i) {
+          if (refusedAt(i, seq)) ehr_[i]->Retry(seq);
+        }
+      },
+      [this, refusedAt](std::int64_t seq) {
+        for (std::size_t i = 0; i < ehr_.size(); ++i) {
+          if (!refusedAt(i, seq)) continue;
+          boxes_.Reported([&] {
+            EhrOutbox(dm_.Connection(), ehrDestinations_[i].name).Dismiss(seq, ThisActor());
+          });
+          ehr_[i]->Wake();
+        }
       },
       this);
   refusals_ = &dialog;
@@ -659,7 +702,7 @@ void TFrmMain::ShowEhrRefusals() {
 
 void TFrmMain::RowsStored() {
   if (clinic_) clinic_->Wake();
-  if (ehr_) ehr_->Wake();
+  WakeEhr();
 }
 
 void TFrmMain::RememberExportFolder(const std::string& folder) {
@@ -790,7 +833,7 @@ void TFrmMain::ShowPatientColumns() {
 void TFrmMain::SetGridColumns(bool patients) {
   auto columns = ResultColumns::Make(texts_);
   if (patients) columns = ResultColumns::WithPatients(std::move(columns), texts_);
-  if (ehr_) columns = ResultColumns::WithDelivery(std::move(columns), texts_);
+  if (!ehr_.empty()) columns = ResultColumns::WithDelivery(std::move(columns), texts_);
   for (auto [model, grid, fitter] : {std::tuple{&model_, gridDataList_, gridFitter_},
                                      std::tuple{&historyModel_, dbGridEh1_, historyFitter_}}) {
     // The fitter measures again at the model's reset, by the new designed widths.

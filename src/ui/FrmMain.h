@@ -6,8 +6,8 @@
 
 #include "clinic/ClinicStation.h"
 #include "download/DownloadStation.h"
-#include "ehr/Hl7Link.h"
-#include "ehr/Hl7Outbox.h"
+#include "ehr/EhrLink.h"
+#include "ehr/EhrOutbox.h"
 #include "export/Exporter.h"
 #include "meter/HBMeter.h"
 #include "platform/UdevMonitor.h"
@@ -117,9 +117,13 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   // The state of the link to the clinic store, in the user's language. GUI thread.
   void ShowClinicState(const ClinicState& state);
   // The state of delivery to the EHR, in the status bar's words. GUI thread.
-  void ShowEhrState(const EhrState& state);
+  // How delivery to the destination numbered destination stands.
+  void ShowEhrState(std::size_t destination, const EhrState& state);
   // The messages the EHR refused, to send again or set aside for good.
   void ShowEhrRefusals();
+  // The panel's name of a destination: "EHR", or with two "EHR HL7" and "EHR FHIR".
+  QString EhrPanelName(const EhrDestination& destination) const;
+  void WakeEhr();
   // What the clinic store's workers tell, taken to the GUI thread; nothing comes once the window
   // is gone.
   void StateChanged(const ClinicState& state) override;
@@ -161,7 +165,7 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   bool shown_ = false;
 
   QLabel* lblClinic_ = nullptr;            // the clinic store's state, when one is named
-  QLabel* lblEhr_ = nullptr;               // delivery to the EHR, when a receiver is named
+  std::vector<QLabel*> lblEhr_;            // delivery to each destination of the EHR
   EhrRefusalsDialog* refusals_ = nullptr;  // while it is open
   QAction* mniStartCom_ = nullptr;
   QAction* mnuClearData_ = nullptr;
@@ -194,7 +198,8 @@ class TFrmMain : public QMainWindow, public DownloadView, public ExportView, pri
   std::unique_ptr<ResultGridModel> clinicModel_;
   // Last: their workers stop before what they tell goes.
   std::unique_ptr<ClinicStation> clinic_;
-  std::unique_ptr<Hl7Link> ehr_;
+  std::vector<EhrDestination> ehrDestinations_;  // those the settings name
+  std::vector<std::unique_ptr<EhrLink>> ehr_;    // one for each, in their order
 };
 
 }  // namespace tessel

@@ -1,4 +1,4 @@
-#include "ehr/Hl7Link.h"
+#include "ehr/EhrLink.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -114,8 +114,8 @@ class Hl7LinkTest : public ::testing::Test {
     return setting;
   }
 
-  Hl7Link::Timing Quick() const {
-    Hl7Link::Timing timing;
+  EhrLink::Timing Quick() const {
+    EhrLink::Timing timing;
     timing.retry.firstPause = 100ms;
     timing.look = 100ms;
     timing.gather = 10ms;
@@ -129,8 +129,8 @@ class Hl7LinkTest : public ::testing::Test {
 TEST_F(Hl7LinkTest, TheLinkDeliversWhatWaitsAndSaysSo) {
   Receiver receiver(table.dir.Path() / "ehr", {});
   const std::string path = (table.dir.Path() / "CHOLdata1.dat").string();
-  Hl7Link link(
-      path, "key", Setting(receiver.Port(), 5), "nurse",
+  EhrLink link(
+      path, "key", Hl7DestinationOf(Setting(receiver.Port(), 5), "nurse"),
       [this](const EhrState& state) { states.Tell(state); }, Quick());
   ASSERT_TRUE(states.WaitFor([](const EhrState& state) {
     return state.kind == EhrState::Kind::Delivered && state.waiting == 0 && !state.last.empty();
@@ -151,8 +151,8 @@ TEST_F(Hl7LinkTest, StoppingCutsAWaitForAFrozenReceiverShort) {
   const std::string path = (table.dir.Path() / "CHOLdata1.dat").string();
   auto stopped = std::chrono::steady_clock::now();
   {
-    Hl7Link link(
-        path, "key", Setting(receiver.Port(), 60), "nurse",
+    EhrLink link(
+        path, "key", Hl7DestinationOf(Setting(receiver.Port(), 60), "nurse"),
         [this](const EhrState& state) { states.Tell(state); }, Quick());
     ASSERT_TRUE(Eventually([&] { return receiver.Received() == 1; }));
     stopped = std::chrono::steady_clock::now();

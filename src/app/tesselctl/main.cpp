@@ -4,7 +4,7 @@
 //   tesselctl export --format xlsx|csv|fhir --output FILE [--history|--clinic] [--patient ID]
 //   tesselctl recover --raw FILE [--import]
 //   tesselctl clinic status|send
-//   tesselctl deliver [status|retry N]
+//   tesselctl deliver [status|retry N|check]
 //   tesselctl patients add|list|show
 //   tesselctl assign|unassign
 //
@@ -46,8 +46,10 @@ int main(int argc, char* argv[]) {
       "  deliver\n"
       "  deliver status\n"
       "  deliver retry N\n"
+      "  deliver check\n"
       "      Deliver the results of patients to the EHR named in APP.INI now, tell what\n"
-      "      waits for it, or send a message it refused again.\n"
+      "      waits for it, send a message it refused again, or ask its FHIR server what it\n"
+      "      takes.\n"
       "  patients add --identifier ID --name \"GIVEN FAMILY\" [--birth-date YYYY-MM-DD]\n"
       "           [--gender female|male|other|unknown]\n"
       "  patients list\n"

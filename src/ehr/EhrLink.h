@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ehr/EhrDestination.h"
 #include "shell/Backoff.h"
-#include "shell/Settings.h"
 #include "shell/WorkerThread.h"
 
 namespace tessel {
 
-// How delivery to the EHR's receiver stands, as the window says it.
+// How delivery to a destination of the EHR stands, as the window says it.
 struct EhrState {
   enum class Kind {
     Delivered,    // nothing waits
@@ -34,38 +34,38 @@ struct EhrState {
 };
 
 // How long the link waits, and between its looks.
-struct Hl7LinkTiming {
-  // retry.answer is not used: the wait for the receiver is [HL7] AckTimeoutSeconds.
+struct EhrLinkTiming {
+  // retry.answer is not used: the wait for the destination is its setting's.
   RetryTiming retry{std::chrono::seconds(30), std::chrono::seconds(2), std::chrono::minutes(3)};
   std::chrono::milliseconds look{5000};   // between looks for results, without Wake
   std::chrono::milliseconds gather{250};  // after a Wake, for the results stored next
 };
 
-// Delivers the local file's results to the EHR's HL7 receiver in the background (Hl7Outbox). A
-// thread of its own owns the connection to the receiver and a connection of its own to the local
-// file, so that no wait for the network falls on the caller: a frozen receiver freezes neither
-// the window nor a download. A failure is tried again after a pause that doubles, with jitter, up
-// to a few minutes; the connection is dropped after each round of sends.
-class Hl7Link {
+// Delivers the local file's results to one destination of the EHR in the background
+// (EhrOutbox). A thread of its own owns the connection to the destination and a connection of
+// its own to the local file, so that no wait for the network falls on the caller: a frozen
+// receiver freezes neither the window nor a download. A failure is tried again after a pause
+// that doubles, with jitter, up to a few minutes, or as long as the destination asked
+// (Retry-After) when that is longer; the connection is dropped after each round of sends.
+class EhrLink {
  public:
-  using Timing = Hl7LinkTiming;
+  using Timing = EhrLinkTiming;
 
-  // localPath and key: the workstation's database file; setting: [HL7]; operatorName: who is
-  // named as the results' operator (OBX-16). tell is called on the link's thread, once for every
-  // change of state; it may not call back into the link and is not called after the destructor
-  // has begun.
-  Hl7Link(std::string localPath, std::string key, THl7Option setting, std::string operatorName,
+  // localPath and key: the workstation's database file. tell is called on the link's thread,
+  // once for every change of state; it may not call back into the link and is not called after
+  // the destructor has begun.
+  EhrLink(std::string localPath, std::string key, EhrDestination destination,
           std::function<void(const EhrState&)> tell, Timing timing = Timing());
   // Stops the thread, cutting a wait for the receiver short, and joins it. What was not
   // acknowledged waits in the local file for the next link.
-  ~Hl7Link() = default;
-  Hl7Link(const Hl7Link&) = delete;
-  Hl7Link& operator=(const Hl7Link&) = delete;
+  ~EhrLink() = default;
+  EhrLink(const EhrLink&) = delete;
+  EhrLink& operator=(const EhrLink&) = delete;
 
   // Results were stored or given a patient: the link looks now. Any thread.
   void Wake() { worker_.Wake(); }
   // The user asks for a refused message to be sent again: the link sends it at its next look,
-  // before what waits (Hl7Outbox::Retry), and tells how it went in its state's reason. Any thread.
+  // before what waits (EhrOutbox::Retry), and tells how it went in its state's reason. Any thread.
   void Retry(std::int64_t seq);
 
  private:
@@ -73,8 +73,7 @@ class Hl7Link {
 
   const std::string localPath_;
   const std::string key_;
-  const THl7Option setting_;
-  const std::string operator_;
+  const EhrDestination destination_;
   const Timing timing_;
   std::mutex mutex_;                   // guards retries_
   std::vector<std::int64_t> retries_;  // asked for, not yet sent

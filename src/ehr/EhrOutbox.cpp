@@ -1,9 +1,8 @@
-#include "ehr/Hl7Outbox.h"
+#include "ehr/EhrOutbox.h"
 
 #include <algorithm>
 
 #include "ehr/EhrError.h"
-#include "ehr/Hl7Ack.h"
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 
@@ -15,32 +14,25 @@ constexpr int kRead = 200;  // revisions read at a time
 
 }  // namespace
 
-std::string Hl7Outbox::Destination(const std::string& host, int port) {
-  return "hl7:" + host + ":" + std::to_string(port);
-}
-
-Hl7Outbox::Hl7Outbox(Database& local, const Hl7Endpoint& endpoint, Hl7Parties parties,
-                     std::string operatorName)
+EhrOutbox::EhrOutbox(Database& local, std::string destination)
     : local_(local),
-      parties_(std::move(parties)),
-      operator_(std::move(operatorName)),
-      marks_(local, Destination(endpoint.host, endpoint.port)),
+      marks_(local, std::move(destination)),
       revisions_(local),
       file_(LocalFileIdentity(local)) {}
 
-std::int64_t Hl7Outbox::Waiting() {
+std::int64_t EhrOutbox::Waiting() {
   return revisions_.CountAfter(marks_.Mark(OutboxKind::EhrResults));
 }
 
-std::vector<OutboxRefusal> Hl7Outbox::Refusals() {
+std::vector<OutboxRefusal> EhrOutbox::Refusals() {
   return marks_.Refusals(OutboxKind::EhrResults);
 }
 
-std::vector<Hl7Refusal> Hl7Outbox::RefusedMessages() {
-  std::vector<Hl7Refusal> refused;
+std::vector<EhrRefusal> EhrOutbox::RefusedMessages() {
+  std::vector<EhrRefusal> refused;
   PatientRegister patients(local_);
   for (const OutboxRefusal& refusal : Refusals()) {
-    Hl7Refusal said{refusal.id, 0, {}, refusal.reason};
+    EhrRefusal said{refusal.id, 0, {}, refusal.reason};
     if (const std::optional<ResultRevision> revision = revisions_.At(refusal.id)) {
       said.row = revision->row;
       if (const std::optional<Patient> patient = patients.ById(revision->patient))
@@ -51,72 +43,45 @@ std::vector<Hl7Refusal> Hl7Outbox::RefusedMessages() {
   return refused;
 }
 
-bool Hl7Outbox::Dismiss(std::int64_t seq, const Actor& actor) {
+bool EhrOutbox::Dismiss(std::int64_t seq, const Actor& actor) {
   Transaction transaction(local_);
   if (!marks_.Dismiss(OutboxKind::EhrResults, seq, actor)) return false;
   transaction.Commit();
   return true;
 }
 
-std::string Hl7Outbox::OldestWaiting() {
+std::string EhrOutbox::OldestWaiting() {
   const std::vector<ResultRevision> oldest =
       revisions_.After(marks_.Mark(OutboxKind::EhrResults), 1);
   return oldest.empty() ? std::string() : oldest.front().when.substr(0, 16);
 }
 
-std::string Hl7Outbox::LastDelivered() {
+std::string EhrOutbox::LastDelivered() {
   return marks_.ConfirmedAt(OutboxKind::EhrResults);
 }
 
-Hl7Outbox::Outcome Hl7Outbox::Deliver(const ResultRevision& revision, Hl7Exchange& link,
-                                      std::string& reason) {
+EhrCourier::Outcome EhrOutbox::Deliver(const ResultRevision& revision, EhrCourier& courier,
+                                       std::string& reason) {
   const std::optional<ResultToDeliver> result = ReadResultToDeliver(local_, revision, file_);
   if (!result) {
     reason = "The result " + std::to_string(revision.row) +
              " or its patient is no longer in the database.";
-    return Outcome::Refused;
+    return EhrCourier::Outcome::Refused;
   }
-  const std::string controlId = Hl7ControlId(file_, revision.row, revision.revision);
-  std::optional<Hl7Ack> ack;
-  for (int wrong = 1;; ++wrong) {
-    ack = ParseHl7Ack(link.Exchange(OruR01(*result, parties_, operator_, Now())));
-    if (ack && ack->Judged() && ack->controlId == controlId) break;
-    // Whatever the connection holds now belongs to no message: it is not read on.
-    link.Drop();
-    if (wrong < kWrongAnswers) continue;
-    if (!ack || !ack->Judged()) {
-      throw EhrError(
-          EhrError::Cause::Unreachable,
-          "The EHR's receiver answered with no acknowledgement of the message " + controlId + ".");
-    }
-    throw EhrError(EhrError::Cause::Unreachable, "The EHR's receiver acknowledged the message " +
-                                                     ack->controlId + " instead of " + controlId +
-                                                     ": the message is sent again later.");
-  }
-  reason = ack->code + (ack->words.empty() ? "" : ": " + ack->words);
-  switch (*ack->Judged()) {
-    case Hl7Ack::Verdict::Delivered:
-      return Outcome::Delivered;
-    case Hl7Ack::Verdict::Refused:
-      return Outcome::Refused;
-    case Hl7Ack::Verdict::Retry:
-      break;
-  }
-  throw EhrError(EhrError::Cause::Unreachable, "The EHR's receiver cannot take the message " +
-                                                   controlId + " now (" + reason + ").");
+  return courier.Deliver(*result, reason);
 }
 
-Hl7Sent Hl7Outbox::Send(Hl7Exchange& link) {
-  Hl7Sent sent;
+EhrSent EhrOutbox::Send(EhrCourier& courier) {
+  EhrSent sent;
   for (;;) {
     const std::vector<ResultRevision> next =
         revisions_.After(marks_.Mark(OutboxKind::EhrResults), kRead);
     if (next.empty()) return sent;
     for (const ResultRevision& revision : next) {
       std::string reason;
-      const Outcome outcome = Deliver(revision, link, reason);
+      const EhrCourier::Outcome outcome = Deliver(revision, courier, reason);
       Transaction transaction(local_);
-      if (outcome == Outcome::Refused) {
+      if (outcome == EhrCourier::Outcome::Refused) {
         marks_.SetAside(OutboxKind::EhrResults, revision.seq, reason);
         ++sent.refused;
       } else {
@@ -129,12 +94,12 @@ Hl7Sent Hl7Outbox::Send(Hl7Exchange& link) {
   }
 }
 
-void Hl7Outbox::Retry(std::int64_t seq, Hl7Exchange& link) {
+void EhrOutbox::Retry(std::int64_t seq, EhrCourier& courier) {
   const std::vector<OutboxRefusal> refused = Refusals();
   if (std::none_of(refused.begin(), refused.end(),
                    [seq](const OutboxRefusal& r) { return r.id == seq; })) {
     throw EhrError(EhrError::Cause::Refused,
-                   "No message " + std::to_string(seq) + " was refused by the EHR's receiver.");
+                   "No message " + std::to_string(seq) + " was refused by the EHR.");
   }
   const std::optional<ResultRevision> revision = revisions_.At(seq);
   if (!revision) {
@@ -149,15 +114,14 @@ void Hl7Outbox::Retry(std::int64_t seq, Hl7Exchange& link) {
                        "since it would reach the EHR after its correction.");
   }
   std::string reason;
-  if (Deliver(*revision, link, reason) == Outcome::Delivered) {
+  if (Deliver(*revision, courier, reason) == EhrCourier::Outcome::Delivered) {
     Transaction transaction(local_);
     marks_.TakeBack(OutboxKind::EhrResults, seq);
     marks_.Delivered(OutboxKind::EhrResults, seq);
     transaction.Commit();
   } else {
     marks_.SetAside(OutboxKind::EhrResults, seq, reason);
-    throw EhrError(EhrError::Cause::Refused,
-                   "The EHR's receiver refused the message again: " + reason);
+    throw EhrError(EhrError::Cause::Refused, "The EHR refused the message again: " + reason);
   }
 }
 

@@ -1,26 +1,24 @@
-#include "ehr/Hl7Link.h"
+#include "ehr/EhrLink.h"
 
 #include <optional>
 
 #include "ehr/EhrError.h"
-#include "ehr/Hl7Outbox.h"
-#include "ehr/Hl7Settings.h"
+#include "ehr/EhrOutbox.h"
 #include "shell/DateTime.h"
 
 namespace tessel {
 
-Hl7Link::Hl7Link(std::string localPath, std::string key, THl7Option setting,
-                 std::string operatorName, std::function<void(const EhrState&)> tell, Timing timing)
+EhrLink::EhrLink(std::string localPath, std::string key, EhrDestination destination,
+                 std::function<void(const EhrState&)> tell, Timing timing)
     : localPath_(std::move(localPath)),
       key_(std::move(key)),
-      setting_(std::move(setting)),
-      operator_(std::move(operatorName)),
+      destination_(std::move(destination)),
       timing_(timing),
       tell_(std::move(tell)) {
   worker_.Start([this](std::stop_token stop) { Run(stop); });
 }
 
-void Hl7Link::Retry(std::int64_t seq) {
+void EhrLink::Retry(std::int64_t seq) {
   {
     std::lock_guard lock(mutex_);
     retries_.push_back(seq);
@@ -28,20 +26,19 @@ void Hl7Link::Retry(std::int64_t seq) {
   worker_.Wake();
 }
 
-void Hl7Link::Run(std::stop_token stop) {
+void EhrLink::Run(std::stop_token stop) {
   std::optional<Database> local;
-  std::optional<Hl7Outbox> outbox;
-  std::optional<MllpLink> link;
+  std::optional<EhrOutbox> outbox;
+  std::unique_ptr<EhrCourier> link;
   Backoff backoff(timing_.retry);
   std::string lostSince;
   while (!stop.stop_requested()) {
     std::chrono::milliseconds next = timing_.look;
     try {
       if (!outbox) {
-        const Hl7Endpoint endpoint = Hl7EndpointOf(setting_);
+        link = destination_.open(worker_.CancelFd());
         local.emplace(localPath_, key_);
-        outbox.emplace(*local, endpoint, Hl7PartiesOf(setting_), operator_);
-        link.emplace(endpoint, worker_.CancelFd());
+        outbox.emplace(*local, destination_.name);
       }
       // What the window is told: the outbox's counts with the kind and reason given.
       const auto state = [&](EhrState::Kind kind, std::string reason) {
@@ -102,7 +99,8 @@ void Hl7Link::Run(std::stop_token stop) {
         } else {
           tell_(state(EhrState::Kind::Refused, error.what()));
         }
-        next = backoff.Failed();
+        // A destination that asks for a longer pause is given it.
+        next = std::max<std::chrono::milliseconds>(backoff.Failed(), error.RetryAfter());
       }
     } catch (const EhrError& error) {
       // A setting out of range: said, and read again at the next try of a new link.

@@ -1,0 +1,218 @@
+#include "ehr/FhirCourier.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "ehr/EhrError.h"
+#include "ehr/FhirTransaction.h"
+
+namespace tessel {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr char kFhirJson[] = "application/fhir+json";
+
+std::string WithoutSlash(std::string url) {
+  while (!url.empty() && url.back() == '/')
+    url.pop_back();
+  return url;
+}
+
+std::string Text(const json& value, const char* key) {
+  return value.is_object() && value.contains(key) && value[key].is_string()
+             ? value[key].get<std::string>()
+             : std::string();
+}
+
+// What an OperationOutcome says, its issues joined: "error: Missing identifier".
+std::string OutcomeWords(const json& outcome) {
+  std::string words;
+  if (!outcome.is_object() || !outcome.contains("issue") || !outcome["issue"].is_array())
+    return words;
+  for (const json& issue : outcome["issue"]) {
+    std::string said = Text(issue, "diagnostics");
+    if (said.empty() && issue.contains("details")) said = Text(issue["details"], "text");
+    if (said.empty()) said = Text(issue, "code");
+    if (said.empty()) continue;
+    if (!words.empty()) words += "; ";
+    words += said;
+  }
+  return words;
+}
+
+const json& Array(const json& value, const char* key) {
+  static const json none = json::array();
+  return value.is_object() && value.contains(key) && value[key].is_array() ? value[key] : none;
+}
+
+int LeadingStatus(const std::string& status) {
+  int code = 0;
+  std::from_chars(status.data(), status.data() + status.size(), code);
+  return code;
+}
+
+std::string Said(long status, const std::string& words) {
+  return "HTTP " + std::to_string(status) + (words.empty() ? "" : ": " + words);
+}
+
+}  // namespace
+
+std::string FhirDestination(const std::string& baseUrl) {
+  return "fhir:" + WithoutSlash(baseUrl);
+}
+
+FhirCourier::FhirCourier(const TFhirOption& option, int cancel)
+    : option_(option),
+      base_(WithoutSlash(option.BaseURL)),
+      http_(
+          [&] {
+            if (option.TimeoutSeconds < 1 || option.TimeoutSeconds > 3600) {
+              throw EhrError(EhrError::Cause::Refused,
+                             "The setting TimeoutSeconds in [FHIR] must be 1 to 3600, not " +
+                                 std::to_string(option.TimeoutSeconds) + ".");
+            }
+            return HttpsTrust{option.CAFile, option.Auth == "mtls" ? option.CertFile : "",
+                              option.Auth == "mtls" ? option.KeyFile : "",
+                              std::chrono::seconds(option.TimeoutSeconds)};
+          }(),
+          cancel),
+      authorizer_(option_, http_) {}
+
+HttpsAnswer FhirCourier::Request(const std::string& method, const std::string& url,
+                                 const std::string& body) {
+  for (int tries = 1;; ++tries) {
+    std::vector<std::string> headers = authorizer_.Headers();
+    headers.push_back(std::string("Accept: ") + kFhirJson);
+    if (!body.empty()) headers.push_back(std::string("Content-Type: ") + kFhirJson);
+    HttpsAnswer answer = http_.Send(method, url, headers, body);
+    if (answer.status != 401) return answer;
+    authorizer_.Forget();
+    if (tries == 2 || option_.Auth == "mtls" || option_.Auth.empty()) {
+      throw EhrError(
+          EhrError::Cause::Unreachable,
+          "The FHIR server " + base_ +
+              " did not let this workstation in: not "
+              "authorized (" +
+              Said(answer.status, OutcomeWords(json::parse(answer.body, nullptr, false))) + ").");
+    }
+  }
+}
+
+std::string FhirCourier::SeveralMatches(const std::string& bundle) {
+  std::string named;
+  for (const json& entry : json::parse(bundle)["entry"]) {
+    const std::string condition = Text(entry["request"], "ifNoneExist");
+    const std::string type = Text(entry["request"], "url");
+    if (condition.empty() || (type != "Patient" && type != "Device")) continue;
+    const HttpsAnswer answer =
+        Request("GET", base_ + "/" + type + "?" + condition + "&_summary=count", {});
+    const json found = json::parse(answer.body, nullptr, false);
+    if (answer.status == 200 && found.is_object() && found.contains("total") &&
+        found["total"].is_number_integer() && found["total"].get<long>() > 1) {
+      named += (named.empty() ? "" : ", ") + std::to_string(found["total"].get<long>()) + " " +
+               type + " resources have the identifier " +
+               Text(entry["resource"]["identifier"][0], "system") + "|" +
+               Text(entry["resource"]["identifier"][0], "value");
+    }
+  }
+  return named;
+}
+
+EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::string& reason) {
+  const std::string bundle = FhirTransaction(result);
+  const HttpsAnswer answer = Request("POST", base_, bundle);
+  const long status = answer.status;
+  const json said = json::parse(answer.body, nullptr, false);
+  if (status >= 200 && status < 300) {
+    const std::size_t sent = json::parse(bundle)["entry"].size();
+    if (Text(said, "resourceType") != "Bundle" || Text(said, "type") != "transaction-response" ||
+        !said.contains("entry") || !said["entry"].is_array() || said["entry"].size() != sent) {
+      throw EhrError(EhrError::Cause::Unreachable,
+                     "The FHIR server " + base_ + " answered HTTP " + std::to_string(status) +
+                         " with no transaction-response of " + std::to_string(sent) +
+                         " entries: the result is sent again later.");
+    }
+    std::size_t taken = 0;
+    std::string refused;
+    for (const json& entry : said["entry"]) {
+      const json& told = entry.contains("response") ? entry["response"] : json();
+      const std::string code = Text(told, "status");
+      if (LeadingStatus(code) / 100 == 2) {
+        ++taken;
+      } else if (refused.empty()) {
+        refused = code + (told.contains("outcome") ? " " + OutcomeWords(told["outcome"]) : "");
+      }
+    }
+    if (taken == sent) return Outcome::Delivered;
+    // A transaction is taken whole or not at all: a server that took a part ran it as a batch.
+    reason = "The FHIR server ran the transaction as a batch and took " + std::to_string(taken) +
+             " of its " + std::to_string(sent) + " entries; it refused one with " + refused;
+    return Outcome::Refused;
+  }
+  const std::string words = OutcomeWords(said);
+  if (status == 408 || status == 429 || status >= 500) {
+    throw EhrError(
+        EhrError::Cause::Unreachable,
+        "The FHIR server " + base_ + " cannot take the result now (" + Said(status, words) + ").",
+        answer.retryAfter);
+  }
+  if (status == 412) {
+    const std::string several = SeveralMatches(bundle);
+    reason = Said(status, several.empty() ? words : several + ": one of them must go first");
+    return Outcome::Refused;
+  }
+  if (status >= 300 && status < 400) {
+    throw EhrError(EhrError::Cause::Refused,
+                   "The FHIR server " + base_ + " answered with a redirect (HTTP " +
+                       std::to_string(status) + "): set BaseURL in [FHIR] to where it leads.");
+  }
+  reason = Said(status, words);
+  return Outcome::Refused;
+}
+
+FhirCapabilities FhirCourier::Check() {
+  FhirCapabilities told;
+  const HttpsAnswer answer =
+      http_.Send("GET", base_ + "/metadata", {std::string("Accept: ") + kFhirJson}, {});
+  const json statement = json::parse(answer.body, nullptr, false);
+  if (answer.status != 200 || Text(statement, "resourceType") != "CapabilityStatement") {
+    throw EhrError(EhrError::Cause::Unreachable,
+                   "The FHIR server " + base_ + " names no CapabilityStatement at /metadata (" +
+                       Said(answer.status, OutcomeWords(statement)) + ").");
+  }
+  told.fhirVersion = Text(statement, "fhirVersion");
+  if (statement.contains("software")) told.software = Text(statement["software"], "name");
+  std::vector<std::string> conditional;
+  if (statement.contains("rest") && statement["rest"].is_array()) {
+    for (const json& rest : statement["rest"]) {
+      if (Text(rest, "mode") != "server") continue;
+      for (const json& interaction : Array(rest, "interaction"))
+        told.transactions |= Text(interaction, "code") == "transaction";
+      for (const json& resource : Array(rest, "resource")) {
+        if (resource.contains("conditionalCreate") && resource["conditionalCreate"] == true)
+          conditional.push_back(Text(resource, "type"));
+      }
+    }
+  }
+  for (const char* type : {"Patient", "Device", "Observation", "DiagnosticReport"}) {
+    if (std::find(conditional.begin(), conditional.end(), type) == conditional.end())
+      told.withoutConditionalCreate.push_back(type);
+  }
+  try {
+    const HttpsAnswer probe =
+        Request("GET", base_ + "/Patient?identifier=urn:tesselhb:check%7Cnone&_count=1", {});
+    told.authorized = probe.status != 403;
+    told.authorization = told.authorized
+                             ? "a search was answered (HTTP " + std::to_string(probe.status) + ")"
+                             : "the server let this workstation in but refused its "
+                               "search (HTTP 403)";
+  } catch (const EhrError& error) {
+    told.authorization = error.what();
+  }
+  return told;
+}
+
+}  // namespace tessel
