@@ -30,7 +30,7 @@ class NodeReceiver : public test::ReceiverProcess {
     port_ = free.serverPort();
     free.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("NODE_PATH", HL7_NODE_MODULES);
+    environment.insert("NODE_PATH", EHR_NODE_MODULES);
     process_.setProcessEnvironment(environment);
     const auto file = [&](const char* name) {
       return QString::fromStdString((certificates / name).string());
