@@ -103,7 +103,8 @@ HttpsAnswer FhirCourier::Request(const std::string& method, const std::string& u
 
 std::string FhirCourier::SeveralMatches(const std::string& bundle) {
   std::string named;
-  for (const json& entry : json::parse(bundle)["entry"]) {
+  const json sent = json::parse(bundle);
+  for (const json& entry : sent["entry"]) {
     const std::string condition = Text(entry["request"], "ifNoneExist");
     const std::string type = Text(entry["request"], "url");
     if (condition.empty() || (type != "Patient" && type != "Device")) continue;

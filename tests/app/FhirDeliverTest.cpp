@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <QJsonArray>
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
@@ -48,11 +47,10 @@ class FhirDeliverTest : public test::TesselctlTest {
   // Every resource of the types a result is sent as is held once for each identifier.
   static void ExpectEachOnce(const test::FhirServer& server) {
     for (const char* type : {"Patient", "Device", "Observation", "DiagnosticReport"}) {
-      std::set<QString> seen;
-      for (const QJsonObject& resource : server.Resources(type)) {
-        const QJsonObject identifier = resource["identifier"][0].toObject();
-        const QString key = identifier["system"].toString() + "|" + identifier["value"].toString();
-        EXPECT_TRUE(seen.insert(key).second) << type << " twice: " << key.toStdString();
+      std::set<std::string> seen;
+      for (const auto& resource : server.Resources(type)) {
+        const std::string key = test::FhirServer::IdentifierOf(resource);
+        EXPECT_TRUE(seen.insert(key).second) << type << " twice: " << key;
       }
     }
   }
@@ -65,35 +63,34 @@ TEST_F(FhirDeliverTest, OneTransactionOfConditionalCreatesPerResultWithTheBearer
   ASSERT_EQ(sent.exitCode, 0) << sent.err << sent.out;
   EXPECT_EQ(sent.out, "Delivered 2 messages to the EHR's FHIR server " + server.Base() + ".\n");
 
-  const std::vector<QJsonObject> posted = server.Transactions();
+  const auto posted = server.Transactions();
   ASSERT_EQ(posted.size(), 2u) << "one for each of the meter's results";
-  for (const QJsonObject& request : posted) {
-    EXPECT_EQ(request["authorization"].toString(), "Bearer s3cret");
-    EXPECT_EQ(request["status"].toInt(), 200);
-    const QJsonObject bundle = request["body"].toObject();
-    EXPECT_EQ(bundle["type"].toString(), "transaction");
-    const QJsonArray entries = bundle["entry"].toArray();
-    EXPECT_LE(entries.size(), 8);
-    std::set<QString> types;
-    for (const QJsonValue entry : entries) {
-      const QJsonObject request = entry["request"].toObject();
-      EXPECT_EQ(request["method"].toString(), "POST");
-      EXPECT_TRUE(request["ifNoneExist"].toString().startsWith("identifier="))
-          << request["url"].toString().toStdString();
-      types.insert(entry["resource"]["resourceType"].toString());
+  for (const auto& request : posted) {
+    EXPECT_EQ(request["authorization"], "Bearer s3cret");
+    EXPECT_EQ(request["status"], 200);
+    const auto& bundle = request["body"];
+    EXPECT_EQ(bundle["type"], "transaction");
+    EXPECT_LE(bundle["entry"].size(), 8u);
+    std::set<std::string> types;
+    for (const auto& entry : bundle["entry"]) {
+      EXPECT_EQ(entry["request"]["method"], "POST");
+      EXPECT_EQ(entry["request"].value("ifNoneExist", "").rfind("identifier=", 0), 0u)
+          << entry["request"].dump();
+      types.insert(entry["resource"]["resourceType"].get<std::string>());
     }
-    EXPECT_EQ(types, (std::set<QString>{"Patient", "Device", "Observation", "DiagnosticReport"}));
+    EXPECT_EQ(types,
+              (std::set<std::string>{"Patient", "Device", "Observation", "DiagnosticReport"}));
     const fs::path file = dir.Path() / "posted.json";
-    std::ofstream(file) << QJsonDocument(bundle).toJson().toStdString();
+    std::ofstream(file) << bundle.dump();
     test::ExpectValidFhir(file.string());
   }
-  const std::vector<QJsonObject> patients = server.Resources("Patient");
+  const auto patients = server.Resources("Patient");
   ASSERT_EQ(patients.size(), 1u);
-  EXPECT_EQ(patients[0]["name"][0]["family"].toString(), QString::fromUtf8("Müller"));
+  EXPECT_EQ(patients[0]["name"][0]["family"], "Müller");
   EXPECT_EQ(server.Resources("DiagnosticReport").size(), 2u);
-  for (const QJsonObject& observation : server.Resources("Observation")) {
-    EXPECT_EQ(observation["subject"]["reference"].toString(),
-              "Patient/" + patients[0]["id"].toString());
+  for (const auto& observation : server.Resources("Observation")) {
+    EXPECT_EQ(observation["subject"]["reference"],
+              "Patient/" + patients[0]["id"].get<std::string>());
   }
   ExpectEachOnce(server);
 
@@ -150,11 +147,11 @@ TEST_F(FhirDeliverTest, KilledBetweenThePostAndTheAnswerEveryResourceIsOnceInThe
   server.Restart({"--token", "s3cret"});
   const Finished sent = Run({"deliver"});
   ASSERT_EQ(sent.exitCode, 0) << sent.err;
-  const std::vector<QJsonObject> posted = server.Transactions();
+  const auto posted = server.Transactions();
   ASSERT_EQ(posted.size(), 3u);
-  EXPECT_EQ(posted[1]["body"], posted[0]["body"]) << "the same bundle, byte for byte";
-  for (const QJsonValue entry : posted[1]["answer"]["entry"].toArray())
-    EXPECT_EQ(entry["response"]["status"].toString(), "200") << "each was there already";
+  EXPECT_EQ(posted[1]["body"], posted[0]["body"]) << "the same bundle";
+  for (const auto& entry : posted[1]["answer"]["entry"])
+    EXPECT_EQ(entry["response"]["status"], "200") << "each was there already";
   EXPECT_EQ(server.Resources("DiagnosticReport").size(), 2u);
   ExpectEachOnce(server);
 }

@@ -6,7 +6,9 @@
 //
 //   node fhir_server.js --dir DIR [--port N] [--token T] [--smart PUBLIC_KEY.pem --client C]
 //        [--token-life S] [--clock-ahead S] [--fail N:STATUS[:RETRY_AFTER]] [--reset N]
-//        [--delay-ms MS] [--seed FILE]
+//        [--delay-ms MS] [--seed FILE] [--batch]
+//
+// --batch runs a transaction as the router does without its transactions option: as a batch.
 //
 // Writes DIR/port once it listens; keeps every resource in DIR/state.json; logs each request to
 // DIR/requests.log, a JSON object a line: method, path, authorization, body, status, answer.
@@ -185,7 +187,7 @@ async function handle(req, res, text) {
       params: {},
       query,
       headers: req.headers,
-      config: { transactions: true },
+      config: { transactions: !process.argv.includes('--batch') },
     },
     repo)
   const status = getStatus(outcome)
