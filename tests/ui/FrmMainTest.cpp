@@ -64,6 +64,7 @@
 #include "store/PatientRegister.h"
 #include "store/Sqlite.h"
 #include "support/EventLoop.h"
+#include "support/FhirServer.h"
 #include "support/Hl7Receiver.h"
 #include "support/Keys.h"
 #include "support/Person.h"
@@ -1524,6 +1525,63 @@ void OnModal(const char* name, std::function<void(QWidget*)> act) {
 
 // The list of what the EHR refused, from the Patients menu: a message sent again leaves it once
 // the EHR takes it; one set aside for good leaves it at once, audited with who did it.
+// With an HL7 receiver and a FHIR server, each has a panel of its own, and a row tells the
+// furthest from delivered of the two: here the FHIR server refuses a result the receiver took.
+TEST_F(FrmMainTest, TwoDestinationsEachHaveAPanelAndARowTellsTheFurthestFromDelivered) {
+  test::Receiver receiver(dir.Path() / "ehr");
+  const fs::path seed = dir.Path() / "seed.json";
+  const std::string twin =
+      R"({"resourceType":"Patient","identifier":[{"system":"urn:example:mrn","value":"MRN-2"}]})";
+  test::WriteFile(seed, "[" + twin + "," + twin + "]");
+  test::FhirServer server(dir.Path() / "fhir", {"--seed", seed.string()});
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[HL7]\nHost=127.0.0.1\nPort=" + std::to_string(receiver.Port()) +
+                      "\nAckTimeoutSeconds=5\n[FHIR]\nBaseURL=" + server.Base() +
+                      "\nTimeoutSeconds=5\n");
+  Open([&](Database& db) {
+    for (int i = 0; i < 2; ++i) {
+      db.Execute(
+          "INSERT INTO Result_Log (fPatientID, fMeterID, fDate, fTime_String, fCHOL_s) VALUES "
+          "(-1000, 'LP-1', '2026-11-20 08:05:00.000', '08:05', 'CHOL: 187 mg/dL')");
+    }
+    PatientAssignments assign(db, {"nurse", "desk-1"});
+    assign.Assign({1}, PatientRegister(db).Add(test::Person("MRN-1", "Anna", "Schmidt")));
+    assign.Assign({2}, PatientRegister(db).Add(test::Person("MRN-2", "Bob", "Meier")));
+  });
+  auto* hl7 = window->findChild<QLabel*>(QStringLiteral("lblEhr"));
+  auto* fhir = window->findChild<QLabel*>(QStringLiteral("lblEhrFhir"));
+  ASSERT_NE(hl7, nullptr);
+  ASSERT_NE(fhir, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return hl7->text() == "EHR HL7: delivered"; }, 20000))
+      << hl7->text().toStdString();
+  ASSERT_TRUE(RunUntil([&] { return fhir->text() == "EHR FHIR: delivered; 1 refused"; }, 20000))
+      << fhir->text().toStdString();
+  EXPECT_NE(fhir->toolTip().toStdString().find("2 Patient resources have the identifier"),
+            std::string::npos)
+      << fhir->toolTip().toStdString();
+  const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
+  const auto states = [&] {
+    std::vector<std::string> said;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      said.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
+    std::sort(said.begin(), said.end());
+    return said;
+  };
+  ASSERT_TRUE(RunUntil([&] { return states().front().rfind("Delivered ", 0) == 0; }))
+      << states().front();
+  EXPECT_EQ(states().back(), "Refused") << "the receiver took it, the FHIR server did not";
+  EXPECT_EQ(server.Resources("DiagnosticReport").size(), 1u);
+  EXPECT_EQ(receiver.Log().size(), 2u);
+  OnModal("FrmEhrRefusals", [&](QWidget* dialog) {
+    auto* list = dialog->findChild<QTableWidget*>(QStringLiteral("lstRefused"));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 2)->text(), "Bob Meier (MRN-2)");
+    Key(dialog, Qt::Key_Escape);
+  });
+  window->findChild<QAction*>(QStringLiteral("mnuEhrRefusals"))->trigger();
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(FrmMainTest, ARefusedMessageIsSentAgainOrSetAsideForGoodFromItsList) {
   test::Receiver receiver(dir.Path() / "ehr", {"--answers", "AE,AA,AE"});
   test::WriteFile(dir.Path() / "APP.INI",
