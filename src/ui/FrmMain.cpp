@@ -411,11 +411,15 @@ void TFrmMain::CreateStatusBar() {
   // With a clinic store or an EHR, each state takes a panel of its own, always in view: the first
   // two give them room.
   const bool clinic = !option_.ClinicService.empty();
-  const bool ehr = !ehrDestinations_.empty();
-  const int widths[] = {clinic && ehr   ? 300
-                        : clinic || ehr ? 380
-                                        : 500,
-                        clinic || ehr ? 180 : 250, 150};
+  const std::size_t states = (clinic ? 1 : 0) + ehrDestinations_.size();
+  const int widths[] = {states >= 3   ? 200
+                        : states == 2 ? 300
+                        : states == 1 ? 380
+                                      : 500,
+                        states >= 3 ? 130
+                        : states    ? 180
+                                    : 250,
+                        150};
   for (int panel = 0; panel < 3; ++panel) {
     panels_[panel] = new QLabel(this);
     panels_[panel]->setObjectName(QStringLiteral("StatBar%1").arg(panel));
