@@ -154,6 +154,9 @@ HttpsAnswer HttpsClient::Send(const std::string& method, const std::string& url,
   curl_slist* lines = nullptr;
   for (const std::string& header : headers)
     lines = curl_slist_append(lines, header.c_str());
+  // A body goes at once: waiting for a 100 Continue costs a round trip, or a second with a
+  // server that sends none.
+  lines = curl_slist_append(lines, "Expect:");
   const long timeout = static_cast<long>(trust_.timeout.count());
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");

@@ -6,9 +6,10 @@
 //
 //   node fhir_server.js --dir DIR [--port N] [--token T] [--smart PUBLIC_KEY.pem --client C]
 //        [--token-life S] [--clock-ahead S] [--fail N:STATUS[:RETRY_AFTER]] [--reset N]
-//        [--delay-ms MS] [--seed FILE] [--batch]
+//        [--delay-ms MS] [--seed FILE] [--batch] [--bench]
 //
 // --batch runs a transaction as the router does without its transactions option: as a batch.
+// --bench keeps no state file and logs no request, for the benchmarks.
 //
 // Writes DIR/port once it listens; keeps every resource in DIR/state.json; logs each request to
 // DIR/requests.log, a JSON object a line: method, path, authorization, body, status, answer.
@@ -41,6 +42,7 @@ const [failCount, failStatus, failRetryAfter] = (option('--fail') || '0:0').spli
 let failsLeft = failCount
 let resetsLeft = Number(option('--reset') || 0)
 const delay = Number(option('--delay-ms') || 0)
+const bench = process.argv.includes('--bench')
 
 const repo = new MemoryRepository()
 const router = new FhirRouter()
@@ -192,8 +194,10 @@ async function handle(req, res, text) {
     repo)
   const status = getStatus(outcome)
   const body = resource || outcome
-  keep()
-  log(status, body)
+  if (!bench) {
+    keep()
+    log(status, body)
+  }
   if (posted && resetsLeft > 0) {
     resetsLeft--
     return req.socket.destroy()
