@@ -207,12 +207,17 @@ TEST_F(FhirCourierTest, SmartBackendServicesGetATokenOnlyWithAGoodAssertion) {
     const char* key;
     std::vector<std::string> options;
     bool tokenUrlWrong;
-    bool delivered;
+    std::size_t tokens;  // granted; 0: none, and nothing sent
   } cases[] = {
-      {"ES384", "ec", {}, false, true},
-      {"RS384", "rsa", {}, false, true},
-      {"an aud that is not the token URL", "ec", {}, true, false},
-      {"an assertion expired by the server's clock", "ec", {"--clock-ahead", "600"}, false, false},
+      {"ES384", "ec", {}, false, 1},
+      {"RS384", "rsa", {}, false, 1},
+      {"a token that expires within the minute, asked for anew",
+       "ec",
+       {"--token-life", "30"},
+       false,
+       2},
+      {"an aud that is not the token URL", "ec", {}, true, 0},
+      {"an assertion expired by the server's clock", "ec", {"--clock-ahead", "600"}, false, 0},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -228,15 +233,14 @@ TEST_F(FhirCourierTest, SmartBackendServicesGetATokenOnlyWithAGoodAssertion) {
     option.Scope = "system/Observation.c system/DiagnosticReport.c system/Patient.rs";
     if (c.tokenUrlWrong)
       option.TokenURL = "http://127.0.0.1:" + std::to_string(server.Port()) + "/auth/token?x";
-    if (c.delivered) {
+    if (c.tokens) {
       EXPECT_EQ(Send(option).delivered, 2);
-      EXPECT_EQ(Send(option).delivered, 0);
-      // The token is asked for once a courier: the second courier's assertion has a jti of its
-      // own, or the endpoint would have refused it.
+      // Kept in memory for the courier's life, unless it expires within the minute: each new
+      // assertion has a jti of its own, or the endpoint would have refused it.
       std::size_t tokens = 0;
       for (const Json& request : server.Requests())
         tokens += request["path"] == "/auth/token" && request["status"] == 200;
-      EXPECT_EQ(tokens, 1u) << "the second round found nothing to send";
+      EXPECT_EQ(tokens, c.tokens);
       EXPECT_EQ(HeldOnce(server), kBothResults);
       continue;
     }
@@ -250,6 +254,52 @@ TEST_F(FhirCourierTest, SmartBackendServicesGetATokenOnlyWithAGoodAssertion) {
     }
     EXPECT_TRUE(server.Transactions().empty());
   }
+}
+
+// Over HTTPS the server's certificate is checked against the authority and the host name, and the
+// workstation's certificate shown only with a key its owner alone may read.
+TEST_F(FhirCourierTest, MutualTlsChecksTheServerAndKeepsTheKeyPrivate) {
+  const fs::path certificates = table.dir.Path() / "certificates";
+  fs::create_directories(certificates);
+  ASSERT_EQ(std::system(("sh " + std::string(HL7_MAKE_CERTIFICATES) + " " + certificates.string() +
+                         " localhost")
+                            .c_str()),
+            0);
+  const auto file = [&](const char* name) { return (certificates / name).string(); };
+  test::FhirServer server(table.dir.Path() / "fhir", {"--key", file("server.key"), "--cert",
+                                                      file("server.pem"), "--ca", file("ca.pem")});
+  TFhirOption option;
+  option.BaseURL = "https://localhost:" + std::to_string(server.Port()) + "/fhir";
+  option.Auth = "mtls";
+  option.CertFile = file("client.pem");
+  option.KeyFile = file("client.key");
+  option.CAFile = file("ca.pem");
+  option.TimeoutSeconds = 5;
+  EXPECT_EQ(Send(option).delivered, 2);
+  EXPECT_EQ(HeldOnce(server), kBothResults);
+
+  const auto refused = [&](const TFhirOption& changed, const char* said) {
+    try {
+      Send(changed);
+      ADD_FAILURE() << "sent: " << said;
+    } catch (const EhrError& error) {
+      EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
+      return error.GetCause();
+    }
+    return EhrError::Cause::Unreachable;
+  };
+  TFhirOption byAddress = option;
+  byAddress.BaseURL = "https://127.0.0.1:" + std::to_string(server.Port()) + "/fhir";
+  EXPECT_EQ(refused(byAddress, "does not check"), EhrError::Cause::Refused)
+      << "the certificate names localhost, not the address";
+  TFhirOption systemAuthorities = byAddress;
+  systemAuthorities.BaseURL = option.BaseURL + "/other";
+  systemAuthorities.CAFile.clear();
+  EXPECT_EQ(refused(systemAuthorities, "does not check"), EhrError::Cause::Refused);
+  fs::permissions(file("client.key"), fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::add);
+  EXPECT_EQ(refused(option, "may be read by other users"), EhrError::Cause::Refused);
+  EXPECT_EQ(server.Transactions().size(), 2u);
 }
 
 // The window's worker with a FHIR server: it delivers what waits, and its end cuts a wait for a

@@ -6,10 +6,11 @@
 //
 //   node fhir_server.js --dir DIR [--port N] [--token T] [--smart PUBLIC_KEY.pem --client C]
 //        [--token-life S] [--clock-ahead S] [--fail N:STATUS[:RETRY_AFTER]] [--reset N]
-//        [--delay-ms MS] [--seed FILE] [--batch] [--bench]
+//        [--delay-ms MS] [--seed FILE] [--batch] [--bench] [--key K --cert C --ca A]
 //
 // --batch runs a transaction as the router does without its transactions option: as a batch.
-// --bench keeps no state file and logs no request, for the benchmarks.
+// --bench keeps no state file and logs no request, for the benchmarks. With --key and --cert it
+// speaks HTTPS; with --ca too, only to a client whose certificate that authority signed.
 //
 // Writes DIR/port once it listens; keeps every resource in DIR/state.json; logs each request to
 // DIR/requests.log, a JSON object a line: method, path, authorization, body, status, answer.
@@ -17,6 +18,7 @@
 const crypto = require('crypto')
 const fs = require('fs')
 const http = require('http')
+const https = require('https')
 const path = require('path')
 const {
   getStatus,
@@ -206,7 +208,7 @@ async function handle(req, res, text) {
   answer(res, status, body)
 }
 
-const server = http.createServer((req, res) => {
+const listener = (req, res) => {
   const chunks = []
   req.on('data', (chunk) => chunks.push(chunk))
   req.on('end', () =>
@@ -214,7 +216,18 @@ const server = http.createServer((req, res) => {
       fs.appendFileSync(logPath, JSON.stringify({ error: String(error.stack) }) + '\n')
       answer(res, 500, { resourceType: 'OperationOutcome', issue: [{ severity: 'fatal', code: 'exception', diagnostics: String(error) }] })
     }))
-})
+}
+const server = option('--key')
+  ? https.createServer(
+      {
+        key: fs.readFileSync(option('--key')),
+        cert: fs.readFileSync(option('--cert')),
+        ca: option('--ca') ? fs.readFileSync(option('--ca')) : undefined,
+        requestCert: Boolean(option('--ca')),
+        rejectUnauthorized: Boolean(option('--ca')),
+      },
+      listener)
+  : http.createServer(listener)
 
 load().then(() =>
   server.listen(Number(option('--port') || 0), '127.0.0.1', () => {
