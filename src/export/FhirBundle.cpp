@@ -14,6 +14,7 @@
 #include "shell/FdWriter.h"
 #include "shell/RandomBytes.h"
 #include "shell/ResultLine.h"
+#include "shell/UrlText.h"
 #include "store/DisplayTexts.h"
 #include "store/GridRows.h"
 #include "store/Patient.h"
@@ -46,19 +47,7 @@ std::optional<std::string> SentDecimal(std::string_view sent, double value) {
 
 // A workstation as a URI: its role name, with what a URN does not carry percent-encoded.
 std::string WorkstationUri(std::string_view role) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "urn:tesselhb:workstation:";
-  for (const char c : role) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '@') {
-      uri += c;
-    } else {
-      uri += '%';
-      uri += kHex[byte >> 4];
-      uri += kHex[byte & 0xF];
-    }
-  }
-  return uri;
+  return "urn:tesselhb:workstation:" + PercentEncoded(role, "@");
 }
 
 // The bundle: its entries written a row at a time as they come; an empty bundle has no entry

@@ -46,12 +46,8 @@ class NodeReceiver : public test::ReceiverProcess {
 class DeliverCommandTest : public test::TesselctlTest {
  protected:
   void SetUp() override {
-    const auto [exitCode, printed] = Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});
-    ASSERT_EQ(exitCode, 0) << stderrText.toStdString();
-    ASSERT_EQ(Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Jürgen Müller",
-                   "--birth-date", "1970-03-05", "--gender", "male"})
-                  .exitCode,
-              0);
+    DownloadSampleAndRegisterJuergen();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Run({"patients", "add", "--identifier", "MRN-7", "--name", "小明 王"}).exitCode, 0);
   }
 

@@ -24,12 +24,8 @@ namespace fs = std::filesystem;
 class FhirDeliverTest : public test::TesselctlTest {
  protected:
   void SetUp() override {
-    const auto [exitCode, printed] = Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});
-    ASSERT_EQ(exitCode, 0) << stderrText.toStdString();
-    ASSERT_EQ(Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Jürgen Müller",
-                   "--birth-date", "1970-03-05", "--gender", "male"})
-                  .exitCode,
-              0);
+    DownloadSampleAndRegisterJuergen();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Run({"assign", "--patient", "MRN-0042", "--meter", "LP-000123"}).exitCode, 0);
   }
 

@@ -83,6 +83,17 @@ class Tesselctl {
     return Finish();
   }
 
+  // The three-record sample of two meters downloaded and Jürgen Müller (MRN-0042) registered, as
+  // the EHR's tests begin.
+  void DownloadSampleAndRegisterJuergen() {
+    const auto [exitCode, printed] = Download({QString(SAMPLES_DIR) + "/transfer-3.txt"});
+    ASSERT_EQ(exitCode, 0) << stderrText.toStdString();
+    ASSERT_EQ(Run({"patients", "add", "--identifier", "MRN-0042", "--name", "Jürgen Müller",
+                   "--birth-date", "1970-03-05", "--gender", "male"})
+                  .exitCode,
+              0);
+  }
+
   std::string DbPath() const { return folder.DbPath(); }
 
   // Every file of the data folder in which the text occurs.

@@ -152,6 +152,16 @@ class FrmMainTest : public ::testing::Test {
     return offered;
   }
 
+  // What each row of the grid says of its delivery to the EHR, sorted.
+  std::vector<std::string> DeliveryStates() const {
+    const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
+    std::vector<std::string> said;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      said.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
+    std::sort(said.begin(), said.end());
+    return said;
+  }
+
   std::string startedIn;  // the folder the last save dialog opened in
   test::ProgramFolder folder{fs::path(APP_DIR) / "TesselHB"};
   test::TempDir& dir = folder.dir;
@@ -331,13 +341,7 @@ TEST_F(FrmMainTest, AnEhrThatIsAwayIsSaidInItsPanelAndGetsEveryResultOnceItIsBac
   const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
   ASSERT_GE(delivery, 0);
   EXPECT_EQ(grid->model()->headerData(delivery, Qt::Horizontal).toString(), "Sent to the EHR");
-  const auto states = [&] {
-    std::vector<std::string> said;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-      said.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
-    std::sort(said.begin(), said.end());
-    return said;
-  };
+  const auto states = [&] { return DeliveryStates(); };
   EXPECT_EQ(states(), (std::vector<std::string>{"Waiting", "Waiting", "Waiting for a patient"}));
 
   // Back, it takes the first and refuses the second for its content.
@@ -1559,14 +1563,7 @@ TEST_F(FrmMainTest, TwoDestinationsEachHaveAPanelAndARowTellsTheFurthestFromDeli
   EXPECT_NE(fhir->toolTip().toStdString().find("2 Patient resources have the identifier"),
             std::string::npos)
       << fhir->toolTip().toStdString();
-  const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
-  const auto states = [&] {
-    std::vector<std::string> said;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-      said.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
-    std::sort(said.begin(), said.end());
-    return said;
-  };
+  const auto states = [&] { return DeliveryStates(); };
   ASSERT_TRUE(RunUntil([&] { return states().front().rfind("Delivered ", 0) == 0; }))
       << states().front();
   EXPECT_EQ(states().back(), "Refused") << "the receiver took it, the FHIR server did not";
@@ -1637,11 +1634,7 @@ TEST_F(FrmMainTest, ARefusedMessageIsSentAgainOrSetAsideForGoodFromItsList) {
   window->findChild<QAction*>(QStringLiteral("mnuEhrRefusals"))->trigger();
   ASSERT_TRUE(RunUntil([&] { return ehr->text() == "EHR: delivered"; }))
       << ehr->text().toStdString();
-  const int delivery = static_cast<const ResultGridModel*>(grid->model())->ColumnOf("Delivery");
-  std::vector<std::string> states;
-  for (int row = 0; row < grid->model()->rowCount(); ++row)
-    states.push_back(grid->model()->index(row, delivery).data().toString().toStdString());
-  std::sort(states.begin(), states.end());
+  const std::vector<std::string> states = DeliveryStates();
   ASSERT_EQ(states.size(), 2u);
   EXPECT_EQ(states[0].rfind("Delivered ", 0), 0u);
   EXPECT_EQ(states[1], "Set aside");
