@@ -929,5 +929,9 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <source>Refused by the &amp;EHR...</source>
         <translation>Von der Patientenakte a&amp;bgelehnt...</translation>
     </message>
+    <message>
+        <source>The patient comes from the EHR: change the patient there, then read it again from the EHR.</source>
+        <translation>Der Patient kommt aus der Patientenakte: Ändern Sie ihn dort und lesen Sie ihn dann erneut aus der Patientenakte.</translation>
+    </message>
 </context>
 </TS>

@@ -924,5 +924,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>Refused by the &amp;EHR...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The patient comes from the EHR: change the patient there, then read it again from the EHR.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -929,5 +929,9 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>Refused by the &amp;EHR...</source>
         <translation>被电子病历拒绝(&amp;E)...</translation>
     </message>
+    <message>
+        <source>The patient comes from the EHR: change the patient there, then read it again from the EHR.</source>
+        <translation>该患者来自电子病历：请在电子病历中修改，然后从电子病历重新读取。</translation>
+    </message>
 </context>
 </TS>

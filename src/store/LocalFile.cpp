@@ -166,10 +166,17 @@ void AddResultRevisions(Database& db) {
   }
 }
 
+// The patients the register took from the EHR, which are changed there and read again, not here.
+void AddPatientSources(Database& db) {
+  db.Execute(
+      "CREATE TABLE IF NOT EXISTS Patient_Source (fPatientID INTEGER PRIMARY KEY, fSource "
+      "VARCHAR(16) NOT NULL, fRead VARCHAR(19) NOT NULL)");
+}
+
 // Step n makes shape n from shape n - 1.
 constexpr void (*kSteps[kLocalFileShape])(Database&) = {
-    IndexTheHistory, AddPatientRegister, ChainPatientAudit, AddRowMarks,
-    AddPatientMarks, OneOutbox,          AddResultRevisions};
+    IndexTheHistory, AddPatientRegister, ChainPatientAudit,  AddRowMarks,
+    AddPatientMarks, OneOutbox,          AddResultRevisions, AddPatientSources};
 
 }  // namespace
 

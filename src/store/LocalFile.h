@@ -14,9 +14,10 @@ class Database;
 //   6  the one outbox: every destination's marks and refusals, those of steps 4 and 5 moved in
 //   7  the revisions of results' patients that receivers of results are sent, from the audit on,
 //      when a destination acknowledged each, and the refusals set aside for good
+//   8  which patients the register took from the EHR, and when it last read each
 // A file made before the steps were numbered reads as 0 and may hold some of them already: every
 // step takes what it finds.
-inline constexpr int kLocalFileShape = 7;
+inline constexpr int kLocalFileShape = 8;
 
 // The shape of the file: its PRAGMA user_version. Throws DatabaseError.
 int LocalFileShape(Database& db);

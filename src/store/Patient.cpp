@@ -65,6 +65,10 @@ const char* PatientError::English(Reason reason) {
       return USER_TEXT("No patient has the number %1.");
     case Reason::UnknownRow:
       return USER_TEXT("No result has the number %1.");
+    case Reason::FromTheEhr:
+      return USER_TEXT(
+          "The patient comes from the EHR: change the patient there, then read it again from "
+          "the EHR.");
   }
   return "";
 }

@@ -56,6 +56,7 @@ class PatientError : public std::runtime_error {
     TakenIdentifier,  // argument: the identifier
     UnknownPatient,   // argument: the patient's number
     UnknownRow,       // argument: the row's number
+    FromTheEhr,       // the patient is changed in the EHR, not here
   };
 
   explicit PatientError(Reason reason, std::string argument = {});

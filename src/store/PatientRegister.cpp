@@ -257,8 +257,39 @@ std::int64_t PatientRegister::Add(Patient patient) {
 void PatientRegister::Update(const Patient& patient) {
   const Patient checked = Checked(patient);
   Transaction transaction(db_);
+  if (FromEhr(patient.id)) throw PatientError(PatientError::Reason::FromTheEhr);
   PatientWrites(db_).Rewrite(checked);
   transaction.Commit();
+}
+
+PatientRegister::Taken PatientRegister::TakeFromEhr(Patient patient, const std::string& when) {
+  Patient checked = Checked(std::move(patient));
+  Transaction transaction(db_);
+  Taken taken;
+  PatientWrites writes(db_);
+  if (const std::optional<Patient> known = ByIdentifier(checked.identifier)) {
+    checked.id = known->id;
+    checked.lastMeter = known->lastMeter;
+    checked.lastTransfer = known->lastTransfer;
+    if (!SameFields(checked, *known)) writes.Rewrite(checked);
+    taken.id = known->id;
+  } else {
+    taken.id = writes.Insert(checked);
+    taken.added = true;
+  }
+  Statement mark(db_, "INSERT OR REPLACE INTO Patient_Source VALUES (?1, 'ehr', ?2)");
+  mark.Bind(1, taken.id);
+  mark.Bind(2, when);
+  mark.Step();
+  transaction.Commit();
+  return taken;
+}
+
+std::optional<std::string> PatientRegister::FromEhr(std::int64_t id) {
+  Statement source(db_, "SELECT fRead FROM Patient_Source WHERE fPatientID = ?1");
+  source.Bind(1, id);
+  if (!source.Step()) return std::nullopt;
+  return source.Text(0);
 }
 
 PatientRegister::Merged PatientRegister::Merge(const std::vector<Patient>& patients) {

@@ -29,8 +29,20 @@ class PatientRegister {
   // DatabaseError.
   std::int64_t Add(Patient patient);
   // Changes the patient of patient.id, the same checks as Add. Throws PatientError for an
-  // unknown id too.
+  // unknown id too, and for a patient from the EHR (FromEhr), which is changed there.
   void Update(const Patient& patient);
+  // Takes a patient as the EHR has it, in a transaction of its own: the patient with its
+  // identifier gets its fields (keeping its number and the meter last assigned), or it is added;
+  // either way it is marked as from the EHR, read at when ("YYYY-MM-DD HH:MM:SS"). Whether it
+  // was added, and its number. Throws PatientError as Add, and DatabaseError.
+  struct Taken {
+    std::int64_t id = 0;
+    bool added = false;
+  };
+  Taken TakeFromEhr(Patient patient, const std::string& when);
+  // When the patient was last read from the EHR, or nothing for a patient of this register.
+  // Throws DatabaseError.
+  std::optional<std::string> FromEhr(std::int64_t id);
   // Takes patients known elsewhere by their identifier, within the caller's transaction: a new
   // identifier is added, a known one gets the fields of the patient (but keeps its number and
   // the meter last assigned). A patient whose fields do not fit, as Add checks them, is left out.

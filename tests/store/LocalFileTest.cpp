@@ -75,7 +75,7 @@ TEST(LocalFile, AFileOfAnEarlierShapeIsBroughtToTheCurrentOneKeepingItsRows) {
     UpgradeLocalFile(db);
     EXPECT_EQ(LocalFileShape(db), kLocalFileShape) << c.shape;
     for (const char* table : {"Patient_Audit", "Clinic_File", "Outbox_Mark", "Outbox_Refused",
-                              "Clinic_Patient_Log", "Clinic_Patient_Version"})
+                              "Clinic_Patient_Log", "Clinic_Patient_Version", "Patient_Source"})
       EXPECT_TRUE(HasTable(db, table)) << c.shape << ": " << table;
     for (const char* table : {"Clinic_Sent", "Clinic_Refused", "Clinic_Patient_Sent"})
       EXPECT_FALSE(HasTable(db, table)) << c.shape << ": " << table << " moved into the outbox";
@@ -116,7 +116,18 @@ TEST(LocalFile, FilesOfEarlierVersionsOpenAtTheCurrentShapeWithTheirRowsAndMarks
                    {2, 2, 1, 1, ResultRevision::Status::Final, "2027-01-04 19:51:15"},
                    {3, 2, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 19:51:15"},
                    {4, 2, 3, 2, ResultRevision::Status::Final, "2027-01-04 19:51:15"},
-                   {5, 1, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 19:51:15"}}}};
+                   {5, 1, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 19:51:15"}}},
+                 {"2027-01-04-fd6a576.dat",
+                  2,
+                  0,
+                  0,
+                  0,
+                  0,
+                  {{1, 1, 1, 1, ResultRevision::Status::Final, "2027-01-04 23:41:21"},
+                   {2, 2, 1, 1, ResultRevision::Status::Final, "2027-01-04 23:41:21"},
+                   {3, 2, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 23:41:21"},
+                   {4, 2, 3, 2, ResultRevision::Status::Final, "2027-01-04 23:41:21"},
+                   {5, 1, 2, 1, ResultRevision::Status::WrongPatient, "2027-01-04 23:41:21"}}}};
   for (const auto& c : earlier) {
     test::TempDir dir;
     const std::filesystem::path path = dir.Path() / c.file;
@@ -143,6 +154,10 @@ TEST(LocalFile, FilesOfEarlierVersionsOpenAtTheCurrentShapeWithTheirRowsAndMarks
     // The register works as in a new file.
     const std::int64_t id = PatientRegister(db).Add(test::Person("MRN-8", "Jan", "Novak"));
     EXPECT_EQ(PatientAssignments(db, {"nurse", "desk-1"}).Assign({2}, id), 1) << c.file;
+    EXPECT_TRUE(PatientRegister(db)
+                    .TakeFromEhr(test::Person("MRN-5", "Eva", "Berg"), "2027-01-05 08:00:00")
+                    .added)
+        << c.file;
   }
 }
 

@@ -124,6 +124,41 @@ TEST_F(PatientRegisterTest, PatientsAreAddedOnceAndFoundAsTyped) {
   EXPECT_EQ(Identifiers(search.Find("schm", 1)), std::vector<std::string>{"MRN-001"});
 }
 
+// A patient taken from the EHR is the EHR's as it has it: taken again it is changed, not added,
+// and the register does not change it itself.
+TEST_F(PatientRegisterTest, APatientFromTheEhrIsTakenAgainAsItHasItAndNotChangedHere) {
+  const std::int64_t local = patients.Add(Person("MRN-1", "Ana", "Schmit"));
+  const PatientRegister::Taken first =
+      patients.TakeFromEhr(Person("MRN-1", "Anna", "Schmidt", "1970-03-05"), "2027-01-04 10:00:00");
+  EXPECT_EQ(first.id, local) << "the register's patient with the identifier is the EHR's";
+  EXPECT_FALSE(first.added);
+  EXPECT_EQ(patients.ById(local)->FullName(), "Anna Schmidt");
+  EXPECT_EQ(patients.FromEhr(local), "2027-01-04 10:00:00");
+  const PatientRegister::Taken zoe =
+      patients.TakeFromEhr(Person("MRN-3901", "Zoë", "Łukasiewicz-Müller", "1984-02-29", "female"),
+                           "2027-01-04 10:01:00");
+  EXPECT_TRUE(zoe.added);
+  EXPECT_EQ(patients.ByIdentifier("MRN-3901")->FullName(), "Zoë Łukasiewicz-Müller");
+  EXPECT_EQ(patients.FromEhr(patients.Add(Person("MRN-2", "Jan", "Novak"))), std::nullopt);
+
+  Patient edited = *patients.ById(local);
+  edited.first = "Annette";
+  try {
+    patients.Update(edited);
+    ADD_FAILURE() << "a patient from the EHR was changed here";
+  } catch (const PatientError& error) {
+    EXPECT_EQ(error.GetReason(), PatientError::Reason::FromTheEhr);
+  }
+  EXPECT_EQ(patients.ById(local)->first, "Anna");
+  try {
+    patients.TakeFromEhr(Person("MRN-4", "", ""), "2027-01-04 10:02:00");
+    ADD_FAILURE() << "a patient without a name was taken";
+  } catch (const PatientError& error) {
+    EXPECT_EQ(error.GetReason(), PatientError::Reason::NoLastName);
+  }
+  EXPECT_FALSE(patients.ByIdentifier("MRN-4"));
+}
+
 // Every field of the patient table is kept in its column, read back, merged and told by a
 // result row's patient fields.
 TEST_F(PatientRegisterTest, EveryFieldOfThePatientTableIsStoredReadMergedAndTold) {
