@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ehr/EhrError.h"
+#include "ehr/FhirClient.h"
 #include "ehr/PrivateFile.h"
 #include "shell/RandomBytes.h"
 #include "shell/UrlText.h"
@@ -103,12 +104,6 @@ std::string Sign(EVP_PKEY* key, const std::string& input, bool ec) {
   return raw;
 }
 
-std::string WithoutSlash(std::string url) {
-  while (!url.empty() && url.back() == '/')
-    url.pop_back();
-  return url;
-}
-
 // What a refusing token endpoint said, "invalid_client: the assertion expired".
 std::string SaidBy(const HttpsAnswer& answer) {
   const nlohmann::json said = nlohmann::json::parse(answer.body, nullptr, false);
@@ -165,7 +160,7 @@ std::vector<std::string> FhirAuthorizer::Headers() {
 std::string FhirAuthorizer::TokenUrl() {
   if (!option_.TokenURL.empty()) return option_.TokenURL;
   if (!tokenUrl_.empty()) return tokenUrl_;
-  const std::string url = WithoutSlash(option_.BaseURL) + "/.well-known/smart-configuration";
+  const std::string url = FhirBaseOf(option_.BaseURL) + "/.well-known/smart-configuration";
   const HttpsAnswer answer = http_.Send("GET", url, {"Accept: application/json"}, {});
   const nlohmann::json said = nlohmann::json::parse(answer.body, nullptr, false);
   if (answer.status != 200 || !said.is_object() || !said.contains("token_endpoint") ||

@@ -13,34 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kFhirJson[] = "application/fhir+json";
-
-std::string WithoutSlash(std::string url) {
-  while (!url.empty() && url.back() == '/')
-    url.pop_back();
-  return url;
-}
-
 std::string Text(const json& value, const char* key) {
   return value.is_object() && value.contains(key) && value[key].is_string()
              ? value[key].get<std::string>()
              : std::string();
-}
-
-// What an OperationOutcome says, its issues joined: "error: Missing identifier".
-std::string OutcomeWords(const json& outcome) {
-  std::string words;
-  if (!outcome.is_object() || !outcome.contains("issue") || !outcome["issue"].is_array())
-    return words;
-  for (const json& issue : outcome["issue"]) {
-    std::string said = Text(issue, "diagnostics");
-    if (said.empty() && issue.contains("details")) said = Text(issue["details"], "text");
-    if (said.empty()) said = Text(issue, "code");
-    if (said.empty()) continue;
-    if (!words.empty()) words += "; ";
-    words += said;
-  }
-  return words;
 }
 
 const json& Array(const json& value, const char* key) {
@@ -61,45 +37,11 @@ std::string Said(long status, const std::string& words) {
 }  // namespace
 
 std::string FhirDestination(const std::string& baseUrl) {
-  return "fhir:" + WithoutSlash(baseUrl);
+  return "fhir:" + FhirBaseOf(baseUrl);
 }
 
 FhirCourier::FhirCourier(const TFhirOption& option, int cancel)
-    : option_(option),
-      base_(WithoutSlash(option.BaseURL)),
-      http_(
-          [&] {
-            if (option.TimeoutSeconds < 1 || option.TimeoutSeconds > 3600) {
-              throw EhrError(EhrError::Cause::Refused,
-                             "The setting TimeoutSeconds in [FHIR] must be 1 to 3600, not " +
-                                 std::to_string(option.TimeoutSeconds) + ".");
-            }
-            return HttpsTrust{option.CAFile, option.Auth == "mtls" ? option.CertFile : "",
-                              option.Auth == "mtls" ? option.KeyFile : "",
-                              std::chrono::seconds(option.TimeoutSeconds)};
-          }(),
-          cancel),
-      authorizer_(option_, http_) {}
-
-HttpsAnswer FhirCourier::Request(const std::string& method, const std::string& url,
-                                 const std::string& body) {
-  for (int tries = 1;; ++tries) {
-    std::vector<std::string> headers = authorizer_.Headers();
-    headers.push_back(std::string("Accept: ") + kFhirJson);
-    if (!body.empty()) headers.push_back(std::string("Content-Type: ") + kFhirJson);
-    HttpsAnswer answer = http_.Send(method, url, headers, body);
-    if (answer.status != 401) return answer;
-    authorizer_.Forget();
-    if (tries == 2 || option_.Auth == "mtls" || option_.Auth.empty()) {
-      throw EhrError(
-          EhrError::Cause::Unreachable,
-          "The FHIR server " + base_ +
-              " did not let this workstation in: not "
-              "authorized (" +
-              Said(answer.status, OutcomeWords(json::parse(answer.body, nullptr, false))) + ").");
-    }
-  }
-}
+    : client_(option, cancel), base_(client_.Base()) {}
 
 std::string FhirCourier::SeveralMatches(const std::string& bundle) {
   std::string named;
@@ -109,7 +51,7 @@ std::string FhirCourier::SeveralMatches(const std::string& bundle) {
     const std::string type = Text(entry["request"], "url");
     if (condition.empty() || (type != "Patient" && type != "Device")) continue;
     const HttpsAnswer answer =
-        Request("GET", base_ + "/" + type + "?" + condition + "&_summary=count", {});
+        client_.Request("GET", base_ + "/" + type + "?" + condition + "&_summary=count", {});
     const json found = json::parse(answer.body, nullptr, false);
     if (answer.status == 200 && found.is_object() && found.contains("total") &&
         found["total"].is_number_integer() && found["total"].get<long>() > 1) {
@@ -124,7 +66,7 @@ std::string FhirCourier::SeveralMatches(const std::string& bundle) {
 
 EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::string& reason) {
   const std::string bundle = FhirTransaction(result);
-  const HttpsAnswer answer = Request("POST", base_, bundle);
+  const HttpsAnswer answer = client_.Request("POST", base_, bundle);
   const long status = answer.status;
   const json said = json::parse(answer.body, nullptr, false);
   if (status >= 200 && status < 300) {
@@ -144,7 +86,8 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
       if (LeadingStatus(code) / 100 == 2) {
         ++taken;
       } else if (refused.empty()) {
-        refused = code + (told.contains("outcome") ? " " + OutcomeWords(told["outcome"]) : "");
+        refused =
+            code + (told.contains("outcome") ? " " + OutcomeWords(told["outcome"].dump()) : "");
       }
     }
     if (taken == sent) return Outcome::Delivered;
@@ -153,7 +96,7 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
              " of its " + std::to_string(sent) + " entries; it refused one with " + refused;
     return Outcome::Refused;
   }
-  const std::string words = OutcomeWords(said);
+  const std::string words = OutcomeWords(answer.body);
   if (status == 408 || status == 429 || status >= 500) {
     throw EhrError(
         EhrError::Cause::Unreachable,
@@ -176,13 +119,12 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
 
 FhirCapabilities FhirCourier::Check() {
   FhirCapabilities told;
-  const HttpsAnswer answer =
-      http_.Send("GET", base_ + "/metadata", {std::string("Accept: ") + kFhirJson}, {});
+  const HttpsAnswer answer = client_.Request("GET", base_ + "/metadata", {}, true);
   const json statement = json::parse(answer.body, nullptr, false);
   if (answer.status != 200 || Text(statement, "resourceType") != "CapabilityStatement") {
     throw EhrError(EhrError::Cause::Unreachable,
                    "The FHIR server " + base_ + " names no CapabilityStatement at /metadata (" +
-                       Said(answer.status, OutcomeWords(statement)) + ").");
+                       Said(answer.status, OutcomeWords(answer.body)) + ").");
   }
   told.fhirVersion = Text(statement, "fhirVersion");
   if (statement.contains("software")) told.software = Text(statement["software"], "name");
@@ -203,8 +145,8 @@ FhirCapabilities FhirCourier::Check() {
       told.withoutConditionalCreate.push_back(type);
   }
   try {
-    const HttpsAnswer probe =
-        Request("GET", base_ + "/Patient?identifier=urn:tesselhb:check%7Cnone&_count=1", {});
+    const HttpsAnswer probe = client_.Request(
+        "GET", base_ + "/Patient?identifier=urn:tesselhb:check%7Cnone&_count=1", {});
     told.authorized = probe.status != 403;
     told.authorization = told.authorized
                              ? "a search was answered (HTTP " + std::to_string(probe.status) + ")"

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "ehr/EhrCourier.h"
-#include "ehr/FhirAuthorizer.h"
-#include "ehr/HttpsClient.h"
+#include "ehr/FhirClient.h"
 #include "shell/Settings.h"
 
 namespace tessel {
@@ -38,7 +37,7 @@ class FhirCourier : public EhrCourier {
   FhirCourier(const TFhirOption& option, int cancel);
 
   Outcome Deliver(const ResultToDeliver& result, std::string& reason) override;
-  void Drop() override { http_.Drop(); }
+  void Drop() override { client_.Drop(); }
 
   // Reads the server's CapabilityStatement (/metadata) and tries the authorization with a search
   // that finds nothing. Throws EhrError when the server cannot be reached or names no
@@ -51,10 +50,8 @@ class FhirCourier : public EhrCourier {
   // Why a 412 was given: the identifiers of the bundle that several resources have.
   std::string SeveralMatches(const std::string& bundle);
 
-  const TFhirOption option_;
+  FhirClient client_;
   const std::string base_;  // BaseURL without a closing slash
-  HttpsClient http_;
-  FhirAuthorizer authorizer_;
 };
 
 }  // namespace tessel
