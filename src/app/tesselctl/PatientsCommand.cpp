@@ -2,7 +2,12 @@
 #include <iostream>
 #include <variant>
 
+#include "ehr/EhrError.h"
+#include "ehr/EhrPatientSearch.h"
 #include "platform/QtText.h"
+#include "shell/ControlEscape.h"
+#include "shell/DateTime.h"
+#include "shell/EventFd.h"
 #include "store/LocalFile.h"
 #include "store/PatientAssignments.h"
 #include "store/PatientRegister.h"
@@ -14,12 +19,12 @@ namespace tessel::ctl {
 
 namespace {
 
-enum class Action { Add, List, Show };
+enum class Action { Add, List, Show, Find };
 
 struct Options {
   Action action;
-  Patient patient;         // add's
-  std::string identifier;  // show's
+  Patient patient;         // add's; find's name and birth date
+  std::string identifier;  // show's and find's
 };
 
 constexpr char kExitStatus[] =
@@ -79,15 +84,123 @@ std::variant<Options, int> ParseAdd(const QStringList& arguments) {
   return options;
 }
 
+std::variant<Options, int> ParseFind(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption identifier(
+      QStringLiteral("identifier"),
+      QStringLiteral("The patient's identifier of [PATIENTS] IdentifierSystem: the one patient "
+                     "the EHR has with it is added to the register, or updated there."),
+      QStringLiteral("ID"));
+  const QCommandLineOption name(
+      QStringLiteral("name"),
+      QStringLiteral("List the EHR's patients of that name, \"GIVEN FAMILY\" or \"FAMILY\"; "
+                     "nobody is added."),
+      QStringLiteral("NAME"));
+  const QCommandLineOption birthDate(QStringLiteral("birth-date"),
+                                     QStringLiteral("With --name: born on that day."),
+                                     QStringLiteral("YYYY-MM-DD"));
+  for (const auto* option : {&identifier, &name, &birthDate})
+    parser.addOption(*option);
+  if (const auto exitCode = ParseCommand(
+          parser, arguments, QStringLiteral("patients find"),
+          QStringLiteral(
+              "Find a patient in the EHR's register through its FHIR server ([FHIR] in APP.INI). "
+              "By identifier, the patient is added to the register as the EHR has it, or the "
+              "register's patient with the identifier is updated to it, marked as from the EHR; "
+              "several patients with one identifier are said, and none is added. By name, the "
+              "matches are listed: identifier, name, birth date, gender and who assigned the "
+              "identifier, separated by tabs.\n\nExit status: 0 on success; 1 when the EHR has "
+              "no such patient, or several with the identifier, or on another failure (said in "
+              "one line); 2 for a wrong command line; 6 when the EHR cannot be reached or does "
+              "not let this workstation in; 7 when a setting or key file must change first."))) {
+    return *exitCode;
+  }
+  if (parser.isSet(identifier) == parser.isSet(name))
+    return UsageError(QStringLiteral("patients find needs --identifier or --name"));
+  Options options{Action::Find, {}, parser.value(identifier).trimmed().toStdString()};
+  SetName(options.patient, parser.value(name));
+  options.patient.birthDate = parser.value(birthDate).toStdString();
+  if (parser.isSet(identifier) && options.identifier.empty())
+    return UsageError(QStringLiteral("patients find needs an identifier"));
+  return options;
+}
+
+// Finds the patient in the EHR, saying what was found and done.
+int Find(const Options& options, Workspace& workspace) {
+  const TFhirOption& setting = workspace.option.Fhir;
+  if (setting.BaseURL.empty()) {
+    Say("No EHR is named: set BaseURL in the [FHIR] section of " + workspace.paths.UserDir +
+        "APP.INI.");
+    return kFailure;
+  }
+  const std::string& system = workspace.option.PatientIdentifierSystem;
+  try {
+    const EventFd never;
+    FhirClient client(setting, never.Fd());
+    EhrPatientSearch search(client, system);
+    if (options.identifier.empty()) {
+      const std::vector<EhrPatient> found =
+          search.ByName(options.patient.last, options.patient.first, options.patient.birthDate);
+      if (found.empty()) {
+        Say("The EHR knows no patient of that name" +
+            std::string(options.patient.birthDate.empty() ? "" : " and birth date") + ".");
+        return kFailure;
+      }
+      std::cout << "Identifier\tName\tBirth date\tGender\tAssigned by\n";
+      for (const EhrPatient& match : found) {
+        std::cout << EscapedControls(match.patient.identifier) << '\t'
+                  << EscapedControls(match.patient.FullName()) << '\t'
+                  << EscapedControls(match.patient.birthDate) << '\t'
+                  << EscapedControls(match.patient.gender) << '\t'
+                  << EscapedControls(match.authority) << '\n';
+      }
+      std::cout << std::flush;
+      return 0;
+    }
+    const std::vector<EhrPatient> found = search.ByIdentifier(options.identifier);
+    const std::string named = system + "|" + options.identifier;
+    if (found.empty()) {
+      Say("The EHR knows no patient with the identifier " + named + ": nobody was added.");
+      return kFailure;
+    }
+    if (found.size() > 1) {
+      Say("The EHR has " + std::to_string(found.size()) + " patients with the identifier " + named +
+          ": none was added, since which one is meant cannot be told.");
+      return kFailure;
+    }
+    if (!workspace.Open(TDM::Access::Reading)) return kFailure;
+    Database& db = workspace.dm.Connection();
+    UpgradeLocalFile(db);
+    Patient patient = found.front().patient;
+    patient.identifier = options.identifier;
+    patient.system = system;
+    const PatientRegister::Taken taken =
+        PatientRegister(db).TakeFromEhr(patient, LocalNowText("%Y-%m-%d %H:%M:%S"));
+    std::cout << (taken.added ? "Added" : "Updated") << " the patient " << patient.identifier
+              << " from the EHR: " << EscapedControls(patient.FullName())
+              << (patient.birthDate.empty() ? "" : ", born " + patient.birthDate)
+              << (patient.gender.empty() ? "" : ", " + patient.gender) << "." << std::endl;
+    return 0;
+  } catch (const EhrError& error) {
+    Say(error.what());
+    return error.GetCause() == EhrError::Cause::Unreachable ? kClinicUnreachable : kClinicRefused;
+  } catch (const PatientError& error) {
+    Say("The EHR's patient cannot be kept here: " + error.Said(workspace.texts));
+    return kFailure;
+  }
+}
+
 std::variant<Options, int> Parse(const QStringList& arguments) {
   const auto chosen =
       ChooseSubcommand(arguments, QStringLiteral("patients"),
-                       {QStringLiteral("add"), QStringLiteral("list"), QStringLiteral("show")},
-                       "Add a patient, list the patients, or show one");
+                       {QStringLiteral("add"), QStringLiteral("list"), QStringLiteral("show"),
+                        QStringLiteral("find")},
+                       "Add a patient, list the patients, show one, or find one in the EHR");
   if (const int* exitCode = std::get_if<int>(&chosen)) return *exitCode;
   const QString name = std::get<QString>(chosen);
   const QStringList rest = QStringList{arguments[0]} + arguments.mid(2);
   if (name == QLatin1String("add")) return ParseAdd(rest);
+  if (name == QLatin1String("find")) return ParseFind(rest);
   QCommandLineParser parser;
   if (name == QLatin1String("list")) {
     if (const auto exitCode =
@@ -114,6 +227,7 @@ std::variant<Options, int> Parse(const QStringList& arguments) {
 
 int Run(Options options) {
   Workspace workspace(ToFileName(QCoreApplication::applicationFilePath()));
+  if (options.action == Action::Find) return Find(options, workspace);
   if (!workspace.Open(TDM::Access::Reading)) return kFailure;
   Database& db = workspace.dm.Connection();
   if (options.action == Action::Add) {
@@ -144,7 +258,10 @@ int Run(Options options) {
             << "Identifier system: " << patient->system << '\n'
             << "Name: " << patient->FullName() << '\n'
             << "Birth date: " << patient->birthDate << '\n'
-            << "Gender: " << patient->gender << '\n'
+            << "Gender: " << patient->gender << '\n';
+  const std::optional<std::string> fromEhr = patients.FromEhr(patient->id);
+  std::cout << "Source: " << (fromEhr ? "the EHR, read " + *fromEhr : std::string("this register"))
+            << '\n'
             << "Last meter: " << (patient->lastMeter.empty() ? "none" : patient->lastMeter) << '\n'
             << "Last transfer: " << (patient->lastTransfer.empty() ? "none" : patient->lastTransfer)
             << '\n'
