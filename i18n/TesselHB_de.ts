@@ -933,5 +933,49 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <source>The patient comes from the EHR: change the patient there, then read it again from the EHR.</source>
         <translation>Der Patient kommt aus der Patientenakte: Ändern Sie ihn dort und lesen Sie ihn dann erneut aus der Patientenakte.</translation>
     </message>
+    <message>
+        <source>From the EHR, read %1: change the patient there.</source>
+        <translation>Aus der Patientenakte, gelesen %1: Ändern Sie den Patienten dort.</translation>
+    </message>
+    <message>
+        <source>&amp;Update from the EHR</source>
+        <translation>Aus der Patientenakte &amp;aktualisieren</translation>
+    </message>
+    <message>
+        <source>In the EHR:</source>
+        <translation>In der Patientenakte:</translation>
+    </message>
+    <message>
+        <source>Assigned by</source>
+        <translation>Vergeben von</translation>
+    </message>
+    <message>
+        <source>Take from the &amp;EHR</source>
+        <translation>Aus der &amp;Patientenakte übernehmen</translation>
+    </message>
+    <message>
+        <source>Searching the EHR...</source>
+        <translation>Suche in der Patientenakte...</translation>
+    </message>
+    <message>
+        <source>The EHR has no such patient.</source>
+        <translation>Die Patientenakte kennt keinen solchen Patienten.</translation>
+    </message>
+    <message>
+        <source>The EHR cannot be reached.</source>
+        <translation>Die Patientenakte ist nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The EHR refused the search.</source>
+        <translation>Die Patientenakte hat die Suche abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The EHR&apos;s patient has no identifier of the clinic&apos;s system.</source>
+        <translation>Der Patient der Patientenakte hat keine Kennung im System der Klinik.</translation>
+    </message>
+    <message>
+        <source>Taken from the EHR.</source>
+        <translation>Aus der Patientenakte übernommen.</translation>
+    </message>
 </context>
 </TS>

@@ -928,5 +928,49 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>The patient comes from the EHR: change the patient there, then read it again from the EHR.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>From the EHR, read %1: change the patient there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Update from the EHR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In the EHR:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assigned by</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Take from the &amp;EHR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching the EHR...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The EHR has no such patient.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The EHR cannot be reached.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The EHR refused the search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The EHR&apos;s patient has no identifier of the clinic&apos;s system.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Taken from the EHR.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -933,5 +933,49 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <source>The patient comes from the EHR: change the patient there, then read it again from the EHR.</source>
         <translation>该患者来自电子病历：请在电子病历中修改，然后从电子病历重新读取。</translation>
     </message>
+    <message>
+        <source>From the EHR, read %1: change the patient there.</source>
+        <translation>来自电子病历，读取于 %1：请在电子病历中修改该患者。</translation>
+    </message>
+    <message>
+        <source>&amp;Update from the EHR</source>
+        <translation>从电子病历更新(&amp;U)</translation>
+    </message>
+    <message>
+        <source>In the EHR:</source>
+        <translation>电子病历中：</translation>
+    </message>
+    <message>
+        <source>Assigned by</source>
+        <translation>分配机构</translation>
+    </message>
+    <message>
+        <source>Take from the &amp;EHR</source>
+        <translation>从电子病历获取(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Searching the EHR...</source>
+        <translation>正在搜索电子病历...</translation>
+    </message>
+    <message>
+        <source>The EHR has no such patient.</source>
+        <translation>电子病历中没有该患者。</translation>
+    </message>
+    <message>
+        <source>The EHR cannot be reached.</source>
+        <translation>无法连接电子病历。</translation>
+    </message>
+    <message>
+        <source>The EHR refused the search.</source>
+        <translation>电子病历拒绝了搜索。</translation>
+    </message>
+    <message>
+        <source>The EHR&apos;s patient has no identifier of the clinic&apos;s system.</source>
+        <translation>电子病历中的患者没有本诊所标识系统的标识号。</translation>
+    </message>
+    <message>
+        <source>Taken from the EHR.</source>
+        <translation>已从电子病历获取。</translation>
+    </message>
 </context>
 </TS>

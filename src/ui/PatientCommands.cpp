@@ -70,10 +70,14 @@ void PatientCommands::Change(const std::function<bool()>& change) {
   changed_();
 }
 
+const TFhirOption* PatientCommands::Ehr() const {
+  return option_.Fhir.BaseURL.empty() ? nullptr : &option_.Fhir;
+}
+
 void PatientCommands::Manage() {
   Change([&] {
     PatientRegister patients(dm_.Connection());
-    PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, std::nullopt,
+    PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem, std::nullopt, Ehr(),
                           &window_);
     dialog.exec();
     return dialog.Changed();
@@ -92,7 +96,8 @@ void PatientCommands::Assign(const GridRows& rows, int row) {
     if (std::find(waiting.begin(), waiting.end(), result->first) == waiting.end())
       waiting.push_back(result->first);
     PatientsDialog dialog(texts_, patients, option_.PatientIdentifierSystem,
-                          AssignScope{result->second, static_cast<int>(waiting.size())}, &window_);
+                          AssignScope{result->second, static_cast<int>(waiting.size())}, Ehr(),
+                          &window_);
     if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return dialog.Changed();
     const int given =
         assignments.Assign(dialog.WholeMeter() ? waiting : std::vector<std::int64_t>{result->first},

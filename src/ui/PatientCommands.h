@@ -15,6 +15,7 @@ class GridRows;
 class NoticeBoxes;
 class TDM;
 class UserTexts;
+struct TFhirOption;
 struct TGlobalOption;
 
 // The window's patient commands: the register, giving a result (or its meter's results) to a
@@ -48,6 +49,8 @@ class PatientCommands {
   // Runs a change, telling what goes wrong; then, unless change said that nothing changed, the
   // grids read the patients again.
   void Change(const std::function<bool()>& change);
+  // The EHR's FHIR server the register asks too, or null for none.
+  const TFhirOption* Ehr() const;
 
   const UserTexts& texts_;
   TDM& dm_;

@@ -16,7 +16,7 @@
 namespace tessel {
 
 PatientEditor::PatientEditor(const UserTexts& texts, PatientRegister& patients, Patient patient,
-                             QWidget* parent)
+                             bool ehr, QWidget* parent)
     : QDialog(parent), texts_(texts), patients_(patients), patient_(std::move(patient)) {
   setObjectName(QStringLiteral("FrmPatient"));
   setWindowTitle(ToQString(texts_.LangText("Patient")));
@@ -70,6 +70,29 @@ PatientEditor::PatientEditor(const UserTexts& texts, PatientRegister& patients, 
   identifier_->setFocus();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  // The EHR is the source of its patients: they are read again from it, not changed here.
+  const std::optional<std::string> read =
+      patient_.id ? patients_.FromEhr(patient_.id) : std::nullopt;
+  if (read) {
+    for (QLineEdit* edit : {identifier_, first_, middle_, last_, phone_, email_})
+      edit->setReadOnly(true);
+    birthDate_->setEnabled(false);
+    gender_->setEnabled(false);
+    auto* source = new QLabel(
+        ToQString(WithArguments(texts_.LangText("From the EHR, read %1: change the patient there."),
+                                {read->substr(0, 16)})),
+        this);
+    source->setObjectName(QStringLiteral("lblFromEhr"));
+    source->setWordWrap(true);
+    layout->addWidget(source);
+    buttons->setStandardButtons(QDialogButtonBox::Close);
+    if (ehr) {
+      auto* update = buttons->addButton(ToQString(texts_.LangText("&Update from the EHR")),
+                                        QDialogButtonBox::ActionRole);
+      update->setObjectName(QStringLiteral("btnUpdateFromEhr"));
+      connect(update, &QPushButton::clicked, this, [this] { done(kUpdateFromEhr); });
+    }
+  }
   layout->addWidget(error_);
   layout->addWidget(buttons);
 }

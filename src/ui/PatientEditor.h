@@ -22,9 +22,12 @@ class PatientEditor : public QDialog {
 
  public:
   // patient: the one to change, or one without an id (and with its identifier's system) for a
-  // new patient.
+  // new patient. A patient from the EHR is shown, not changed: with an EHR to ask (ehr), the
+  // editor ends with kUpdateFromEhr when the user asks for the patient to be read again.
   PatientEditor(const UserTexts& texts, PatientRegister& patients, Patient patient,
-                QWidget* parent = nullptr);
+                bool ehr = false, QWidget* parent = nullptr);
+
+  static constexpr int kUpdateFromEhr = 2;
 
   // The patient as stored, once OK was pressed.
   const Patient& Stored() const { return patient_; }

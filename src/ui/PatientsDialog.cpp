@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/QtText.h"
+#include "shell/DateTime.h"
 #include "shell/Translation.h"
 #include "store/PatientSearch.h"
 #include "ui/PatientEditor.h"
@@ -22,7 +23,7 @@ namespace tessel {
 
 PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients,
                                std::string system, std::optional<AssignScope> scope,
-                               QWidget* parent)
+                               const TFhirOption* ehr, QWidget* parent)
     : QDialog(parent),
       texts_(texts),
       patients_(patients),
@@ -69,6 +70,47 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
   layout->addLayout(findRow);
   layout->addWidget(list_);
   layout->addWidget(found_);
+  if (ehr) {
+    ehrSaid_ = new QLabel(this);
+    ehrSaid_->setObjectName(QStringLiteral("lblEhrSearch"));
+    findRow->addWidget(ehrSaid_);
+    auto* heading = new QLabel(ToQString(texts_.LangText("In the EHR:")), this);
+    ehrList_ = new QTableWidget(0, 5, this);
+    ehrList_->setObjectName(QStringLiteral("lstEhrPatients"));
+    ehrList_->setAccessibleName(ToQString(texts_.LangText("In the EHR:")).remove(QLatin1Char(':')));
+    ehrList_->setHorizontalHeaderLabels(
+        {ToQString(texts_.LangText("Name")), ToQString(texts_.LangText("Birth date")),
+         ToQString(texts_.LangText("Gender")), ToQString(texts_.LangText("Patient identifier")),
+         ToQString(texts_.LangText("Assigned by"))});
+    ehrList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ehrList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ehrList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ehrList_->verticalHeader()->hide();
+    ehrList_->horizontalHeader()->setStretchLastSection(true);
+    ehrList_->setColumnWidth(0, 220);
+    ehrList_->setMaximumHeight(130);
+    heading->setBuddy(ehrList_);
+    fromEhr_ = new QPushButton(ToQString(texts_.LangText("Take from the &EHR")), this);
+    fromEhr_->setObjectName(QStringLiteral("btnTakeFromEhr"));
+    fromEhr_->setAutoDefault(false);
+    fromEhr_->setEnabled(false);
+    layout->addWidget(heading);
+    layout->addWidget(ehrList_);
+    layout->addWidget(fromEhr_, 0, Qt::AlignLeft);
+    connect(ehrList_, &QTableWidget::itemSelectionChanged, this,
+            [this] { fromEhr_->setEnabled(!ehrList_->selectedItems().isEmpty()); });
+    connect(ehrList_, &QTableWidget::cellDoubleClicked, fromEhr_, &QPushButton::click);
+    connect(fromEhr_, &QPushButton::clicked, this, [this] {
+      const int row = ehrList_->currentRow();
+      if (row >= 0 && row < static_cast<int>(ehrShown_.size()))
+        TakeFromEhr(ehrShown_[static_cast<std::size_t>(row)]);
+    });
+    finder_ =
+        std::make_unique<EhrPatientFinder>(*ehr, system_, [this](const EhrPatientsFound& found) {
+          QMetaObject::invokeMethod(
+              this, [this, found] { ShowEhr(found); }, Qt::QueuedConnection);
+        });
+  }
   if (scope) {
     auto* results = new QGroupBox(ToQString(texts_.LangText("Results")), this);
     selectedOnly_ =
@@ -105,7 +147,10 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   find_->setFocus();
-  connect(find_, &QLineEdit::textChanged, this, [this] { Find(); });
+  connect(find_, &QLineEdit::textChanged, this, [this] {
+    Find();
+    AskEhr();
+  });
   connect(add, &QPushButton::clicked, this, [this] {
     Patient patient;
     patient.system = system_;
@@ -177,9 +222,89 @@ std::optional<Patient> PatientsDialog::Selected() const {
   return shown_[static_cast<std::size_t>(row)];
 }
 
+void PatientsDialog::AskEhr() {
+  if (!finder_) return;
+  const std::string typed = find_->text().toStdString();
+  ehrSaid_->setText(EhrQueryOf(typed).Empty() ? QString()
+                                              : ToQString(texts_.LangText("Searching the EHR...")));
+  ehrSaid_->setToolTip({});
+  finder_->Ask(typed);
+}
+
+void PatientsDialog::ShowEhr(const EhrPatientsFound& found) {
+  if (found.text != find_->text().toStdString()) return;
+  ehrShown_ =
+      found.kind == EhrPatientsFound::Kind::Found ? found.patients : std::vector<EhrPatient>();
+  ehrList_->setRowCount(static_cast<int>(ehrShown_.size()));
+  for (int row = 0; row < ehrList_->rowCount(); ++row) {
+    const EhrPatient& told = ehrShown_[static_cast<std::size_t>(row)];
+    const Patient& patient = told.patient;
+    const QString cells[] = {
+        ToQString(patient.FullName()), ToQString(patient.birthDate),
+        patient.gender.empty()
+            ? QString()
+            : ToQString(texts_.LangText(PatientEditor::GenderName(patient.gender))),
+        ToQString(patient.identifier), ToQString(told.authority)};
+    for (int column = 0; column < 5; ++column)
+      ehrList_->setItem(row, column, new QTableWidgetItem(cells[column]));
+  }
+  fromEhr_->setEnabled(false);
+  ehrSaid_->setToolTip(ToQString(found.reason));
+  switch (found.kind) {
+    case EhrPatientsFound::Kind::Found:
+      ehrSaid_->setText(!ehrShown_.empty() || EhrQueryOf(found.text).Empty()
+                            ? QString()
+                            : ToQString(texts_.LangText("The EHR has no such patient.")));
+      break;
+    case EhrPatientsFound::Kind::Unreachable:
+      ehrSaid_->setText(ToQString(texts_.LangText("The EHR cannot be reached.")));
+      break;
+    case EhrPatientsFound::Kind::Refused:
+      ehrSaid_->setText(ToQString(texts_.LangText("The EHR refused the search.")));
+      break;
+  }
+  // A patient asked to be read again is taken as soon as the EHR names it alone.
+  if (!updating_.empty() && found.text == updating_) {
+    updating_.clear();
+    if (ehrShown_.size() == 1 && ehrShown_.front().patient.identifier == found.text)
+      TakeFromEhr(ehrShown_.front());
+  }
+}
+
+void PatientsDialog::TakeFromEhr(const EhrPatient& told) {
+  if (told.patient.system != system_) {
+    ehrSaid_->setText(
+        ToQString(texts_.LangText("The EHR's patient has no identifier of the clinic's system.")));
+    return;
+  }
+  try {
+    patients_.TakeFromEhr(told.patient, LocalNowText("%Y-%m-%d %H:%M:%S"));
+  } catch (const PatientError& error) {
+    ehrSaid_->setText(ToQString(error.Said(texts_)));
+    return;
+  }
+  changed_ = true;
+  search_ = std::make_unique<PatientSearch>(patients_);
+  find_->setText(ToQString(told.patient.identifier));
+  Find();
+  ehrSaid_->setText(ToQString(texts_.LangText("Taken from the EHR.")));
+  if (!shown_.empty()) list_->selectRow(0);
+}
+
 void PatientsDialog::Edit(Patient patient) {
-  PatientEditor editor(texts_, patients_, std::move(patient), this);
-  if (editor.exec() != QDialog::Accepted) return;
+  PatientEditor editor(texts_, patients_, std::move(patient), finder_ != nullptr, this);
+  const int ended = editor.exec();
+  if (ended == PatientEditor::kUpdateFromEhr) {
+    // Read again through the search, which never keeps the window waiting.
+    updating_ = editor.Stored().identifier;
+    if (find_->text() == ToQString(updating_)) {
+      AskEhr();
+    } else {
+      find_->setText(ToQString(updating_));
+    }
+    return;
+  }
+  if (ended != QDialog::Accepted) return;
   changed_ = true;
   search_ = std::make_unique<PatientSearch>(patients_);
   // The patient just stored is shown, found by its identifier.

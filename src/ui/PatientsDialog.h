@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ehr/EhrPatientFinder.h"
 #include "shell/UserTextMarks.h"
 #include "store/PatientRegister.h"
 
@@ -27,17 +28,22 @@ struct AssignScope {
 };
 
 // The patient register: a search as the user types over names, identifier and birth date, the
-// patients found, and Add and Edit. To assign results it also offers the choice between the
-// selected result and every result of its meter without a patient; neither that nor a patient is
-// chosen for the user, and Assign waits for both. GUI thread only.
+// patients found, and Add and Edit. With an EHR, what is typed is asked of the EHR's register too
+// (EhrPatientFinder), its matches listed below the register's and taken into it by the user;
+// an EHR away is said beside the field, and the register still answers. To assign results it
+// also offers the choice between the selected result and every result of its meter without a
+// patient; neither that nor a patient is chosen for the user, and Assign waits for both. GUI
+// thread only.
 class PatientsDialog : public QDialog {
   TESSEL_USER_TEXTS(TesselHB)
 
  public:
   // system: the identifier system of new patients. scope: to assign results, or nullopt to keep
-  // the register only. Throws DatabaseError when the register cannot be read.
+  // the register only. ehr: the EHR's FHIR server ([FHIR]), or null for none. Throws
+  // DatabaseError when the register cannot be read.
   PatientsDialog(const UserTexts& texts, PatientRegister& patients, std::string system,
-                 std::optional<AssignScope> scope, QWidget* parent = nullptr);
+                 std::optional<AssignScope> scope, const TFhirOption* ehr,
+                 QWidget* parent = nullptr);
   ~PatientsDialog() override;
 
   // The patient Assign was pressed for.
@@ -56,6 +62,12 @@ class PatientsDialog : public QDialog {
   // Assign waits for a patient and a choice of results.
   void EnableAssign();
   void Edit(Patient patient);
+  // Asks the EHR what is typed now.
+  void AskEhr();
+  // What the EHR answered, when it answers what is typed now.
+  void ShowEhr(const EhrPatientsFound& found);
+  // Takes the EHR's patient into the register and shows it there.
+  void TakeFromEhr(const EhrPatient& patient);
 
   const UserTexts& texts_;
   PatientRegister& patients_;
@@ -71,6 +83,13 @@ class PatientsDialog : public QDialog {
   QRadioButton* wholeMeter_ = nullptr;
   QRadioButton* selectedOnly_ = nullptr;
   QLabel* found_;
+  QLabel* ehrSaid_ = nullptr;  // how the EHR's search stands, beside the field
+  QTableWidget* ehrList_ = nullptr;
+  QPushButton* fromEhr_ = nullptr;
+  std::vector<EhrPatient> ehrShown_;
+  std::string updating_;  // the identifier of a patient to read again from the EHR
+  // Last: its thread stops before what it tells goes.
+  std::unique_ptr<EhrPatientFinder> finder_;
 };
 
 }  // namespace tessel

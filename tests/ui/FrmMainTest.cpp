@@ -1527,8 +1527,6 @@ void OnModal(const char* name, std::function<void(QWidget*)> act) {
   });
 }
 
-// The list of what the EHR refused, from the Patients menu: a message sent again leaves it once
-// the EHR takes it; one set aside for good leaves it at once, audited with who did it.
 // With an HL7 receiver and a FHIR server, each has a panel of its own, and a row tells the
 // furthest from delivered of the two: here the FHIR server refuses a result the receiver took.
 TEST_F(FrmMainTest, TwoDestinationsEachHaveAPanelAndARowTellsTheFurthestFromDelivered) {
@@ -1579,6 +1577,79 @@ TEST_F(FrmMainTest, TwoDestinationsEachHaveAPanelAndARowTellsTheFurthestFromDeli
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The register asks the EHR as the user types: its patient is taken in, shown but not changed
+// here, and read again on request; an EHR away is said beside the field while the register
+// still answers.
+TEST_F(FrmMainTest, APatientFoundInTheEhrAsTypedIsTakenIntoTheRegisterAndReadAgain) {
+  const fs::path seed = dir.Path() / "seed.json";
+  test::WriteFile(seed,
+                  R"([{"resourceType":"Patient","identifier":[{"system":)"
+                  R"("urn:tesselhb:patient-identifier","value":"MRN-3901","assigner":{"display":)"
+                  R"("Clinic North"}}],"name":[{"family":"Łukasiewicz-Müller","given":["Zoë"]}],)"
+                  R"("birthDate":"1984-02-29","gender":"female"}])");
+  test::FhirServer server(dir.Path() / "fhir", {"--seed", seed.string()});
+  test::WriteFile(dir.Path() / "APP.INI",
+                  "[COMM]\nPort=5\n[FHIR]\nBaseURL=" + server.Base() + "\nTimeoutSeconds=5\n");
+  Open();
+  const auto searches = [&] {
+    std::size_t count = 0;
+    for (const auto& request : server.Requests())
+      count += request["path"].get<std::string>().rfind("/fhir/Patient?", 0) == 0;
+    return count;
+  };
+  OnModal("FrmPatients", [&](QWidget* dialog) {
+    auto* local = dialog->findChild<QTableWidget*>(QStringLiteral("lstPatients"));
+    auto* ehr = dialog->findChild<QTableWidget*>(QStringLiteral("lstEhrPatients"));
+    auto* said = dialog->findChild<QLabel*>(QStringLiteral("lblEhrSearch"));
+    ASSERT_NE(ehr, nullptr);
+    Type("MRN-3901");
+    EXPECT_EQ(said->text(), "Searching the EHR...");
+    ASSERT_TRUE(RunUntil([&] { return ehr->rowCount() == 1; })) << said->text().toStdString();
+    EXPECT_EQ(searches(), 1u) << "a word typed is one request";
+    EXPECT_EQ(local->rowCount(), 0);
+    EXPECT_EQ(ehr->item(0, 0)->text(), QString::fromUtf8("Zoë Łukasiewicz-Müller"));
+    EXPECT_EQ(ehr->item(0, 4)->text(), "Clinic North");
+    ehr->selectRow(0);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnTakeFromEhr"))->click();
+    ASSERT_EQ(local->rowCount(), 1);
+    EXPECT_EQ(local->item(0, 3)->text(), "MRN-3901");
+    EXPECT_EQ(said->text(), "Taken from the EHR.");
+
+    // Shown, not changed here; read again on request.
+    OnModal("FrmPatient", [&](QWidget* form) {
+      EXPECT_TRUE(form->findChild<QLineEdit*>(QStringLiteral("edtFirstName"))->isReadOnly());
+      EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("lblFromEhr"))
+                      ->text()
+                      .startsWith("From the EHR, read "));
+      form->findChild<QPushButton*>(QStringLiteral("btnUpdateFromEhr"))->click();
+    });
+    dialog->findChild<QPushButton*>(QStringLiteral("btnEditPatient"))->click();
+    ASSERT_TRUE(RunUntil([&] { return searches() == 2 && said->text() == "Taken from the EHR."; }))
+        << said->text().toStdString();
+
+    // The EHR away: said beside the field, and the register still answers.
+    server.Stop();
+    auto* find = dialog->findChild<QLineEdit*>(QStringLiteral("edtFindPatient"));
+    find->selectAll();
+    test::Type(find, QString::fromUtf8("Zoë"));
+    ASSERT_TRUE(RunUntil([&] { return said->text() == "The EHR cannot be reached."; }, 20000))
+        << said->text().toStdString();
+    EXPECT_NE(said->toolTip().toStdString().find("cannot be reached"), std::string::npos);
+    EXPECT_EQ(local->rowCount(), 1);
+    Key(dialog, Qt::Key_Escape);
+  });
+  Button("btnPatients")->click();
+  Database db(folder.DbPath(), folder.kKey);
+  PatientRegister patients(db);
+  const auto zoe = patients.ByIdentifier("MRN-3901");
+  ASSERT_TRUE(zoe);
+  EXPECT_EQ(zoe->gender, "female");
+  EXPECT_TRUE(patients.FromEhr(zoe->id));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// The list of what the EHR refused, from the Patients menu: a message sent again leaves it once
+// the EHR takes it; one set aside for good leaves it at once, audited with who did it.
 TEST_F(FrmMainTest, ARefusedMessageIsSentAgainOrSetAsideForGoodFromItsList) {
   test::Receiver receiver(dir.Path() / "ehr", {"--answers", "AE,AA,AE"});
   test::WriteFile(dir.Path() / "APP.INI",
