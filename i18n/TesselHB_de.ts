@@ -950,7 +950,7 @@ Ja behält die Fassung dieses Arbeitsplatzes und sendet sie an die Praxisdatenba
         <translation>Vergeben von</translation>
     </message>
     <message>
-        <source>Take from the &amp;EHR</source>
+        <source>&amp;Take from the EHR</source>
         <translation>Aus der &amp;Patientenakte übernehmen</translation>
     </message>
     <message>

@@ -945,7 +945,7 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Take from the &amp;EHR</source>
+        <source>&amp;Take from the EHR</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -950,8 +950,8 @@ Yes keeps this workstation&apos;s version and sends it to the clinic store. No t
         <translation>分配机构</translation>
     </message>
     <message>
-        <source>Take from the &amp;EHR</source>
-        <translation>从电子病历获取(&amp;E)</translation>
+        <source>&amp;Take from the EHR</source>
+        <translation>从电子病历获取(&amp;T)</translation>
     </message>
     <message>
         <source>Searching the EHR...</source>

@@ -87,10 +87,12 @@ PatientsDialog::PatientsDialog(const UserTexts& texts, PatientRegister& patients
     ehrList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ehrList_->verticalHeader()->hide();
     ehrList_->horizontalHeader()->setStretchLastSection(true);
-    ehrList_->setColumnWidth(0, 220);
+    ehrList_->setColumnWidth(0, 200);
     ehrList_->setMaximumHeight(130);
+    // Room for the EHR's fifth column, who assigned the identifier.
+    resize(760, 520);
     heading->setBuddy(ehrList_);
-    fromEhr_ = new QPushButton(ToQString(texts_.LangText("Take from the &EHR")), this);
+    fromEhr_ = new QPushButton(ToQString(texts_.LangText("&Take from the EHR")), this);
     fromEhr_->setObjectName(QStringLiteral("btnTakeFromEhr"));
     fromEhr_->setAutoDefault(false);
     fromEhr_->setEnabled(false);
