@@ -50,6 +50,11 @@ void LoadAppSettings(const std::string& appDir, TGlobalOption& option,
   fhir.CAFile = ini.ReadString("FHIR", "CAFile", "");
   fhir.TokenFile = ini.ReadString("FHIR", "TokenFile", "");
   fhir.TimeoutSeconds = ini.ReadInteger("FHIR", "TimeoutSeconds", 30);
+  TScanOption& scan = option.Scan;
+  scan.Prefix = ini.ReadString("SCAN", "Prefix", "");
+  scan.Suffix = ini.ReadString("SCAN", "Suffix", "");
+  scan.Pattern = ini.ReadString("SCAN", "Pattern", "");
+  scan.CheckDigit = ini.ReadString("SCAN", "CheckDigit", "");
 }
 
 void SaveAppSettings(const std::string& appDir, const TGlobalOption& option) {

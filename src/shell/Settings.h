@@ -62,6 +62,14 @@ struct TFhirOption {
   std::int32_t TimeoutSeconds = 30;
 };
 
+// How a wristband's or card's code gives the patient's identifier (ScannedCode).
+struct TScanOption {
+  std::string Prefix;      // what every patient code begins with, cut off
+  std::string Suffix;      // what it ends with, cut off
+  std::string Pattern;     // a regular expression the rest must match; its first group is kept
+  std::string CheckDigit;  // "", "luhn" or "mod11-2"
+};
+
 struct TGlobalOption {
   TESSEL_USER_TEXTS(TesselHB)
 
@@ -90,6 +98,7 @@ struct TGlobalOption {
   std::string PatientIdentifierSystem;
   THl7Option Hl7;
   TFhirOption Fhir;
+  TScanOption Scan;
 };
 
 inline constexpr const char* kSettingsFileName = "APP.INI";
