@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ehr/EhrError.h"
+#include "ehr/FhirJson.h"
 
 namespace tessel {
 
@@ -11,12 +12,6 @@ namespace {
 using nlohmann::json;
 
 constexpr char kFhirJson[] = "application/fhir+json";
-
-std::string Text(const json& value, const char* key) {
-  return value.is_object() && value.contains(key) && value[key].is_string()
-             ? value[key].get<std::string>()
-             : std::string();
-}
 
 }  // namespace
 
@@ -32,9 +27,9 @@ std::string OutcomeWords(const std::string& body) {
   if (!outcome.is_object() || !outcome.contains("issue") || !outcome["issue"].is_array())
     return words;
   for (const json& issue : outcome["issue"]) {
-    std::string said = Text(issue, "diagnostics");
-    if (said.empty() && issue.contains("details")) said = Text(issue["details"], "text");
-    if (said.empty()) said = Text(issue, "code");
+    std::string said = JsonText(issue, "diagnostics");
+    if (said.empty() && issue.contains("details")) said = JsonText(issue["details"], "text");
+    if (said.empty()) said = JsonText(issue, "code");
     if (said.empty()) continue;
     if (!words.empty()) words += "; ";
     words += said;

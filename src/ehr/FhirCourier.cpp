@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ehr/EhrError.h"
+#include "ehr/FhirJson.h"
 #include "ehr/FhirTransaction.h"
 
 namespace tessel {
@@ -12,17 +13,6 @@ namespace tessel {
 namespace {
 
 using nlohmann::json;
-
-std::string Text(const json& value, const char* key) {
-  return value.is_object() && value.contains(key) && value[key].is_string()
-             ? value[key].get<std::string>()
-             : std::string();
-}
-
-const json& Array(const json& value, const char* key) {
-  static const json none = json::array();
-  return value.is_object() && value.contains(key) && value[key].is_array() ? value[key] : none;
-}
 
 int LeadingStatus(const std::string& status) {
   int code = 0;
@@ -47,8 +37,8 @@ std::string FhirCourier::SeveralMatches(const std::string& bundle) {
   std::string named;
   const json sent = json::parse(bundle);
   for (const json& entry : sent["entry"]) {
-    const std::string condition = Text(entry["request"], "ifNoneExist");
-    const std::string type = Text(entry["request"], "url");
+    const std::string condition = JsonText(entry["request"], "ifNoneExist");
+    const std::string type = JsonText(entry["request"], "url");
     if (condition.empty() || (type != "Patient" && type != "Device")) continue;
     const HttpsAnswer answer =
         client_.Request("GET", base_ + "/" + type + "?" + condition + "&_summary=count", {});
@@ -57,8 +47,8 @@ std::string FhirCourier::SeveralMatches(const std::string& bundle) {
         found["total"].is_number_integer() && found["total"].get<long>() > 1) {
       named += (named.empty() ? "" : ", ") + std::to_string(found["total"].get<long>()) + " " +
                type + " resources have the identifier " +
-               Text(entry["resource"]["identifier"][0], "system") + "|" +
-               Text(entry["resource"]["identifier"][0], "value");
+               JsonText(entry["resource"]["identifier"][0], "system") + "|" +
+               JsonText(entry["resource"]["identifier"][0], "value");
     }
   }
   return named;
@@ -71,8 +61,9 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
   const json said = json::parse(answer.body, nullptr, false);
   if (status >= 200 && status < 300) {
     const std::size_t sent = json::parse(bundle)["entry"].size();
-    if (Text(said, "resourceType") != "Bundle" || Text(said, "type") != "transaction-response" ||
-        !said.contains("entry") || !said["entry"].is_array() || said["entry"].size() != sent) {
+    if (JsonText(said, "resourceType") != "Bundle" ||
+        JsonText(said, "type") != "transaction-response" || !said.contains("entry") ||
+        !said["entry"].is_array() || said["entry"].size() != sent) {
       throw EhrError(EhrError::Cause::Unreachable,
                      "The FHIR server " + base_ + " answered HTTP " + std::to_string(status) +
                          " with no transaction-response of " + std::to_string(sent) +
@@ -82,7 +73,7 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
     std::string refused;
     for (const json& entry : said["entry"]) {
       const json& told = entry.contains("response") ? entry["response"] : json();
-      const std::string code = Text(told, "status");
+      const std::string code = JsonText(told, "status");
       if (LeadingStatus(code) / 100 == 2) {
         ++taken;
       } else if (refused.empty()) {
@@ -121,22 +112,22 @@ FhirCapabilities FhirCourier::Check() {
   FhirCapabilities told;
   const HttpsAnswer answer = client_.Request("GET", base_ + "/metadata", {}, true);
   const json statement = json::parse(answer.body, nullptr, false);
-  if (answer.status != 200 || Text(statement, "resourceType") != "CapabilityStatement") {
+  if (answer.status != 200 || JsonText(statement, "resourceType") != "CapabilityStatement") {
     throw EhrError(EhrError::Cause::Unreachable,
                    "The FHIR server " + base_ + " names no CapabilityStatement at /metadata (" +
                        Said(answer.status, OutcomeWords(answer.body)) + ").");
   }
-  told.fhirVersion = Text(statement, "fhirVersion");
-  if (statement.contains("software")) told.software = Text(statement["software"], "name");
+  told.fhirVersion = JsonText(statement, "fhirVersion");
+  if (statement.contains("software")) told.software = JsonText(statement["software"], "name");
   std::vector<std::string> conditional;
   if (statement.contains("rest") && statement["rest"].is_array()) {
     for (const json& rest : statement["rest"]) {
-      if (Text(rest, "mode") != "server") continue;
-      for (const json& interaction : Array(rest, "interaction"))
-        told.transactions |= Text(interaction, "code") == "transaction";
-      for (const json& resource : Array(rest, "resource")) {
+      if (JsonText(rest, "mode") != "server") continue;
+      for (const json& interaction : JsonArray(rest, "interaction"))
+        told.transactions |= JsonText(interaction, "code") == "transaction";
+      for (const json& resource : JsonArray(rest, "resource")) {
         if (resource.contains("conditionalCreate") && resource["conditionalCreate"] == true)
-          conditional.push_back(Text(resource, "type"));
+          conditional.push_back(JsonText(resource, "type"));
       }
     }
   }

@@ -241,24 +241,23 @@ void AppendPatient(std::string& out, const Patient& patient) {
   out += '}';
 }
 
-// A token search's text, "system|value", as a query's value: what FHIR's search syntax reads
-// in it escaped with a backslash, then what a query does not carry percent-encoded, so an
-// identifier cannot add a condition of its own.
+// The search for an identifier, "identifier=system|value", each part a FhirSearchValue.
 std::string TokenQuery(std::string_view system, std::string_view value) {
-  const auto escaped = [](std::string_view text) {
-    std::string told;
-    for (const char c : text) {
-      if (c == '\\' || c == '|' || c == ',' || c == '$') told += '\\';
-      told += c;
-    }
-    return PercentEncoded(told, ":/");
-  };
   std::string query = "identifier=";
-  if (!system.empty()) query += escaped(system) + "|";
-  return query + escaped(value);
+  if (!system.empty()) query += FhirSearchValue(system) + "|";
+  return query + FhirSearchValue(value);
 }
 
 }  // namespace
+
+std::string FhirSearchValue(std::string_view text) {
+  std::string told;
+  for (const char c : text) {
+    if (c == '\\' || c == '|' || c == ',' || c == '$') told += '\\';
+    told += c;
+  }
+  return PercentEncoded(told, ":/");
+}
 
 std::string ResultIdentity(std::string_view file, std::int64_t row, std::int64_t revision) {
   return std::string(file) + "." + std::to_string(row) + "." + std::to_string(revision);

@@ -20,6 +20,11 @@ inline constexpr std::string_view kMeterIdentifierSystem = "urn:tesselhb:meter";
 // row's number and the revision of its patient (0 for a row never given one), "FILE.ROW.REV".
 std::string ResultIdentity(std::string_view file, std::int64_t row, std::int64_t revision);
 
+// A value of a FHIR search's query: what FHIR's search syntax reads in it (\ | , $) escaped with
+// a backslash, then what a query does not carry percent-encoded, so that the value cannot add a
+// condition of its own.
+std::string FhirSearchValue(std::string_view text);
+
 // "urn:uuid:" and a name-based UUID of name: the first 128 bits of its SHA-256 digest, marked as
 // version 8 (RFC 9562), so a name gives the same entry name in every bundle.
 std::string NameUuidUrn(std::string_view name);
