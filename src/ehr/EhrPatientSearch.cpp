@@ -76,9 +76,7 @@ std::vector<EhrPatient> EhrPatientSearch::ByName(const std::string& family,
 std::vector<EhrPatient> EhrPatientSearch::Search(const std::string& query) {
   const HttpsAnswer answer = client_.Request(
       "GET", client_.Base() + "/Patient?" + query + "&_count=" + std::to_string(kPage), {});
-  const std::string words = OutcomeWords(answer.body);
-  const std::string said =
-      "HTTP " + std::to_string(answer.status) + (words.empty() ? "" : ": " + words);
+  const std::string said = StatusSaid(answer.status, answer.body);
   if (answer.status == 408 || answer.status == 429 || answer.status >= 500) {
     throw EhrError(EhrError::Cause::Unreachable,
                    "The EHR cannot search its patients now (" + said + ").", answer.retryAfter);

@@ -13,6 +13,7 @@
 
 #include "ehr/EhrError.h"
 #include "ehr/FhirClient.h"
+#include "ehr/FhirJson.h"
 #include "ehr/PrivateFile.h"
 #include "shell/RandomBytes.h"
 #include "shell/UrlText.h"
@@ -107,13 +108,10 @@ std::string Sign(EVP_PKEY* key, const std::string& input, bool ec) {
 // What a refusing token endpoint said, "invalid_client: the assertion expired".
 std::string SaidBy(const HttpsAnswer& answer) {
   const nlohmann::json said = nlohmann::json::parse(answer.body, nullptr, false);
-  std::string words = "HTTP " + std::to_string(answer.status);
-  if (said.is_object() && said.contains("error") && said["error"].is_string()) {
-    words = said["error"].get<std::string>();
-    if (said.contains("error_description") && said["error_description"].is_string())
-      words += ": " + said["error_description"].get<std::string>();
-  }
-  return words;
+  const std::string error = JsonText(said, "error");
+  if (error.empty()) return "HTTP " + std::to_string(answer.status);
+  const std::string description = JsonText(said, "error_description");
+  return description.empty() ? error : error + ": " + description;
 }
 
 bool OneWord(const std::string& text) {
@@ -163,12 +161,11 @@ std::string FhirAuthorizer::TokenUrl() {
   const std::string url = FhirBaseOf(option_.BaseURL) + "/.well-known/smart-configuration";
   const HttpsAnswer answer = http_.Send("GET", url, {"Accept: application/json"}, {});
   const nlohmann::json said = nlohmann::json::parse(answer.body, nullptr, false);
-  if (answer.status != 200 || !said.is_object() || !said.contains("token_endpoint") ||
-      !said["token_endpoint"].is_string()) {
+  tokenUrl_ = answer.status == 200 ? JsonText(said, "token_endpoint") : std::string();
+  if (tokenUrl_.empty()) {
     throw Refused("The FHIR server names no token endpoint at " + url + " (HTTP " +
                   std::to_string(answer.status) + "): set TokenURL in [FHIR].");
   }
-  tokenUrl_ = said["token_endpoint"].get<std::string>();
   return tokenUrl_;
 }
 
@@ -204,13 +201,13 @@ void FhirAuthorizer::AskForToken() {
       "POST", url, {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"},
       form);
   const nlohmann::json said = nlohmann::json::parse(answer.body, nullptr, false);
-  if (answer.status != 200 || !said.is_object() || !said.contains("access_token") ||
-      !said["access_token"].is_string()) {
+  const std::string granted = JsonText(said, "access_token");
+  if (answer.status != 200 || granted.empty()) {
     throw EhrError(EhrError::Cause::Unreachable, "The FHIR server's token endpoint " + url +
                                                      " refused the client " + option_.ClientID +
                                                      ": not authorized (" + SaidBy(answer) + ").");
   }
-  token_ = said["access_token"].get<std::string>();
+  token_ = granted;
   const long life = said.contains("expires_in") && said["expires_in"].is_number_integer()
                         ? said["expires_in"].get<long>()
                         : 300;

@@ -37,6 +37,11 @@ std::string OutcomeWords(const std::string& body) {
   return words;
 }
 
+std::string StatusSaid(long status, const std::string& body) {
+  const std::string words = OutcomeWords(body);
+  return "HTTP " + std::to_string(status) + (words.empty() ? "" : ": " + words);
+}
+
 FhirClient::FhirClient(const TFhirOption& option, int cancel)
     : option_(option),
       base_(FhirBaseOf(option.BaseURL)),
@@ -65,11 +70,10 @@ HttpsAnswer FhirClient::Request(const std::string& method, const std::string& ur
     if (answer.status != 401 || anonymous) return answer;
     authorizer_.Forget();
     if (tries == 2 || option_.Auth == "mtls" || option_.Auth.empty()) {
-      const std::string words = OutcomeWords(answer.body);
       throw EhrError(EhrError::Cause::Unreachable,
                      "The FHIR server " + base_ +
-                         " did not let this workstation in: not authorized (HTTP 401" +
-                         (words.empty() ? "" : ": " + words) + ").");
+                         " did not let this workstation in: not authorized (" +
+                         StatusSaid(answer.status, answer.body) + ").");
     }
   }
 }

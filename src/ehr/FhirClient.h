@@ -38,4 +38,7 @@ std::string FhirBaseOf(std::string url);
 // none or no JSON.
 std::string OutcomeWords(const std::string& body);
 
+// An answer's status with what its OperationOutcome says, "HTTP 422: Missing identifier".
+std::string StatusSaid(long status, const std::string& body);
+
 }  // namespace tessel

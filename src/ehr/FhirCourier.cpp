@@ -20,18 +20,13 @@ int LeadingStatus(const std::string& status) {
   return code;
 }
 
-std::string Said(long status, const std::string& words) {
-  return "HTTP " + std::to_string(status) + (words.empty() ? "" : ": " + words);
-}
-
 }  // namespace
 
 std::string FhirDestination(const std::string& baseUrl) {
   return "fhir:" + FhirBaseOf(baseUrl);
 }
 
-FhirCourier::FhirCourier(const TFhirOption& option, int cancel)
-    : client_(option, cancel), base_(client_.Base()) {}
+FhirCourier::FhirCourier(const TFhirOption& option, int cancel) : client_(option, cancel) {}
 
 std::string FhirCourier::SeveralMatches(const std::string& bundle) {
   std::string named;
@@ -40,8 +35,8 @@ std::string FhirCourier::SeveralMatches(const std::string& bundle) {
     const std::string condition = JsonText(entry["request"], "ifNoneExist");
     const std::string type = JsonText(entry["request"], "url");
     if (condition.empty() || (type != "Patient" && type != "Device")) continue;
-    const HttpsAnswer answer =
-        client_.Request("GET", base_ + "/" + type + "?" + condition + "&_summary=count", {});
+    const HttpsAnswer answer = client_.Request(
+        "GET", client_.Base() + "/" + type + "?" + condition + "&_summary=count", {});
     const json found = json::parse(answer.body, nullptr, false);
     if (answer.status == 200 && found.is_object() && found.contains("total") &&
         found["total"].is_number_integer() && found["total"].get<long>() > 1) {
@@ -56,7 +51,7 @@ std::string FhirCourier::SeveralMatches(const std::string& bundle) {
 
 EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::string& reason) {
   const std::string bundle = FhirTransaction(result);
-  const HttpsAnswer answer = client_.Request("POST", base_, bundle);
+  const HttpsAnswer answer = client_.Request("POST", client_.Base(), bundle);
   const long status = answer.status;
   const json said = json::parse(answer.body, nullptr, false);
   if (status >= 200 && status < 300) {
@@ -65,9 +60,9 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
         JsonText(said, "type") != "transaction-response" || !said.contains("entry") ||
         !said["entry"].is_array() || said["entry"].size() != sent) {
       throw EhrError(EhrError::Cause::Unreachable,
-                     "The FHIR server " + base_ + " answered HTTP " + std::to_string(status) +
-                         " with no transaction-response of " + std::to_string(sent) +
-                         " entries: the result is sent again later.");
+                     "The FHIR server " + client_.Base() + " answered HTTP " +
+                         std::to_string(status) + " with no transaction-response of " +
+                         std::to_string(sent) + " entries: the result is sent again later.");
     }
     std::size_t taken = 0;
     std::string refused;
@@ -87,35 +82,36 @@ EhrCourier::Outcome FhirCourier::Deliver(const ResultToDeliver& result, std::str
              " of its " + std::to_string(sent) + " entries; it refused one with " + refused;
     return Outcome::Refused;
   }
-  const std::string words = OutcomeWords(answer.body);
   if (status == 408 || status == 429 || status >= 500) {
-    throw EhrError(
-        EhrError::Cause::Unreachable,
-        "The FHIR server " + base_ + " cannot take the result now (" + Said(status, words) + ").",
-        answer.retryAfter);
+    throw EhrError(EhrError::Cause::Unreachable,
+                   "The FHIR server " + client_.Base() + " cannot take the result now (" +
+                       StatusSaid(status, answer.body) + ").",
+                   answer.retryAfter);
   }
   if (status == 412) {
     const std::string several = SeveralMatches(bundle);
-    reason = Said(status, several.empty() ? words : several + ": one of them must go first");
+    reason = several.empty() ? StatusSaid(status, answer.body)
+                             : "HTTP 412: " + several + ": one of them must go first";
     return Outcome::Refused;
   }
   if (status >= 300 && status < 400) {
     throw EhrError(EhrError::Cause::Refused,
-                   "The FHIR server " + base_ + " answered with a redirect (HTTP " +
+                   "The FHIR server " + client_.Base() + " answered with a redirect (HTTP " +
                        std::to_string(status) + "): set BaseURL in [FHIR] to where it leads.");
   }
-  reason = Said(status, words);
+  reason = StatusSaid(status, answer.body);
   return Outcome::Refused;
 }
 
 FhirCapabilities FhirCourier::Check() {
   FhirCapabilities told;
-  const HttpsAnswer answer = client_.Request("GET", base_ + "/metadata", {}, true);
+  const HttpsAnswer answer = client_.Request("GET", client_.Base() + "/metadata", {}, true);
   const json statement = json::parse(answer.body, nullptr, false);
   if (answer.status != 200 || JsonText(statement, "resourceType") != "CapabilityStatement") {
     throw EhrError(EhrError::Cause::Unreachable,
-                   "The FHIR server " + base_ + " names no CapabilityStatement at /metadata (" +
-                       Said(answer.status, OutcomeWords(answer.body)) + ").");
+                   "The FHIR server " + client_.Base() +
+                       " names no CapabilityStatement at /metadata (" +
+                       StatusSaid(answer.status, answer.body) + ").");
   }
   told.fhirVersion = JsonText(statement, "fhirVersion");
   if (statement.contains("software")) told.software = JsonText(statement["software"], "name");
@@ -137,7 +133,7 @@ FhirCapabilities FhirCourier::Check() {
   }
   try {
     const HttpsAnswer probe = client_.Request(
-        "GET", base_ + "/Patient?identifier=urn:tesselhb:check%7Cnone&_count=1", {});
+        "GET", client_.Base() + "/Patient?identifier=urn:tesselhb:check%7Cnone&_count=1", {});
     told.authorized = probe.status != 403;
     told.authorization = told.authorized
                              ? "a search was answered (HTTP " + std::to_string(probe.status) + ")"

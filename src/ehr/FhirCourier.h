@@ -51,7 +51,6 @@ class FhirCourier : public EhrCourier {
   std::string SeveralMatches(const std::string& bundle);
 
   FhirClient client_;
-  const std::string base_;  // BaseURL without a closing slash
 };
 
 }  // namespace tessel
