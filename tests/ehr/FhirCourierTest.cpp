@@ -91,6 +91,9 @@ TEST_F(FhirCourierTest, EachResultOnceWhateverTheServerDidToTheFirstTry) {
       {"503 with Retry-After", {"--fail", "1:503:2"}, std::chrono::seconds(2)},
       {"429", {"--fail", "1:429:0"}, std::chrono::seconds(0)},
       {"a reset after it took the transaction", {"--reset", "1"}, std::chrono::seconds(0)},
+      {"frozen past the timeout after it took the transaction",
+       {"--delay-ms", "8000"},
+       std::chrono::seconds(0)},
       {"killed", {}, std::chrono::seconds(0)},
   };
   for (const auto& c : cases) {
@@ -106,7 +109,8 @@ TEST_F(FhirCourierTest, EachResultOnceWhateverTheServerDidToTheFirstTry) {
       EXPECT_EQ(error.GetCause(), EhrError::Cause::Unreachable) << error.what();
       EXPECT_EQ(error.RetryAfter(), c.retryAfter) << error.what();
     }
-    if (c.options.empty()) server.Restart({});
+    // A server that was away, or held its answer back, is back as it was.
+    if (c.options.empty() || c.options.front() == "--delay-ms") server.Restart({});
     const EhrSent sent = Send(option);
     EXPECT_EQ(sent.delivered, 2);
     EXPECT_EQ(HeldOnce(server), kBothResults);
